@@ -1,0 +1,155 @@
+// TForm1: the program's one window, its state record and its handlers.
+//
+// How it works: the form owns the control model (built from FormDesign), the
+// state record, the three timers and the serial component Comm1. Everything
+// runs on the main thread as event handlers: timers whose handlers are swapped
+// at run time, received-data deliveries, and user input arriving through the
+// control model. The handlers are methods of this class, defined in the
+// folder of the subsystem they belong to:
+//   core/       FormCreate, GetParamStr, FormResize, Memo1KeyPress,
+//               CancelClick, Button5Click, FormDestroy
+//   dialogue/   Comm1ReceiveData, Comm1ReceiveClear, WaitString,
+//               ClearBuffer, SearchString, SearchVer
+//   detect/     Label1Click, Timer1Timer, Timer3Timer, Timer2Timer,
+//               ClearAllID, ClearID
+//   settings/   GetSetCMD
+//   i18n/       GetCountryCode, ChangeCountry, MsgPrompt, ChangeLanguage
+// The platform (loop, ports, dialogs, system) is handed in, so the same form
+// runs in the Qt window and in virtual time in tests.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Comm.h"
+#include "platform/Controls.h"
+#include "platform/Dialogs.h"
+#include "platform/EventLoop.h"
+#include "platform/System.h"
+#include "platform/Timer.h"
+
+namespace isdnta {
+
+// Every control the handlers name, in design order.
+#define ISDNTA_FORM_CONTROLS(X)                                                                \
+    X(Form1) X(TabUpGrade) X(PageUpgrade) X(Firmware) X(Label1) X(ComPort) X(SpeedButton1)     \
+    X(SpeedButton2) X(Language) X(Label3) X(Edit1) X(Label2) X(Edit2) X(Label4) X(Progress)    \
+    X(Panel1) X(Panel13) X(Panel5) X(Panel11) X(Panel7) X(Panel12) X(Panel9) X(Panel14)        \
+    X(Memo1) X(UPGRADE) X(Cancel) X(ListBox1) X(ListBox2) X(ListBox3) X(ListBox4)             \
+    X(ResponseList) X(ListBox5) X(ListBox6) X(PageSetting) X(Label5) X(CountryType) X(Label6) \
+    X(SPID1) X(Label7) X(SPID2) X(SetPots) X(Button3) X(Button5) X(PotsSet) X(Label8) X(DialS) \
+    X(Label9) X(CodeC) X(CallC) X(Pots1) X(Pots2) X(Label20) X(Label21) X(Label10) X(Label11)  \
+    X(Label12) X(Label13) X(Label14) X(Label15) X(Label16) X(Label17) X(Label18) X(Label19)    \
+    X(MSN1) X(SAD1) X(MSN2) X(SAD2) X(MSN3) X(SAD3) X(MSN4) X(SAD4) X(Button2) X(Button1)      \
+    X(Button4)
+
+struct BaseLayoutRec {
+    int Edit1Left = 0, Edit1Width = 0, ProgressLeft = 0, ProgressWidth = 0, ComPortLeft = 0;
+};
+
+// The form state record: zero at start, touched only on the main thread.
+struct FormState {
+    static constexpr std::size_t kRxSize = 47000;
+    static constexpr int kRxLimit = 9999;  // highest index the receive handlers write
+
+    std::uint8_t RunMode = 0;
+    std::uint8_t PortOpen = 0;
+    std::uint8_t AdapterFound = 0;
+    std::uint8_t ScriptActive = 0;
+    std::uint8_t StepFailed = 0;
+    std::uint8_t ExpectMet = 0;
+    std::int32_t StepCounter = 0;
+    std::int32_t ScriptLine = 0;
+    std::int32_t DebugOn = 0;
+    std::int32_t ExpectPos = 0;
+    std::int32_t RxPos = 0;
+    std::int32_t FormWidth = 0;
+    std::int32_t FormHeight = 0;
+    std::int32_t LangCode = 0;
+    std::int32_t SubLangCode = 0;
+    BaseLayoutRec BaseLayout;
+    std::vector<char> RxText;  // kRxSize bytes once FormCreate has run
+    std::string CmdText;       // at most 80 characters
+    std::string ExpectText;    // at most 80 characters
+    std::array<int, 81> ExpectFail{};  // fallback table of ExpectText for the matcher
+    std::array<std::string, 41> Msg;
+};
+
+class TForm1 {
+public:
+    TForm1(EventLoop& loop, PortProvider& ports, Dialogs& dialogs, const System& system,
+           std::vector<std::string> args);
+    ~TForm1();
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    EventLoop& loop;
+    Dialogs& dialogs;
+    const System& system;
+    Controls controls;
+#define ISDNTA_DECLARE_CONTROL(n) Control& n;
+    ISDNTA_FORM_CONTROLS(ISDNTA_DECLARE_CONTROL)
+#undef ISDNTA_DECLARE_CONTROL
+    Timer Timer1;
+    Timer Timer2;
+    Timer Timer3;
+    Comm Comm1;
+    FormState state;
+
+    // Set by the frontend: close the main window (it then calls FormDestroy)
+    // and repaint it while the main thread is busy.
+    std::function<void()> closeWindow;
+    std::function<void()> repaint;
+
+    // Application core
+    void FormCreate();
+    void GetParamStr();
+    void FormResize();
+    void Memo1KeyPress(char key);
+    void CancelClick();
+    void Button5Click();
+    void FormDestroy();
+    bool destroyed() const { return destroyed_; }
+
+    // Receive path
+    void Comm1ReceiveData(const std::uint8_t* buf, std::uint16_t count);
+    void Comm1ReceiveClear(const std::uint8_t* buf, std::uint16_t count);
+    void WaitString(std::string_view text);
+    void ClearBuffer();
+    bool SearchString(std::string_view text) const;
+    void SearchVer(int start, std::string_view name);
+    std::string RxView() const;  // the text view of RxText
+
+    // Port scan
+    void Label1Click();
+    void Timer1Timer();
+    void Timer3Timer();
+    void Timer2Timer();
+    void ClearAllID();
+    void ClearID();
+
+    // Settings
+    void GetSetCMD();
+
+    // Languages
+    int GetCountryCode();
+    void ChangeCountry(unsigned code);
+    void MsgPrompt(unsigned code);
+    void ChangeLanguage();
+
+private:
+    void wireEvents();
+    void storeAndMatch(std::uint8_t b);
+    void installDialogueHandler();
+    void Repaint();
+    void closeMainWindow();
+
+    std::vector<std::string> args_;
+    bool destroyed_ = false;
+};
+
+}  // namespace isdnta

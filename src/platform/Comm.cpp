@@ -1,0 +1,88 @@
+#include "platform/Comm.h"
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+namespace isdnta {
+
+// What posted deliveries need to find out whether their port is still the
+// open one, also after Comm itself is gone.
+struct Comm::Shared {
+    Comm* owner;
+    std::uint64_t generation = 0;
+};
+
+Comm::Comm(EventLoop& loop, PortProvider& ports)
+    : loop_(loop), ports_(ports), shared_(std::make_shared<Shared>(Shared{this})) {}
+
+Comm::~Comm() {
+    conn_.reset();
+    shared_->owner = nullptr;
+}
+
+bool Comm::CommOpen() {
+    if (conn_) return false;
+    const std::uint64_t gen = ++shared_->generation;
+    std::weak_ptr<Shared> weak = shared_;
+    EventLoop* loop = &loop_;
+    auto sink = [weak, gen, loop](std::string bytes) {
+        loop->post([weak, gen, bytes = std::move(bytes)] {
+            auto s = weak.lock();
+            if (s && s->owner && s->generation == gen && s->owner->conn_) s->owner->deliver(bytes);
+        });
+    };
+    conn_ = ports_.open(port_, std::move(sink));
+    if (!conn_) return false;
+    openPort_ = port_;
+    notify(PortEvent::Open, {});
+    return true;
+}
+
+void Comm::CommClose() {
+    if (!conn_) return;
+    conn_.reset();
+    ++shared_->generation;
+    notify(PortEvent::Close, {});
+    openPort_ = 0;
+}
+
+void Comm::CommWrite(const char* data, std::uint16_t count) {
+    if (!conn_ || count == 0) return;
+    std::string_view bytes(data, count);
+    notify(PortEvent::Tx, bytes);
+    conn_->write(bytes);
+}
+
+void Comm::CommPurgeRx() {
+    if (conn_) conn_->purgeRx();
+}
+
+int Comm::CommOutQueue() const { return conn_ ? conn_->outQueue() : 0; }
+
+void Comm::setOnReceiveData(std::string name, ReceiveHandler fn) {
+    handlerName_ = std::move(name);
+    handler_ = std::move(fn);
+}
+
+void Comm::deliver(const std::string& bytes) {
+    notify(PortEvent::Rx, bytes);
+    // A handler sees at most 65535 bytes at a time, each block followed by a zero.
+    std::vector<std::uint8_t> block;
+    for (std::size_t at = 0; at < bytes.size(); at += 65535) {
+        const std::size_t n = std::min<std::size_t>(65535, bytes.size() - at);
+        block.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(at + n));
+        block.push_back(0);
+        if (handler_) {
+            auto fn = handler_;
+            fn(block.data(), static_cast<std::uint16_t>(n));
+        }
+    }
+}
+
+void Comm::notify(PortEvent e, std::string_view bytes) const {
+    if (observer_) observer_(e, openPort_, bytes);
+}
+
+}  // namespace isdnta

@@ -1,0 +1,97 @@
+// Comm: the form's serial component (Comm1) and the drivers behind it.
+//
+// How it works: Comm holds at most one open port. A PortProvider opens port
+// n (1..8) and hands back a PortConnection, which queues writes without
+// waiting and reports received bytes through a sink, from any thread. Comm
+// posts each received block to the main thread; there the block goes, with a
+// zero byte after it, to whichever OnReceiveData handler is installed at that
+// moment. Blocks still on their way when the port closes are dropped, so one
+// port's late bytes never reach the next port's dialogue.
+//
+// Drivers: the in-process emulated adapter (sim/SimPort) and QSerialPort in a
+// worker thread (src/qt/SerialPortDriver).
+//
+// Interface (names as the form uses them):
+//   Port, setPort(n)      port number for the next CommOpen
+//   CommOpen()            true when the port is now open
+//   CommClose()           close; unsent output is discarded; no-op if closed
+//   CommWrite(p, n)       queue bytes; nothing happens with no port open
+//   CommPurgeRx()         drop what the driver still holds, undelivered
+//   CommOutQueue()        bytes not yet sent (ours and the driver's)
+//   CommDelay(ms)         block the main thread for ms
+//   setOnReceiveData(..)  install the receive handler
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/EventLoop.h"
+
+namespace isdnta {
+
+class PortConnection {
+public:
+    virtual ~PortConnection() = default;  // closes the port
+    virtual void write(std::string_view bytes) = 0;
+    virtual void purgeRx() = 0;
+    virtual int outQueue() const = 0;
+};
+
+class PortProvider {
+public:
+    // Called with received bytes; may be called from any thread.
+    using Sink = std::function<void(std::string bytes)>;
+    virtual ~PortProvider() = default;
+    // Null when the port does not exist, is held by someone else, or fails.
+    virtual std::unique_ptr<PortConnection> open(int port, Sink sink) = 0;
+};
+
+enum class PortEvent { Open, Close, Tx, Rx };
+
+class Comm {
+public:
+    using ReceiveHandler = std::function<void(const std::uint8_t* buf, std::uint16_t count)>;
+    using Observer = std::function<void(PortEvent, int port, std::string_view bytes)>;
+
+    Comm(EventLoop& loop, PortProvider& ports);
+    ~Comm();
+    Comm(const Comm&) = delete;
+    Comm& operator=(const Comm&) = delete;
+
+    int Port() const { return port_; }
+    void setPort(int n) { port_ = n; }
+    bool isOpen() const { return conn_ != nullptr; }
+    int openPort() const { return openPort_; }
+
+    bool CommOpen();
+    void CommClose();
+    void CommWrite(const char* data, std::uint16_t count);
+    void CommPurgeRx();
+    int CommOutQueue() const;
+    void CommDelay(Millis ms) { loop_.sleep(ms); }
+
+    void setOnReceiveData(std::string name, ReceiveHandler fn);
+    const std::string& OnReceiveDataName() const { return handlerName_; }
+
+    void setObserver(Observer obs) { observer_ = std::move(obs); }
+
+private:
+    struct Shared;
+    void deliver(const std::string& bytes);
+    void notify(PortEvent e, std::string_view bytes) const;
+
+    EventLoop& loop_;
+    PortProvider& ports_;
+    int port_ = 1;
+    int openPort_ = 0;
+    std::unique_ptr<PortConnection> conn_;
+    std::shared_ptr<Shared> shared_;
+    std::string handlerName_;
+    ReceiveHandler handler_;
+    Observer observer_;
+};
+
+}  // namespace isdnta

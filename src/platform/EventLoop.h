@@ -1,0 +1,39 @@
+// EventLoop: the main thread's message loop, as the form sees it.
+//
+// How it works: everything the form does runs on one thread, one event at a
+// time. Events are posted functions (received data, user input) and alarms
+// (timer countdowns). sleep() blocks that thread: nothing runs meanwhile, and
+// whatever fell due runs afterwards in the order it fell due. Two loops stand
+// behind this interface: the Qt loop (src/qt) and VirtualLoop, which runs the
+// same events in simulated milliseconds for tests.
+//
+// Interface:
+//   now()          milliseconds since the loop was made
+//   post(fn)       run fn on the main thread after what is already queued
+//                  (the only call that other threads may make)
+//   arm(ms, fn)    one-shot alarm; returns an id for cancel()
+//   cancel(id)     forget an alarm that has not fired yet
+//   sleep(ms)      block the main thread for ms
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace isdnta {
+
+using Millis = std::int64_t;
+
+class EventLoop {
+public:
+    using AlarmId = std::uint64_t;
+
+    virtual ~EventLoop() = default;
+
+    virtual Millis now() const = 0;
+    virtual void post(std::function<void()> fn) = 0;
+    virtual AlarmId arm(Millis delay, std::function<void()> fn) = 0;
+    virtual void cancel(AlarmId id) = 0;
+    virtual void sleep(Millis ms) = 0;
+};
+
+}  // namespace isdnta

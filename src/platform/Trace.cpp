@@ -1,0 +1,100 @@
+#include "platform/Trace.h"
+
+#include <cstdint>
+
+namespace isdnta {
+
+namespace {
+// Length of the valid UTF-8 sequence starting at s[i], or 0.
+std::size_t utf8Len(std::string_view s, std::size_t i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
+    return n;
+}
+}  // namespace
+
+std::string jsonString(std::string_view s, bool bytes) {
+    std::string out = "\"";
+    char buf[8];
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (std::size_t n = bytes ? 0 : utf8Len(s, i); n > 0) {
+            out.append(s.substr(i, n));
+            i += n - 1;
+        } else {
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        }
+    }
+    out += '"';
+    return out;
+}
+
+void Trace::line(const std::string& body) {
+    if (!out_) return;
+    std::fprintf(out_, "{\"t\":%lld,%s}\n", static_cast<long long>(loop_.now()), body.c_str());
+    std::fflush(out_);
+}
+
+void Trace::control(const Control& c, Prop p) {
+    std::string value;
+    switch (p) {
+        case Prop::Text: value = jsonString(c.Text()); break;
+        case Prop::Hint: value = jsonString(c.Hint()); break;
+        case Prop::Visible: value = c.Visible() ? "true" : "false"; break;
+        case Prop::Enabled: value = c.Enabled() ? "true" : "false"; break;
+        case Prop::Left: value = std::to_string(c.Left()); break;
+        case Prop::Top: value = std::to_string(c.Top()); break;
+        case Prop::Width: value = std::to_string(c.Width()); break;
+        case Prop::Height: value = std::to_string(c.Height()); break;
+        case Prop::ItemIndex: value = std::to_string(c.ItemIndex()); break;
+        case Prop::Min: value = std::to_string(c.Min()); break;
+        case Prop::Max: value = std::to_string(c.Max()); break;
+        case Prop::Value: value = std::to_string(c.Value()); break;
+        case Prop::Items:
+            value = "[";
+            for (std::size_t i = 0; i < c.Items().size(); ++i)
+                value += (i ? "," : "") + jsonString(c.Items()[i]);
+            value += "]";
+            break;
+    }
+    line("\"control\":" + jsonString(c.name()) + ",\"prop\":\"" + propName(c.kind(), p) +
+         "\",\"value\":" + value);
+}
+
+void Trace::dialog(DialogKind kind, const std::string& text) {
+    line(std::string("\"dialog\":\"") + (kind == DialogKind::Error ? "error" : "warning") +
+         "\",\"text\":" + jsonString(text));
+}
+
+void Trace::port(PortEvent e, int port, std::string_view bytes) {
+    static const char* names[] = {"open", "close", "tx", "rx"};
+    std::string body = "\"port\":\"COM" + std::to_string(port) + "\",\"event\":\"" +
+                       names[static_cast<int>(e)] + "\"";
+    if (e == PortEvent::Tx || e == PortEvent::Rx) body += ",\"bytes\":" + jsonString(bytes, true);
+    line(body);
+}
+
+void Trace::attach(Controls& controls, Comm& comm) {
+    controls.addObserver([this](const Control& c, Prop p) { control(c, p); });
+    comm.setObserver([this](PortEvent e, int p, std::string_view b) { port(e, p, b); });
+}
+
+}  // namespace isdnta
