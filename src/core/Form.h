@@ -79,6 +79,11 @@ struct FormState {
     std::array<std::string, 41> Msg;
 };
 
+// The control model, built from the form's design.
+struct DesignedControls : Controls {
+    DesignedControls();
+};
+
 class TForm1 {
 public:
     TForm1(EventLoop& loop, PortProvider& ports, Dialogs& dialogs, const System& system,
@@ -90,7 +95,7 @@ public:
     EventLoop& loop;
     Dialogs& dialogs;
     const System& system;
-    Controls controls;
+    DesignedControls controls;
 #define ISDNTA_DECLARE_CONTROL(n) Control& n;
     ISDNTA_FORM_CONTROLS(ISDNTA_DECLARE_CONTROL)
 #undef ISDNTA_DECLARE_CONTROL
@@ -147,6 +152,8 @@ private:
     void installDialogueHandler();
     void Repaint();
     void closeMainWindow();
+    void setTimerHandler(Timer& t, const char* name, void (TForm1::*fn)());
+    int languageIndexFor(int code) const;
 
     std::vector<std::string> args_;
     bool destroyed_ = false;

@@ -1,0 +1,163 @@
+#include "core/Form.h"
+
+#include <cstdio>
+
+#include "core/CommandLine.h"
+#include "core/FormDesign.h"
+
+namespace isdnta {
+
+DesignedControls::DesignedControls() {
+    for (auto& d : formDesign()) add(std::move(d));
+}
+
+#define ISDNTA_BIND_CONTROL(n) n(controls.get(#n)),
+
+TForm1::TForm1(EventLoop& l, PortProvider& ports, Dialogs& d, const System& sys,
+               std::vector<std::string> args)
+    : loop(l),
+      dialogs(d),
+      system(sys),
+      ISDNTA_FORM_CONTROLS(ISDNTA_BIND_CONTROL)  // every control by its design name
+      Timer1(l, "Timer1", 100, true),
+      Timer2(l, "Timer2", 800, false),
+      Timer3(l, "Timer3", 1000, false),
+      Comm1(l, ports),
+      args_(std::move(args)) {
+    setTimerHandler(Timer1, "Timer1Timer", &TForm1::Timer1Timer);
+    setTimerHandler(Timer2, "Timer2Timer", &TForm1::Timer2Timer);
+    setTimerHandler(Timer3, "Timer3Timer", &TForm1::Timer3Timer);
+    installDialogueHandler();
+    wireEvents();
+}
+
+TForm1::~TForm1() {
+    if (!destroyed_) FormDestroy();
+}
+
+void TForm1::wireEvents() {
+    Label1.onClick = [this] { Label1Click(); };
+    SpeedButton1.onClick = [this] { Label1Click(); };
+    Cancel.onClick = [this] { CancelClick(); };
+    Button5.onClick = [this] { Button5Click(); };
+    Memo1.onKeyPress = [this](char c) { Memo1KeyPress(c); };
+}
+
+void TForm1::setTimerHandler(Timer& t, const char* name, void (TForm1::*fn)()) {
+    t.setOnTimer(name, [this, fn] { (this->*fn)(); });
+}
+
+void TForm1::installDialogueHandler() {
+    Comm1.setOnReceiveData("Comm1ReceiveData", [this](const std::uint8_t* b, std::uint16_t n) {
+        Comm1ReceiveData(b, n);
+    });
+}
+
+void TForm1::Repaint() {
+    if (repaint) repaint();
+}
+
+void TForm1::FormCreate() {
+    state.RxPos = 0;
+    state.RxText.assign(FormState::kRxSize, 0);
+    state.ExpectText.clear();
+    state.CmdText.clear();
+    state.RunMode = 2;
+    state.AdapterFound = 0;
+    state.ScriptLine = 0;
+    state.DebugOn = 0;
+    state.StepCounter = 0;
+
+    GetParamStr();
+
+    state.BaseLayout = {Edit1.Left(), Edit1.Width(), Progress.Left(), Progress.Width(),
+                        ComPort.Left()};
+
+    state.LangCode = GetCountryCode();
+    Language.setItemIndex(languageIndexFor(state.LangCode));
+    ChangeCountry(static_cast<unsigned>(state.LangCode));
+
+    if (state.RunMode == 2 || state.RunMode == 3) {
+        Label2.setVisible(false);
+        Edit2.setVisible(false);
+        Progress.setTop(Edit2.Top());
+        Label4.setTop(Label2.Top());
+    }
+
+    state.ExpectMet = 0;
+    state.ScriptActive = 1;
+    state.StepFailed = 0;
+
+    state.FormWidth = TabUpGrade.Width();
+    state.FormHeight = TabUpGrade.Height();
+    FormResize();
+
+    Progress.setMax(8);
+
+    if (state.DebugOn > 0) {
+        Memo1.setVisible(true);
+        if (state.RunMode == 1) ListBox2.setVisible(true);
+        if (state.RunMode == 2) ListBox3.setVisible(true);
+        if (state.RunMode == 3) ListBox4.setVisible(true);
+    }
+
+    Panel14.setText(state.Msg[4]);
+}
+
+void TForm1::GetParamStr() {
+    // Parameters are taken whole: a long path is kept, not cut to another path.
+    for (const auto& arg : args_) {
+        const Param p = parseParam(arg);
+        switch (p.kind) {
+            case Param::Kind::AutoOff: state.StepCounter = 8; break;
+            case Param::Kind::Debug: state.DebugOn = 1; break;
+            case Param::Kind::File: Edit1.setText(p.value); break;
+            case Param::Kind::IFile: Edit2.setText(p.value); break;
+            case Param::Kind::Type:
+                if (!p.number) {
+                    // Reported, then start-up goes on with the other parameters.
+                    dialogs.message(DialogKind::Error,
+                                    "'" + p.value + "' is not a valid integer value.");
+                } else if (auto mode = runModeForType(*p.number)) {
+                    state.RunMode = static_cast<std::uint8_t>(*mode);
+                }
+                break;
+            case Param::Kind::Chinese: ChangeLanguage(); break;
+            case Param::Kind::None: break;
+        }
+    }
+}
+
+void TForm1::FormResize() {
+    Form1.setWidth(state.FormWidth);
+    Form1.setHeight(state.FormHeight);
+}
+
+void TForm1::Memo1KeyPress(char key) { Comm1.CommWrite(&key, 1); }
+
+void TForm1::closeMainWindow() {
+    if (closeWindow)
+        closeWindow();
+    else
+        FormDestroy();
+}
+
+void TForm1::CancelClick() { closeMainWindow(); }
+
+void TForm1::Button5Click() { closeMainWindow(); }
+
+void TForm1::FormDestroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    // Nothing may run on the released buffers.
+    Timer1.setEnabled(false);
+    Timer2.setEnabled(false);
+    Timer3.setEnabled(false);
+    state.RxText.clear();
+    state.RxText.shrink_to_fit();
+    state.CmdText.clear();
+    state.ExpectText.clear();
+    if (Comm1.isOpen()) Comm1.CommClose();
+}
+
+}  // namespace isdnta

@@ -1,0 +1,114 @@
+// The port scan: one port per Timer1 tick, Timer3 waits, Timer2 identifies.
+#include <cstdio>
+
+#include "core/Form.h"
+
+namespace isdnta {
+
+namespace {
+constexpr Millis kSettle = 300;  // before each command to a freshly opened port
+}
+
+void TForm1::Label1Click() {
+    // Take over from whatever runs (a scan, an upgrade, a settings exchange):
+    // its pending timers must not fire into the new scan, its port must not
+    // stay open, and the log must receive replies again.
+    Timer1.setEnabled(false);
+    Timer2.setEnabled(false);
+    Timer3.setEnabled(false);
+    if (Comm1.isOpen()) Comm1.CommClose();
+    installDialogueHandler();
+    Button4.setVisible(false);
+    // A new scan must not hand a device found earlier over to the read-back.
+    state.AdapterFound = 0;
+
+    state.RunMode = 2;
+    ClearAllID();
+    Panel14.setText(state.Msg[4]);
+    Progress.setMax(8);
+    Timer1.setInterval(100);
+    Timer2.setInterval(800);
+    Timer3.setInterval(1000);
+    setTimerHandler(Timer1, "Timer1Timer", &TForm1::Timer1Timer);
+    setTimerHandler(Timer2, "Timer2Timer", &TForm1::Timer2Timer);
+    setTimerHandler(Timer3, "Timer3Timer", &TForm1::Timer3Timer);
+    Timer1.setEnabled(true);
+    state.ExpectText.clear();
+    state.ExpectPos = 0;
+    state.StepCounter = 0;
+}
+
+void TForm1::ClearAllID() {
+    for (state.StepCounter = 1; state.StepCounter <= 8; ++state.StepCounter) ClearID();
+    state.StepCounter = 8;
+}
+
+void TForm1::ClearID() {
+    if (state.StepCounter % 2 == 1)
+        Panel7.setText({});
+    else
+        Panel9.setText({});
+    Repaint();
+}
+
+void TForm1::Timer1Timer() {
+    Timer1.setEnabled(false);
+    if (state.RunMode != 4) Memo1.clear();
+    if (state.PortOpen == 1) Comm1.CommClose();
+    if (state.RunMode == 5) return;  // the end of a settings write
+
+    ++state.StepCounter;
+    char status[96];
+    std::snprintf(status, sizeof status, "%s%d...", state.Msg[0].c_str(), state.StepCounter);
+    Panel14.setText(std::string(status).substr(0, 80));
+    Progress.setValue(state.StepCounter);
+
+    if (state.StepCounter >= 9) {
+        Progress.setValue(0);
+        state.ScriptLine = 0;
+        Panel14.setText(state.Msg[1]);
+        if (state.AdapterFound == 0) dialogs.message(DialogKind::Error, state.Msg[2]);
+        return;
+    }
+
+    Comm1.setPort(state.StepCounter);
+    if (Comm1.CommOpen()) {
+        ComPort.setText("COM" + std::to_string(state.StepCounter));
+        state.PortOpen = 1;
+        Comm1.CommDelay(kSettle);
+        Comm1.CommWrite("ATE1\r", 5);
+        Comm1.CommDelay(kSettle);
+        const bool ati0 = state.RunMode == 2 || state.RunMode == 3;
+        Comm1.CommWrite(ati0 ? "ATI0\r" : "ATI3\r", 5);
+        Timer3.setEnabled(true);
+    } else {
+        Timer1.setEnabled(true);
+    }
+}
+
+void TForm1::Timer3Timer() {
+    Timer3.setEnabled(false);
+    Timer2.setEnabled(true);
+}
+
+void TForm1::Timer2Timer() {
+    Timer2.setEnabled(false);
+    SearchVer(0, state.RunMode == 2 || state.RunMode == 3 ? "ATI0" : "ATI3");
+    const std::string reply = RxView();
+    Panel7.setText(reply);
+    if (reply.empty())
+        Panel7.setText("ERROR");
+    else if (reply.find("ISDN") != std::string::npos)
+        state.AdapterFound = 1;
+    Repaint();
+    Memo1.clear();
+    state.ScriptLine = 0;
+    state.RunMode = 4;
+    if (state.AdapterFound == 1) {
+        setTimerHandler(Timer1, "GetSetCMD", &TForm1::GetSetCMD);
+        state.StepCounter = 8;
+    }
+    Timer1.setEnabled(true);
+}
+
+}  // namespace isdnta

@@ -1,0 +1,222 @@
+// The port scan in virtual time: which port is asked what, and when.
+#include <gtest/gtest.h>
+
+#include "support/Rig.h"
+
+namespace isdnta::test {
+namespace {
+
+using sim::AdapterOptions;
+
+AdapterOptions silent() {
+    AdapterOptions o;
+    o.mode = AdapterOptions::Mode::Silent;
+    return o;
+}
+
+AdapterOptions otherDevice() {
+    AdapterOptions o;
+    o.mode = AdapterOptions::Mode::OtherDevice;
+    return o;
+}
+
+const char* const kEntry1 = "Select COM PORT and FILE,Press [UPGRADE]...";
+const char* const kEntry2 = "      Modem detect error\rClick [COM PORT] to detect again.";
+
+TEST(Scan, AdapterOnCom3BehindSilentCom1AndMissingCom2) {
+    Rig rig;
+    rig.ports.add(1, silent());
+    auto& adapter = rig.ports.add(3);
+    TForm1& f = rig.start();
+
+    rig.loop.runFor(10000);
+
+    // COM1 opens at the first tick and is asked with ATI0 (run mode 2).
+    auto tx1 = rig.events(PortEvent::Tx, 1);
+    ASSERT_EQ(tx1.size(), 2u);
+    EXPECT_EQ(tx1[0].bytes, "ATE1\r");
+    EXPECT_EQ(tx1[0].at, 400);
+    EXPECT_EQ(tx1[1].bytes, "ATI0\r");
+    EXPECT_EQ(tx1[1].at, 700);
+    // COM1 gave no reply: ERROR, 1800 ms after the identification command.
+    auto panel7 = rig.texts("Panel7");
+    ASSERT_GE(panel7.size(), 2u);
+    EXPECT_EQ(panel7[0].text, "ERROR");
+    EXPECT_EQ(panel7[0].at, 2500);
+
+    // COM2 does not exist; COM3 is tried 100 ms later and asked with ATI3.
+    auto opens = rig.events(PortEvent::Open);
+    ASSERT_EQ(opens.size(), 2u);
+    EXPECT_EQ(opens[1].port, 3);
+    EXPECT_EQ(opens[1].at, 2700);
+    auto tx3 = rig.events(PortEvent::Tx, 3);
+    ASSERT_EQ(tx3.size(), 2u);
+    EXPECT_EQ(tx3[0].bytes, "ATE1\r");
+    EXPECT_EQ(tx3[0].at, 3000);
+    EXPECT_EQ(tx3[1].bytes, "ATI3\r");
+    EXPECT_EQ(tx3[1].at, 3300);
+    EXPECT_EQ((std::vector<std::string>{"ATE1", "ATI3"}), adapter.commands());
+
+    EXPECT_EQ(panel7[1].text, adapter.options().versionLine);
+    EXPECT_EQ(panel7[1].at, 5100);
+    EXPECT_EQ(f.ComPort.Text(), "COM3");
+    EXPECT_EQ(f.state.AdapterFound, 1);
+
+    // The hand-over returns Timer1 to the scan, which closes COM3 and ends.
+    auto closes = rig.events(PortEvent::Close, 3);
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0].at, 5300);
+    EXPECT_FALSE(f.Comm1.isOpen());
+    EXPECT_EQ(f.Panel14.Text(), kEntry1);
+    EXPECT_EQ(rig.texts("Panel14").back().at, 5300);
+    EXPECT_EQ(f.Progress.Value(), 0);
+    EXPECT_EQ(f.state.StepCounter, 9);
+    EXPECT_TRUE(rig.dialogs.shown.empty());
+    EXPECT_FALSE(f.Timer1.Enabled());
+    EXPECT_EQ(f.Timer1.HandlerName(), "Timer1Timer");
+}
+
+TEST(Scan, AnOpenPortCostsTwoAndAHalfSeconds) {
+    Rig rig;
+    for (int n = 1; n <= 8; ++n) rig.ports.add(n, silent());
+    rig.start();
+    rig.loop.runFor(30000);
+    auto opens = rig.events(PortEvent::Open);
+    ASSERT_EQ(opens.size(), 8u);
+    for (std::size_t i = 1; i < opens.size(); ++i) EXPECT_EQ(opens[i].at - opens[i - 1].at, 2500);
+    // After COM8 the scan ends with the error box.
+    ASSERT_EQ(rig.dialogs.shown.size(), 1u);
+    EXPECT_EQ(rig.dialogs.shown[0].text, kEntry2);
+    EXPECT_EQ(rig.dialogs.shown[0].at, 100 + 8 * 2500);
+}
+
+TEST(Scan, NoPortsAtAllEndsAfterEightTicksWithTheErrorBox) {
+    Rig rig;
+    TForm1& f = rig.start();
+    rig.loop.runFor(2000);
+    EXPECT_TRUE(rig.events(PortEvent::Open).empty());
+    auto status = rig.texts("Panel14");
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status[1].text, "Detecting COM1...");
+    EXPECT_EQ(status[1].at, 100);
+    EXPECT_EQ(status.back().text, kEntry1);
+    EXPECT_EQ(status.back().at, 900);
+    ASSERT_EQ(rig.dialogs.shown.size(), 1u);
+    EXPECT_EQ(rig.dialogs.shown[0].kind, DialogKind::Error);
+    EXPECT_EQ(rig.dialogs.shown[0].text, kEntry2);
+    EXPECT_EQ(f.Progress.Value(), 0);
+}
+
+TEST(Scan, AutoOffOpensNothingAndEndsAtTheFirstTick) {
+    Rig rig;
+    rig.ports.add(1);
+    TForm1& f = rig.start({"AUTOOFF"});
+    rig.loop.runFor(5000);
+    EXPECT_EQ(rig.ports.opens(1), 0);
+    EXPECT_EQ(f.Panel14.Text(), kEntry1);
+    EXPECT_EQ(rig.texts("Panel14").back().at, 100);
+    ASSERT_EQ(rig.dialogs.shown.size(), 1u);
+    EXPECT_EQ(rig.dialogs.shown[0].at, 100);
+    EXPECT_EQ(f.Progress.Value(), 0);
+}
+
+TEST(Scan, AnotherDeviceIsShownAndPassedOver) {
+    Rig rig;
+    auto& modem = rig.ports.add(1, otherDevice());
+    auto& adapter = rig.ports.add(2);
+    TForm1& f = rig.start();
+    rig.loop.runFor(10000);
+    auto panel7 = rig.texts("Panel7");
+    ASSERT_EQ(panel7.size(), 2u);
+    EXPECT_EQ(panel7[0].text, modem.options().otherDeviceLine);
+    EXPECT_EQ(panel7[1].text, adapter.options().versionLine);
+    EXPECT_EQ(f.ComPort.Text(), "COM2");
+    EXPECT_TRUE(rig.dialogs.shown.empty());
+}
+
+TEST(Scan, LowerCaseIsdnIsNotTheAdapter) {
+    Rig rig;
+    AdapterOptions o;
+    o.versionLine = "isdn modem 1.0";
+    rig.ports.add(1, o);
+    TForm1& f = rig.start();
+    rig.loop.runFor(30000);
+    EXPECT_EQ(f.state.AdapterFound, 0);
+    ASSERT_EQ(rig.dialogs.shown.size(), 1u);
+}
+
+TEST(Scan, AReplyLineLongerThan80CharactersIsCut) {
+    Rig rig;
+    AdapterOptions o;
+    o.versionLine = "ISDN " + std::string(95, 'x');
+    rig.ports.add(1, o);
+    TForm1& f = rig.start();
+    rig.loop.runFor(3000);
+    EXPECT_EQ(f.Panel7.Text(), o.versionLine.substr(0, 80));
+}
+
+TEST(Scan, UserScanForgetsTheAdapterOfTheEarlierScan) {
+    Rig rig;
+    rig.ports.add(1, otherDevice());
+    rig.ports.add(2);
+    TForm1& f = rig.start();
+    rig.loop.runFor(10000);
+    ASSERT_EQ(f.state.AdapterFound, 1);
+
+    // The adapter is gone: the next scan must not hand COM1's modem to the read-back.
+    rig.ports.setBusy(2, true);
+    f.Label1.userClick();
+    rig.loop.runFor(30000);
+    EXPECT_EQ(f.state.AdapterFound, 0);
+    ASSERT_EQ(rig.dialogs.shown.size(), 1u);
+    EXPECT_EQ(rig.dialogs.shown[0].text, kEntry2);
+    EXPECT_EQ(f.ComPort.Text(), "COM1");  // the last port that opened
+}
+
+TEST(Scan, UserScanTakesOverFromARunningOperation) {
+    Rig rig;
+    rig.ports.add(1, silent());
+    rig.ports.add(2);
+    TForm1& f = rig.start();
+    rig.loop.runFor(800);  // COM1 open, its wait on Timer3 pending
+    ASSERT_TRUE(f.Comm1.isOpen());
+    ASSERT_TRUE(f.Timer3.Enabled());
+    // As if an upgrade had left the sending-phase handler and the wait sign.
+    f.Comm1.setOnReceiveData("Comm1ReceiveClear", [](const std::uint8_t*, std::uint16_t) {});
+    f.Button4.setVisible(true);
+
+    f.SpeedButton1.userClick();
+    EXPECT_FALSE(f.Comm1.isOpen());
+    EXPECT_FALSE(f.Timer2.Enabled());
+    EXPECT_FALSE(f.Timer3.Enabled());
+    EXPECT_EQ(f.Comm1.OnReceiveDataName(), "Comm1ReceiveData");
+    EXPECT_FALSE(f.Button4.Visible());
+
+    rig.loop.runFor(10000);
+    // The interrupted wait never fires into the new scan: COM1's ERROR comes
+    // 2500 ms after the new scan's first tick, not at the old 1800.
+    auto panel7 = rig.texts("Panel7");
+    ASSERT_EQ(panel7.size(), 2u);
+    EXPECT_EQ(panel7[0].text, "ERROR");
+    EXPECT_EQ(panel7[0].at, 800 + 2500);
+    EXPECT_EQ(f.ComPort.Text(), "COM2");
+    EXPECT_EQ(f.Panel14.Text(), kEntry1);
+}
+
+TEST(Scan, SplitRepliesStillMeetTheAwaitedText) {
+    Rig rig;
+    AdapterOptions o;
+    o.chunk = 1;
+    rig.ports.add(1, o);
+    TForm1& f = rig.start({"AUTOOFF"});
+    f.Comm1.setPort(1);
+    ASSERT_TRUE(f.Comm1.CommOpen());
+    f.WaitString("OK");
+    f.Comm1.CommWrite("AT\r", 3);
+    rig.loop.runFor(200);
+    EXPECT_EQ(f.state.ExpectMet, 1);
+    EXPECT_EQ(f.Timer1.Interval(), 2);
+}
+
+}  // namespace
+}  // namespace isdnta::test

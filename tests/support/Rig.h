@@ -1,0 +1,110 @@
+// Rig: the form in virtual time against emulated ports, for scenario tests.
+//
+// How it works: a VirtualLoop drives the form; SimPorts holds the emulated
+// devices; dialogs are answered at once and recorded with their time; every
+// port event and control change is recorded with its virtual time, so tests
+// can assert what happened when, to the millisecond.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/Form.h"
+#include "platform/VirtualLoop.h"
+#include "sim/SimPort.h"
+
+namespace isdnta::test {
+
+struct FakeDialogs : Dialogs {
+    struct Shown {
+        DialogKind kind;
+        std::string text;
+        Millis at;
+    };
+    explicit FakeDialogs(VirtualLoop& l) : loop(l) {}
+    void message(DialogKind kind, const std::string& text) override {
+        shown.push_back({kind, text, loop.now()});
+    }
+    std::optional<std::string> openFile(const OpenFileRequest& req) override {
+        requests.push_back(req);
+        auto a = answer;
+        return a;
+    }
+    VirtualLoop& loop;
+    std::vector<Shown> shown;
+    std::vector<OpenFileRequest> requests;
+    std::optional<std::string> answer;
+};
+
+struct FakeSystem : System {
+    bool fileExists(const std::string& p) const override { return files.count(p) > 0; }
+    std::optional<std::string> readFile(const std::string& p) const override {
+        if (!files.count(p)) return std::nullopt;
+        return contents.count(p) ? contents.at(p) : std::string();
+    }
+    std::uint16_t userDefaultLangID() const override { return langId; }
+    std::set<std::string> files;
+    std::map<std::string, std::string> contents;
+    std::uint16_t langId = 0x0409;
+};
+
+struct PortRecord {
+    Millis at;
+    PortEvent event;
+    int port;
+    std::string bytes;
+};
+
+struct ChangeRecord {
+    Millis at;
+    std::string control;
+    std::string prop;
+    std::string text;  // text or caption, when prop is Text/Caption
+};
+
+class Rig {
+public:
+    Rig() : ports(loop), dialogs(loop) {}
+
+    TForm1& start(std::vector<std::string> args = {}) {
+        form = std::make_unique<TForm1>(loop, ports, dialogs, system, std::move(args));
+        form->Comm1.setObserver([this](PortEvent e, int p, std::string_view b) {
+            portLog.push_back({loop.now(), e, p, std::string(b)});
+        });
+        form->controls.addObserver([this](const Control& c, Prop p) {
+            changes.push_back({loop.now(), c.name(), propName(c.kind(), p),
+                               p == Prop::Text ? c.Text() : std::string()});
+        });
+        form->FormCreate();
+        return *form;
+    }
+
+    // Port events of one kind, optionally on one port.
+    std::vector<PortRecord> events(PortEvent e, int port = 0) const {
+        std::vector<PortRecord> out;
+        for (const auto& r : portLog)
+            if (r.event == e && (port == 0 || r.port == port)) out.push_back(r);
+        return out;
+    }
+    // Texts a control was given, in order, with their times.
+    std::vector<ChangeRecord> texts(const std::string& control) const {
+        std::vector<ChangeRecord> out;
+        for (const auto& r : changes)
+            if (r.control == control && (r.prop == "Text" || r.prop == "Caption")) out.push_back(r);
+        return out;
+    }
+
+    VirtualLoop loop;
+    sim::SimPorts ports;
+    FakeDialogs dialogs;
+    FakeSystem system;
+    std::unique_ptr<TForm1> form;
+    std::vector<PortRecord> portLog;
+    std::vector<ChangeRecord> changes;
+};
+
+}  // namespace isdnta::test
