@@ -14,7 +14,9 @@ std::string upper(std::string s) {
     return s;
 }
 
-std::string framed(const std::string& text) { return "\r\n" + text + "\r\n"; }
+std::string framed(const std::string& text) {
+    return "\r\n" + text + "\r\n";
+}
 
 bool parseNumber(std::string_view s, long long& out) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -25,14 +27,16 @@ bool parseNumber(std::string_view s, long long& out) {
 
 bool parseAdapterOptions(std::string_view spec, AdapterOptions& out, std::string* error) {
     auto fail = [&](std::string_view word) {
-        if (error) *error = "unknown adapter option: " + std::string(word);
+        if (error)
+            *error = "unknown adapter option: " + std::string(word);
         return false;
     };
     while (!spec.empty()) {
         const auto comma = spec.find(',');
         std::string_view word = spec.substr(0, comma);
         spec = comma == std::string_view::npos ? std::string_view{} : spec.substr(comma + 1);
-        if (word.empty() || word == "sim" || word == "adapter") continue;
+        if (word.empty() || word == "sim" || word == "adapter")
+            continue;
         const auto eq = word.find('=');
         const std::string_view key = word.substr(0, eq);
         const std::string_view val = eq == std::string_view::npos ? "" : word.substr(eq + 1);
@@ -59,16 +63,19 @@ bool parseAdapterOptions(std::string_view spec, AdapterOptions& out, std::string
 Adapter::Adapter(AdapterOptions opts) : opts_(std::move(opts)) {}
 
 std::string Adapter::receive(std::string_view bytes) {
-    if (opts_.mode == AdapterOptions::Mode::Silent) return {};
+    if (opts_.mode == AdapterOptions::Mode::Silent)
+        return {};
     std::string out;
     for (char c : bytes) {
-        if (echo_) out += c;
+        if (echo_)
+            out += c;
         if (c == '\r') {
             commands_.push_back(line_);
             out += execute(line_);
             line_.clear();
         } else if (c == '\b') {
-            if (!line_.empty()) line_.pop_back();
+            if (!line_.empty())
+                line_.pop_back();
         } else if (c != '\n' && line_.size() < 256) {
             line_ += c;
         }
@@ -78,8 +85,10 @@ std::string Adapter::receive(std::string_view bytes) {
 
 std::string Adapter::execute(const std::string& raw) {
     const std::string cmd = upper(raw);
-    if (cmd.empty()) return {};
-    if (cmd.rfind("AT", 0) != 0) return framed("ERROR");
+    if (cmd.empty())
+        return {};
+    if (cmd.rfind("AT", 0) != 0)
+        return framed("ERROR");
     const std::string body = cmd.substr(2);
     const bool other = opts_.mode == AdapterOptions::Mode::OtherDevice;
     if (body.empty() || body == "Z" || body == "H" || body == "H0" || body == "H3")

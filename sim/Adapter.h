@@ -24,9 +24,9 @@ struct AdapterOptions {
     Mode mode = Mode::Adapter;
     std::string versionLine = "ISDN TA V2.23 (emulated)";
     std::string otherDeviceLine = "56000 Data/Fax Modem";
-    Millis replyDelay = 20;   // from the command's CR to the reply's first byte
-    std::size_t chunk = 0;    // bytes per delivery; 0 delivers a reply whole
-    Millis chunkGap = 2;      // between deliveries of one reply
+    Millis replyDelay = 20;  // from the command's CR to the reply's first byte
+    std::size_t chunk = 0;   // bytes per delivery; 0 delivers a reply whole
+    Millis chunkGap = 2;     // between deliveries of one reply
 };
 
 // Parses knob words such as "silent", "other", "delay=50", "chunk=1",
@@ -34,7 +34,7 @@ struct AdapterOptions {
 bool parseAdapterOptions(std::string_view spec, AdapterOptions& out, std::string* error);
 
 class Adapter {
-public:
+  public:
     explicit Adapter(AdapterOptions opts = {});
 
     std::string receive(std::string_view bytes);
@@ -44,7 +44,7 @@ public:
     // Every command line received, without its CR, in order.
     const std::vector<std::string>& commands() const { return commands_; }
 
-private:
+  private:
     std::string execute(const std::string& line);
 
     AdapterOptions opts_;

@@ -8,19 +8,21 @@ namespace isdnta::sim {
 namespace {
 
 class SimConnection : public PortConnection {
-public:
+  public:
     SimConnection(EventLoop& loop, Adapter& adapter, PortProvider::Sink sink, bool& inUse)
         : loop_(loop), adapter_(adapter), sink_(std::move(sink)), inUse_(inUse) {
         inUse_ = true;
     }
     ~SimConnection() override {
-        for (auto id : alarms_) loop_.cancel(id);
+        for (auto id : alarms_)
+            loop_.cancel(id);
         inUse_ = false;
     }
 
     void write(std::string_view bytes) override {
         const std::string reply = adapter_.receive(bytes);
-        if (reply.empty()) return;
+        if (reply.empty())
+            return;
         const auto& o = adapter_.options();
         const std::size_t chunk = o.chunk == 0 ? reply.size() : o.chunk;
         // Replies to one write follow the previous ones, never overtake them.
@@ -37,7 +39,7 @@ public:
     void purgeRx() override {}
     int outQueue() const override { return 0; }
 
-private:
+  private:
     EventLoop& loop_;
     Adapter& adapter_;
     PortProvider::Sink sink_;
@@ -65,7 +67,8 @@ int SimPorts::opens(int n) const {
 
 std::unique_ptr<PortConnection> SimPorts::open(int port, Sink sink) {
     Adapter* a = adapter(port);
-    if (!a || busy_[port] || inUse_[port]) return nullptr;
+    if (!a || busy_[port] || inUse_[port])
+        return nullptr;
     ++opens_[port];
     return std::make_unique<SimConnection>(loop_, *a, std::move(sink), inUse_[port]);
 }

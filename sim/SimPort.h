@@ -17,7 +17,7 @@
 namespace isdnta::sim {
 
 class SimPorts : public PortProvider {
-public:
+  public:
     explicit SimPorts(EventLoop& loop) : loop_(loop) {}
 
     // Puts an emulated device on port n; returns it for inspection.
@@ -29,7 +29,7 @@ public:
 
     std::unique_ptr<PortConnection> open(int port, Sink sink) override;
 
-private:
+  private:
     EventLoop& loop_;
     std::map<int, std::unique_ptr<Adapter>> adapters_;
     std::map<int, bool> busy_;

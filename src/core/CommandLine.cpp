@@ -8,7 +8,8 @@ namespace isdnta {
 
 namespace {
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (std::toupper(static_cast<unsigned char>(a[i])) !=
             std::toupper(static_cast<unsigned char>(b[i])))
@@ -24,17 +25,21 @@ bool startsWithIgnoreCase(std::string_view s, std::string_view prefix) {
 std::optional<int> toInteger(std::string_view s) {
     if (!s.empty() && s.front() == '+') {
         s.remove_prefix(1);
-        if (!s.empty() && s.front() == '-') return std::nullopt;
+        if (!s.empty() && s.front() == '-')
+            return std::nullopt;
     }
-    if (s.empty()) return std::nullopt;
+    if (s.empty())
+        return std::nullopt;
     std::int32_t v = 0;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+    if (ec != std::errc() || p != s.data() + s.size())
+        return std::nullopt;
     return v;
 }
 
 std::optional<int> runModeForType(int n) {
-    if (n >= 1 && n <= 4) return n - 1;
+    if (n >= 1 && n <= 4)
+        return n - 1;
     return std::nullopt;
 }
 

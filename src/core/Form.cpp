@@ -8,7 +8,8 @@
 namespace isdnta {
 
 DesignedControls::DesignedControls() {
-    for (auto& d : formDesign()) add(std::move(d));
+    for (auto& d : formDesign())
+        add(std::move(d));
 }
 
 #define ISDNTA_BIND_CONTROL(n) n(controls.get(#n)),
@@ -32,7 +33,8 @@ TForm1::TForm1(EventLoop& l, PortProvider& ports, Dialogs& d, const System& sys,
 }
 
 TForm1::~TForm1() {
-    if (!destroyed_) FormDestroy();
+    if (!destroyed_)
+        FormDestroy();
 }
 
 void TForm1::wireEvents() {
@@ -54,7 +56,8 @@ void TForm1::installDialogueHandler() {
 }
 
 void TForm1::Repaint() {
-    if (repaint) repaint();
+    if (repaint)
+        repaint();
 }
 
 void TForm1::FormCreate() {
@@ -96,9 +99,12 @@ void TForm1::FormCreate() {
 
     if (state.DebugOn > 0) {
         Memo1.setVisible(true);
-        if (state.RunMode == 1) ListBox2.setVisible(true);
-        if (state.RunMode == 2) ListBox3.setVisible(true);
-        if (state.RunMode == 3) ListBox4.setVisible(true);
+        if (state.RunMode == 1)
+            ListBox2.setVisible(true);
+        if (state.RunMode == 2)
+            ListBox3.setVisible(true);
+        if (state.RunMode == 3)
+            ListBox4.setVisible(true);
     }
 
     Panel14.setText(state.Msg[4]);
@@ -109,10 +115,18 @@ void TForm1::GetParamStr() {
     for (const auto& arg : args_) {
         const Param p = parseParam(arg);
         switch (p.kind) {
-            case Param::Kind::AutoOff: state.StepCounter = 8; break;
-            case Param::Kind::Debug: state.DebugOn = 1; break;
-            case Param::Kind::File: Edit1.setText(p.value); break;
-            case Param::Kind::IFile: Edit2.setText(p.value); break;
+            case Param::Kind::AutoOff:
+                state.StepCounter = 8;
+                break;
+            case Param::Kind::Debug:
+                state.DebugOn = 1;
+                break;
+            case Param::Kind::File:
+                Edit1.setText(p.value);
+                break;
+            case Param::Kind::IFile:
+                Edit2.setText(p.value);
+                break;
             case Param::Kind::Type:
                 if (!p.number) {
                     // Reported, then start-up goes on with the other parameters.
@@ -122,8 +136,11 @@ void TForm1::GetParamStr() {
                     state.RunMode = static_cast<std::uint8_t>(*mode);
                 }
                 break;
-            case Param::Kind::Chinese: ChangeLanguage(); break;
-            case Param::Kind::None: break;
+            case Param::Kind::Chinese:
+                ChangeLanguage();
+                break;
+            case Param::Kind::None:
+                break;
         }
     }
 }
@@ -133,7 +150,9 @@ void TForm1::FormResize() {
     Form1.setHeight(state.FormHeight);
 }
 
-void TForm1::Memo1KeyPress(char key) { Comm1.CommWrite(&key, 1); }
+void TForm1::Memo1KeyPress(char key) {
+    Comm1.CommWrite(&key, 1);
+}
 
 void TForm1::closeMainWindow() {
     if (closeWindow)
@@ -142,12 +161,17 @@ void TForm1::closeMainWindow() {
         FormDestroy();
 }
 
-void TForm1::CancelClick() { closeMainWindow(); }
+void TForm1::CancelClick() {
+    closeMainWindow();
+}
 
-void TForm1::Button5Click() { closeMainWindow(); }
+void TForm1::Button5Click() {
+    closeMainWindow();
+}
 
 void TForm1::FormDestroy() {
-    if (destroyed_) return;
+    if (destroyed_)
+        return;
     destroyed_ = true;
     // Nothing may run on the released buffers.
     Timer1.setEnabled(false);
@@ -157,7 +181,8 @@ void TForm1::FormDestroy() {
     state.RxText.shrink_to_fit();
     state.CmdText.clear();
     state.ExpectText.clear();
-    if (Comm1.isOpen()) Comm1.CommClose();
+    if (Comm1.isOpen())
+        Comm1.CommClose();
 }
 
 }  // namespace isdnta

@@ -35,17 +35,20 @@
 namespace isdnta {
 
 // Every control the handlers name, in design order.
-#define ISDNTA_FORM_CONTROLS(X)                                                                \
-    X(Form1) X(TabUpGrade) X(PageUpgrade) X(Firmware) X(Label1) X(ComPort) X(SpeedButton1)     \
-    X(SpeedButton2) X(Language) X(Label3) X(Edit1) X(Label2) X(Edit2) X(Label4) X(Progress)    \
-    X(Panel1) X(Panel13) X(Panel5) X(Panel11) X(Panel7) X(Panel12) X(Panel9) X(Panel14)        \
-    X(Memo1) X(UPGRADE) X(Cancel) X(ListBox1) X(ListBox2) X(ListBox3) X(ListBox4)             \
-    X(ResponseList) X(ListBox5) X(ListBox6) X(PageSetting) X(Label5) X(CountryType) X(Label6) \
-    X(SPID1) X(Label7) X(SPID2) X(SetPots) X(Button3) X(Button5) X(PotsSet) X(Label8) X(DialS) \
-    X(Label9) X(CodeC) X(CallC) X(Pots1) X(Pots2) X(Label20) X(Label21) X(Label10) X(Label11)  \
-    X(Label12) X(Label13) X(Label14) X(Label15) X(Label16) X(Label17) X(Label18) X(Label19)    \
-    X(MSN1) X(SAD1) X(MSN2) X(SAD2) X(MSN3) X(SAD3) X(MSN4) X(SAD4) X(Button2) X(Button1)      \
-    X(Button4)
+#define ISDNTA_FORM_CONTROLS(X)                                                                    \
+    X(Form1)                                                                                       \
+    X(TabUpGrade) X(PageUpgrade) X(Firmware) X(Label1) X(ComPort) X(SpeedButton1) X(SpeedButton2)  \
+        X(Language) X(Label3) X(Edit1) X(Label2) X(Edit2) X(Label4) X(Progress) X(Panel1)          \
+            X(Panel13) X(Panel5) X(Panel11) X(Panel7) X(Panel12) X(Panel9) X(Panel14) X(Memo1)     \
+                X(UPGRADE) X(Cancel) X(ListBox1) X(ListBox2) X(ListBox3) X(ListBox4)               \
+                    X(ResponseList) X(ListBox5) X(ListBox6) X(PageSetting) X(Label5)               \
+                        X(CountryType) X(Label6) X(SPID1) X(Label7) X(SPID2) X(SetPots) X(Button3) \
+                            X(Button5) X(PotsSet) X(Label8) X(DialS) X(Label9) X(CodeC) X(CallC)   \
+                                X(Pots1) X(Pots2) X(Label20) X(Label21) X(Label10) X(Label11)      \
+                                    X(Label12) X(Label13) X(Label14) X(Label15) X(Label16)         \
+                                        X(Label17) X(Label18) X(Label19) X(MSN1) X(SAD1) X(MSN2)   \
+                                            X(SAD2) X(MSN3) X(SAD3) X(MSN4) X(SAD4) X(Button2)     \
+                                                X(Button1) X(Button4)
 
 struct BaseLayoutRec {
     int Edit1Left = 0, Edit1Width = 0, ProgressLeft = 0, ProgressWidth = 0, ComPortLeft = 0;
@@ -72,9 +75,9 @@ struct FormState {
     std::int32_t LangCode = 0;
     std::int32_t SubLangCode = 0;
     BaseLayoutRec BaseLayout;
-    std::vector<char> RxText;  // kRxSize bytes once FormCreate has run
-    std::string CmdText;       // at most 80 characters
-    std::string ExpectText;    // at most 80 characters
+    std::vector<char> RxText;          // kRxSize bytes once FormCreate has run
+    std::string CmdText;               // at most 80 characters
+    std::string ExpectText;            // at most 80 characters
     std::array<int, 81> ExpectFail{};  // fallback table of ExpectText for the matcher
     std::array<std::string, 41> Msg;
 };
@@ -85,7 +88,7 @@ struct DesignedControls : Controls {
 };
 
 class TForm1 {
-public:
+  public:
     TForm1(EventLoop& loop, PortProvider& ports, Dialogs& dialogs, const System& system,
            std::vector<std::string> args);
     ~TForm1();
@@ -118,7 +121,9 @@ public:
     void CancelClick();
     void Button5Click();
     void FormDestroy();
-    bool destroyed() const { return destroyed_; }
+    bool destroyed() const {
+        return destroyed_;
+    }
 
     // Receive path
     void Comm1ReceiveData(const std::uint8_t* buf, std::uint16_t count);
@@ -146,7 +151,7 @@ public:
     void MsgPrompt(unsigned code);
     void ChangeLanguage();
 
-private:
+  private:
     void wireEvents();
     void storeAndMatch(std::uint8_t b);
     void installDialogueHandler();

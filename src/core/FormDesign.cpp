@@ -109,8 +109,9 @@ std::vector<ControlDesign> formDesign() {
     auto sb2 = ctl("SpeedButton2", K::SpeedButton, fw, 344, 18, 25, 25);
     sb2.showHint = true;
     v.push_back(sb2);
-    v.push_back(withItems(ctl("Language", K::ComboBox, fw, 376, 18, 113, 24, "English"),
-                          {"English", "Spanish", "Chinese-Taiwan", "Chinese-PRC", "NORSK", "DUTCH"}));
+    v.push_back(
+        withItems(ctl("Language", K::ComboBox, fw, 376, 18, 113, 24, "English"),
+                  {"English", "Spanish", "Chinese-Taiwan", "Chinese-PRC", "NORSK", "DUTCH"}));
     v.push_back(ctl("Label3", K::Label, fw, 10, 56, 87, 16, "Upgrade File:"));
     v.push_back(withHint(ctl("Edit1", K::Edit, fw, 104, 52, 369, 24), kFileHint));
     v.push_back(ctl("Label2", K::Label, fw, 10, 88, 62, 16, "INIT File :"));
@@ -135,39 +136,47 @@ std::vector<ControlDesign> formDesign() {
     // the settings scripts at the left.
     v.push_back(hidden(withItems(ctl("ListBox1", K::ListBox, fw, 388, 152, 85, 105),
                                  {"ATGBOOT5", "AT{A}", "ATGM", "ATI3", "ATH3", "ATZ"})));
-    std::vector<std::string> script1 = {"AT**;1;nitiated;", "SEND2;1;code;",
-                                        "SEND1;1;programmed;", "AT;1;NO;", "AT!0000EM;1;:;"};
-    for (int i = 0; i < 32; ++i) script1.emplace_back("00;1;:;");
+    std::vector<std::string> script1 = {"AT**;1;nitiated;", "SEND2;1;code;", "SEND1;1;programmed;",
+                                        "AT;1;NO;", "AT!0000EM;1;:;"};
+    for (int i = 0; i < 32; ++i)
+        script1.emplace_back("00;1;:;");
     for (const char* s : {"  ;1;OK;", "AT&F&W&W1Z;1;OK;", "ATI3;1;OK;", "ATH3;1;OK;", "ATZ;1;OK;"})
         script1.emplace_back(s);
     v.push_back(hidden(withItems(ctl("ListBox2", K::ListBox, fw, 388, 152, 85, 105), script1)));
     v.push_back(hidden(withItems(ctl("ListBox3", K::ListBox, fw, 388, 152, 85, 105),
                                  {"ATUPG;1;driver;", "Y;1;now;", "SEND3;1;<Y/N>;", "N;1;NO;",
                                   "AT;1;OK;", "ATI0;1;OK;", "ATH3;1;OK;", "ATZ;1;OK;"})));
-    v.push_back(hidden(withItems(ctl("ListBox4", K::ListBox, fw, 388, 152, 85, 105),
-                                 {"SEND3;1;<Y/N>;", "N;1;OK;", "ATI3;1;OK;", "ATH3;1;OK;",
-                                  "ATZ;1;OK;"})));
+    v.push_back(
+        hidden(withItems(ctl("ListBox4", K::ListBox, fw, 388, 152, 85, 105),
+                         {"SEND3;1;<Y/N>;", "N;1;OK;", "ATI3;1;OK;", "ATH3;1;OK;", "ATZ;1;OK;"})));
     v.push_back(hidden(withItems(ctl("ResponseList", K::ListBox, fw, 388, 262, 85, 40),
                                  {"OK", "ERROR", "NO DIAL TONE", "BUSY", "RING", "VCON"})));
-    v.push_back(hidden(withItems(ctl("ListBox5", K::ListBox, fw, 6, 62, 95, 97),
-                                 {"ATP?;1;OK;", "ATSPID0?;1;OK;", "ATSPID1?;1;OK;", "AT&ZI0?;1;OK;",
-                                  "AT&ZI1?;1;OK;", "AT&ZO0?;1;OK;", "AT&ZO1?;1;OK;", "ATSTBY?;1;OK;",
-                                  "ATCODEC?;1;OK;", "AT&N?;1;OK;", "ATI5;1;OK;", "ATI5;1;OK;"})));
-    v.push_back(hidden(withItems(ctl("ListBox6", K::ListBox, fw, 6, 78, 95, 97),
-                                 {"ATP=;1;OK;", "ATSPID0=;1;OK;", "ATSPID1=;1;OK;", "ATSTBY=;1;OK;",
-                                  "ATCODEC=;1;OK;", "AT&ZI0=;1;OK;", "AT&ZI1=;1;OK;", "AT&ZO0=;1;OK;",
-                                  "AT&ZO1=;1;OK;", "AT&N0;1;OK;", "AT&N0;1;OK;", "AT&W0&W1;1;OK;"})));
+    v.push_back(
+        hidden(withItems(ctl("ListBox5", K::ListBox, fw, 6, 62, 95, 97),
+                         {"ATP?;1;OK;", "ATSPID0?;1;OK;", "ATSPID1?;1;OK;", "AT&ZI0?;1;OK;",
+                          "AT&ZI1?;1;OK;", "AT&ZO0?;1;OK;", "AT&ZO1?;1;OK;", "ATSTBY?;1;OK;",
+                          "ATCODEC?;1;OK;", "AT&N?;1;OK;", "ATI5;1;OK;", "ATI5;1;OK;"})));
+    v.push_back(
+        hidden(withItems(ctl("ListBox6", K::ListBox, fw, 6, 78, 95, 97),
+                         {"ATP=;1;OK;", "ATSPID0=;1;OK;", "ATSPID1=;1;OK;", "ATSTBY=;1;OK;",
+                          "ATCODEC=;1;OK;", "AT&ZI0=;1;OK;", "AT&ZI1=;1;OK;", "AT&ZO0=;1;OK;",
+                          "AT&ZO1=;1;OK;", "AT&N0;1;OK;", "AT&N0;1;OK;", "AT&W0&W1;1;OK;"})));
 
     // --- "TA SETTING" page ---------------------------------------------------------------
     const char* pg = "PageSetting";
     v.push_back(ctl(pg, K::Page, "TabUpGrade", 4, 24, 495, 368));
     v.push_back(ctl("Label5", K::Label, pg, 158, 30, 120, 16, "Country Type:"));
     v.push_back(withItems(ctl("CountryType", K::ComboBox, pg, 152, 58, 193, 24),
-                          {"Australia", "Belgium", "China", "Colombia", "Denmark", "Dutch",
-                           "Euro ISDN", "Finland", "France", "Germany", "Israel", "Italy", "Japan",
-                           "Korea", "Korea-CountrySide", "Singapore", "Slovenia", "Sounth Africa",
-                           "Spain", "Sweden", "Swiss", "Taiwan", "U.K.", "USA(AT&T Multi-P)",
-                           "USA(AT&T P-T-P)", "USA(N1-1)", "USA(N1-2)", "USA(NTI/DMS)"}));
+                          {"Australia",       "Belgium",   "China",
+                           "Colombia",        "Denmark",   "Dutch",
+                           "Euro ISDN",       "Finland",   "France",
+                           "Germany",         "Israel",    "Italy",
+                           "Japan",           "Korea",     "Korea-CountrySide",
+                           "Singapore",       "Slovenia",  "Sounth Africa",
+                           "Spain",           "Sweden",    "Swiss",
+                           "Taiwan",          "U.K.",      "USA(AT&T Multi-P)",
+                           "USA(AT&T P-T-P)", "USA(N1-1)", "USA(N1-2)",
+                           "USA(NTI/DMS)"}));
     v.push_back(ctl("Label6", K::Label, pg, 166, 118, 60, 16, "SPID1:"));
     v.push_back(ctl("SPID1", K::Edit, pg, 160, 138, 161, 24));
     v.push_back(ctl("Label7", K::Label, pg, 166, 174, 60, 16, "SPID2:"));

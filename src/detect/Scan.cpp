@@ -16,7 +16,8 @@ void TForm1::Label1Click() {
     Timer1.setEnabled(false);
     Timer2.setEnabled(false);
     Timer3.setEnabled(false);
-    if (Comm1.isOpen()) Comm1.CommClose();
+    if (Comm1.isOpen())
+        Comm1.CommClose();
     installDialogueHandler();
     Button4.setVisible(false);
     // A new scan must not hand a device found earlier over to the read-back.
@@ -39,7 +40,8 @@ void TForm1::Label1Click() {
 }
 
 void TForm1::ClearAllID() {
-    for (state.StepCounter = 1; state.StepCounter <= 8; ++state.StepCounter) ClearID();
+    for (state.StepCounter = 1; state.StepCounter <= 8; ++state.StepCounter)
+        ClearID();
     state.StepCounter = 8;
 }
 
@@ -53,9 +55,12 @@ void TForm1::ClearID() {
 
 void TForm1::Timer1Timer() {
     Timer1.setEnabled(false);
-    if (state.RunMode != 4) Memo1.clear();
-    if (state.PortOpen == 1) Comm1.CommClose();
-    if (state.RunMode == 5) return;  // the end of a settings write
+    if (state.RunMode != 4)
+        Memo1.clear();
+    if (state.PortOpen == 1)
+        Comm1.CommClose();
+    if (state.RunMode == 5)
+        return;  // the end of a settings write
 
     ++state.StepCounter;
     char status[96];
@@ -67,7 +72,8 @@ void TForm1::Timer1Timer() {
         Progress.setValue(0);
         state.ScriptLine = 0;
         Panel14.setText(state.Msg[1]);
-        if (state.AdapterFound == 0) dialogs.message(DialogKind::Error, state.Msg[2]);
+        if (state.AdapterFound == 0)
+            dialogs.message(DialogKind::Error, state.Msg[2]);
         return;
     }
 

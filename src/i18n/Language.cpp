@@ -11,19 +11,26 @@ int TForm1::GetCountryCode() {
 
 int TForm1::languageIndexFor(int code) const {
     switch (code) {
-        case 10: return 1;
-        case 4: return state.SubLangCode == 8 ? 3 : 2;
-        case 20: return 4;
-        case 19: return 5;
-        default: return 0;
+        case 10:
+            return 1;
+        case 4:
+            return state.SubLangCode == 8 ? 3 : 2;
+        case 20:
+            return 4;
+        case 19:
+            return 5;
+        default:
+            return 0;
     }
 }
 
 void TForm1::MsgPrompt(unsigned code) {
-    if (code != 9) return;
+    if (code != 9)
+        return;
     const MessageSet& set = messageSet(LangSet::English);
     for (std::size_t i = 0; i < set.entries.size(); ++i)
-        if (set.entries[i]) state.Msg[i] = set.entries[i];
+        if (set.entries[i])
+            state.Msg[i] = set.entries[i];
     const int d = set.layoutShift;
     const BaseLayoutRec& b = state.BaseLayout;
     Edit1.setLeft(b.Edit1Left + d);
@@ -33,7 +40,9 @@ void TForm1::MsgPrompt(unsigned code) {
     ComPort.setLeft(b.ComPortLeft + d);
 }
 
-void TForm1::ChangeCountry(unsigned code) { MsgPrompt(code); }
+void TForm1::ChangeCountry(unsigned code) {
+    MsgPrompt(code);
+}
 
 void TForm1::ChangeLanguage() {}
 

@@ -25,7 +25,8 @@ const MessageSet kEnglish = {{
 
 const MessageSet& messageSet(LangSet set) {
     switch (set) {
-        default: return kEnglish;
+        default:
+            return kEnglish;
     }
 }
 

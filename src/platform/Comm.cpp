@@ -22,25 +22,29 @@ Comm::~Comm() {
 }
 
 bool Comm::CommOpen() {
-    if (conn_) return false;
+    if (conn_)
+        return false;
     const std::uint64_t gen = ++shared_->generation;
     std::weak_ptr<Shared> weak = shared_;
     EventLoop* loop = &loop_;
     auto sink = [weak, gen, loop](std::string bytes) {
         loop->post([weak, gen, bytes = std::move(bytes)] {
             auto s = weak.lock();
-            if (s && s->owner && s->generation == gen && s->owner->conn_) s->owner->deliver(bytes);
+            if (s && s->owner && s->generation == gen && s->owner->conn_)
+                s->owner->deliver(bytes);
         });
     };
     conn_ = ports_.open(port_, std::move(sink));
-    if (!conn_) return false;
+    if (!conn_)
+        return false;
     openPort_ = port_;
     notify(PortEvent::Open, {});
     return true;
 }
 
 void Comm::CommClose() {
-    if (!conn_) return;
+    if (!conn_)
+        return;
     conn_.reset();
     ++shared_->generation;
     notify(PortEvent::Close, {});
@@ -48,17 +52,21 @@ void Comm::CommClose() {
 }
 
 void Comm::CommWrite(const char* data, std::uint16_t count) {
-    if (!conn_ || count == 0) return;
+    if (!conn_ || count == 0)
+        return;
     std::string_view bytes(data, count);
     notify(PortEvent::Tx, bytes);
     conn_->write(bytes);
 }
 
 void Comm::CommPurgeRx() {
-    if (conn_) conn_->purgeRx();
+    if (conn_)
+        conn_->purgeRx();
 }
 
-int Comm::CommOutQueue() const { return conn_ ? conn_->outQueue() : 0; }
+int Comm::CommOutQueue() const {
+    return conn_ ? conn_->outQueue() : 0;
+}
 
 void Comm::setOnReceiveData(std::string name, ReceiveHandler fn) {
     handlerName_ = std::move(name);
@@ -82,7 +90,8 @@ void Comm::deliver(const std::string& bytes) {
 }
 
 void Comm::notify(PortEvent e, std::string_view bytes) const {
-    if (observer_) observer_(e, openPort_, bytes);
+    if (observer_)
+        observer_(e, openPort_, bytes);
 }
 
 }  // namespace isdnta

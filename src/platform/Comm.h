@@ -33,7 +33,7 @@
 namespace isdnta {
 
 class PortConnection {
-public:
+  public:
     virtual ~PortConnection() = default;  // closes the port
     virtual void write(std::string_view bytes) = 0;
     virtual void purgeRx() = 0;
@@ -41,7 +41,7 @@ public:
 };
 
 class PortProvider {
-public:
+  public:
     // Called with received bytes; may be called from any thread.
     using Sink = std::function<void(std::string bytes)>;
     virtual ~PortProvider() = default;
@@ -52,7 +52,7 @@ public:
 enum class PortEvent { Open, Close, Tx, Rx };
 
 class Comm {
-public:
+  public:
     using ReceiveHandler = std::function<void(const std::uint8_t* buf, std::uint16_t count)>;
     using Observer = std::function<void(PortEvent, int port, std::string_view bytes)>;
 
@@ -78,7 +78,7 @@ public:
 
     void setObserver(Observer obs) { observer_ = std::move(obs); }
 
-private:
+  private:
     struct Shared;
     void deliver(const std::string& bytes);
     void notify(PortEvent e, std::string_view bytes) const;

@@ -16,97 +16,130 @@ const char* propName(ControlKind kind, Prop p) {
                 default:
                     return "Caption";
             }
-        case Prop::Hint: return "Hint";
-        case Prop::Visible: return "Visible";
-        case Prop::Enabled: return "Enabled";
-        case Prop::Left: return "Left";
-        case Prop::Top: return "Top";
-        case Prop::Width: return "Width";
-        case Prop::Height: return "Height";
-        case Prop::Items: return "Items";
-        case Prop::ItemIndex: return "ItemIndex";
-        case Prop::Min: return "Min";
-        case Prop::Max: return "Max";
-        case Prop::Value: return "Value";
+        case Prop::Hint:
+            return "Hint";
+        case Prop::Visible:
+            return "Visible";
+        case Prop::Enabled:
+            return "Enabled";
+        case Prop::Left:
+            return "Left";
+        case Prop::Top:
+            return "Top";
+        case Prop::Width:
+            return "Width";
+        case Prop::Height:
+            return "Height";
+        case Prop::Items:
+            return "Items";
+        case Prop::ItemIndex:
+            return "ItemIndex";
+        case Prop::Min:
+            return "Min";
+        case Prop::Max:
+            return "Max";
+        case Prop::Value:
+            return "Value";
     }
     return "?";
 }
 
-Control::Control(ControlDesign d, Control* parent,
-                 std::function<void(const Control&, Prop)> notify)
+Control::Control(ControlDesign d, Control* parent, std::function<void(const Control&, Prop)> notify)
     : d_(std::move(d)), parent_(parent), notify_(std::move(notify)) {}
 
 namespace {
 template <typename T>
 bool assign(T& field, T value) {
-    if (field == value) return false;
+    if (field == value)
+        return false;
     field = std::move(value);
     return true;
 }
 }  // namespace
 
 void Control::setText(std::string s) {
-    if (assign(d_.text, std::move(s))) notify_(*this, Prop::Text);
+    if (assign(d_.text, std::move(s)))
+        notify_(*this, Prop::Text);
 }
 void Control::setHint(std::string s) {
-    if (assign(d_.hint, std::move(s))) notify_(*this, Prop::Hint);
+    if (assign(d_.hint, std::move(s)))
+        notify_(*this, Prop::Hint);
 }
 void Control::setVisible(bool v) {
-    if (assign(d_.visible, v)) notify_(*this, Prop::Visible);
+    if (assign(d_.visible, v))
+        notify_(*this, Prop::Visible);
 }
 void Control::setEnabled(bool v) {
-    if (assign(d_.enabled, v)) notify_(*this, Prop::Enabled);
+    if (assign(d_.enabled, v))
+        notify_(*this, Prop::Enabled);
 }
 void Control::setLeft(int v) {
-    if (assign(d_.left, v)) notify_(*this, Prop::Left);
+    if (assign(d_.left, v))
+        notify_(*this, Prop::Left);
 }
 void Control::setTop(int v) {
-    if (assign(d_.top, v)) notify_(*this, Prop::Top);
+    if (assign(d_.top, v))
+        notify_(*this, Prop::Top);
 }
 void Control::setWidth(int v) {
-    if (assign(d_.width, v)) notify_(*this, Prop::Width);
+    if (assign(d_.width, v))
+        notify_(*this, Prop::Width);
 }
 void Control::setHeight(int v) {
-    if (assign(d_.height, v)) notify_(*this, Prop::Height);
+    if (assign(d_.height, v))
+        notify_(*this, Prop::Height);
 }
 
 void Control::setItem(int i, std::string s) {
-    if (i < 0 || i >= static_cast<int>(d_.items.size())) return;
-    if (assign(d_.items[static_cast<std::size_t>(i)], std::move(s))) notify_(*this, Prop::Items);
+    if (i < 0 || i >= static_cast<int>(d_.items.size()))
+        return;
+    if (assign(d_.items[static_cast<std::size_t>(i)], std::move(s)))
+        notify_(*this, Prop::Items);
 }
 
 void Control::setItemIndex(int i) {
-    if (i < -1 || i >= static_cast<int>(d_.items.size())) i = -1;
+    if (i < -1 || i >= static_cast<int>(d_.items.size()))
+        i = -1;
     const bool changed = assign(d_.itemIndex, i);
-    if (d_.kind == ControlKind::ComboBox && i >= 0) setText(d_.items[static_cast<std::size_t>(i)]);
-    if (changed) notify_(*this, Prop::ItemIndex);
+    if (d_.kind == ControlKind::ComboBox && i >= 0)
+        setText(d_.items[static_cast<std::size_t>(i)]);
+    if (changed)
+        notify_(*this, Prop::ItemIndex);
 }
 
 void Control::setMax(int v) {
-    if (assign(d_.gaugeMax, v)) notify_(*this, Prop::Max);
-    if (value_ > d_.gaugeMax) setValue(d_.gaugeMax);
+    if (assign(d_.gaugeMax, v))
+        notify_(*this, Prop::Max);
+    if (value_ > d_.gaugeMax)
+        setValue(d_.gaugeMax);
 }
 
 void Control::setValue(int v) {
     v = std::clamp(v, min_, std::max(min_, d_.gaugeMax));
-    if (assign(value_, v)) notify_(*this, Prop::Value);
+    if (assign(value_, v))
+        notify_(*this, Prop::Value);
 }
 
 void Control::appendLine(const std::string& s) {
     std::string t = d_.text;
-    if (!t.empty() && (t.size() < 2 || t.compare(t.size() - 2, 2, "\r\n") != 0)) t += "\r\n";
+    if (!t.empty() && (t.size() < 2 || t.compare(t.size() - 2, 2, "\r\n") != 0))
+        t += "\r\n";
     t += s;
     t += "\r\n";
     setText(std::move(t));
 }
 
-std::vector<std::string> Control::lines() const { return splitMemoLines(d_.text, kMemoWrap); }
+std::vector<std::string> Control::lines() const {
+    return splitMemoLines(d_.text, kMemoWrap);
+}
 
 void Control::userClick() {
-    if (d_.enabled && onClick) onClick();
+    if (d_.enabled && onClick)
+        onClick();
 }
 void Control::userDblClick() {
-    if (d_.enabled && onDblClick) onDblClick();
+    if (d_.enabled && onDblClick)
+        onDblClick();
 }
 
 void Control::userEdit(std::string s) {
@@ -114,18 +147,22 @@ void Control::userEdit(std::string s) {
     if (d_.kind == ControlKind::ComboBox) {
         auto it = std::find(d_.items.begin(), d_.items.end(), d_.text);
         const int idx = it == d_.items.end() ? -1 : static_cast<int>(it - d_.items.begin());
-        if (assign(d_.itemIndex, idx)) notify_(*this, Prop::ItemIndex);
+        if (assign(d_.itemIndex, idx))
+            notify_(*this, Prop::ItemIndex);
     }
-    if (onChange) onChange();
+    if (onChange)
+        onChange();
 }
 
 void Control::userSelect(int index) {
     setItemIndex(index);
-    if (onChange) onChange();
+    if (onChange)
+        onChange();
 }
 
 void Control::userKey(char ch) {
-    if (onKeyPress) onKeyPress(ch);
+    if (onKeyPress)
+        onKeyPress(ch);
     std::string t = d_.text;
     if (ch == '\r') {
         t += "\r\n";
@@ -143,7 +180,8 @@ void Control::userKey(char ch) {
 Control& Controls::add(ControlDesign d) {
     Control* parent = d.parent.empty() ? nullptr : &get(d.parent);
     auto notify = [this](const Control& c, Prop p) {
-        for (auto& o : observers_) o(c, p);
+        for (auto& o : observers_)
+            o(c, p);
     };
     list_.push_back(std::make_unique<Control>(std::move(d), parent, notify));
     return *list_.back();
@@ -151,13 +189,15 @@ Control& Controls::add(ControlDesign d) {
 
 Control* Controls::find(const std::string& name) const {
     for (const auto& c : list_)
-        if (c->name() == name) return c.get();
+        if (c->name() == name)
+            return c.get();
     return nullptr;
 }
 
 Control& Controls::get(const std::string& name) const {
     Control* c = find(name);
-    if (!c) throw std::logic_error("no control named " + name);
+    if (!c)
+        throw std::logic_error("no control named " + name);
     return *c;
 }
 
@@ -182,7 +222,8 @@ std::vector<std::string> splitMemoLines(const std::string& text, std::size_t wra
             cur += text[i];
         }
     }
-    if (!endsWithBreak && !text.empty()) raw.push_back(cur);
+    if (!endsWithBreak && !text.empty())
+        raw.push_back(cur);
 
     std::vector<std::string> out;
     for (auto& line : raw) {

@@ -43,7 +43,21 @@ enum class ControlKind {
     SpeedButton,
 };
 
-enum class Prop { Text, Hint, Visible, Enabled, Left, Top, Width, Height, Items, ItemIndex, Min, Max, Value };
+enum class Prop {
+    Text,
+    Hint,
+    Visible,
+    Enabled,
+    Left,
+    Top,
+    Width,
+    Height,
+    Items,
+    ItemIndex,
+    Min,
+    Max,
+    Value
+};
 
 // The property's name as the trace and the form use it ("Caption" for
 // controls that show a caption, "Text" for those holding editable text).
@@ -77,7 +91,7 @@ struct ControlDesign {
 };
 
 class Control {
-public:
+  public:
     // Characters per memo line before it wraps.
     static constexpr std::size_t kMemoWrap = 120;
 
@@ -130,7 +144,7 @@ public:
     void userSelect(int index);    // picked from a list
     void userKey(char ch);         // typed into the memo
 
-private:
+  private:
     ControlDesign d_;
     Control* parent_;
     std::function<void(const Control&, Prop)> notify_;
@@ -139,7 +153,7 @@ private:
 };
 
 class Controls {
-public:
+  public:
     using Observer = std::function<void(const Control&, Prop)>;
 
     Control& add(ControlDesign d);
@@ -148,7 +162,7 @@ public:
     const std::vector<std::unique_ptr<Control>>& all() const { return list_; }
     void addObserver(Observer o) { observers_.push_back(std::move(o)); }
 
-private:
+  private:
     std::vector<std::unique_ptr<Control>> list_;
     std::vector<Observer> observers_;
 };

@@ -13,7 +13,7 @@ namespace isdnta {
 enum class DialogKind { Error, Warning };
 
 struct OpenFileRequest {
-    std::string filter;  // "Description|pattern|Description|pattern..."
+    std::string filter;   // "Description|pattern|Description|pattern..."
     int filterIndex = 1;  // counts the filter's entries from 1
     std::string fileName;
     std::string title;
@@ -21,7 +21,7 @@ struct OpenFileRequest {
 };
 
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     // One OK button; returns when the user has pressed it.
     virtual void message(DialogKind kind, const std::string& text) = 0;

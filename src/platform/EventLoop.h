@@ -24,7 +24,7 @@ namespace isdnta {
 using Millis = std::int64_t;
 
 class EventLoop {
-public:
+  public:
     using AlarmId = std::uint64_t;
 
     virtual ~EventLoop() = default;

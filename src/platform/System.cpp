@@ -17,30 +17,44 @@ std::uint16_t langIdFromLocale(const std::string& locale) {
     const std::string terr = us == std::string::npos ? "" : name.substr(us + 1);
 
     if (lang == "es") {
-        static const struct { const char* t; std::uint16_t sub; } es[] = {
-            {"ES", 1}, {"MX", 2}, {"GT", 4}, {"CR", 5}, {"PA", 6}, {"DO", 7}, {"VE", 8},
-            {"CO", 9}, {"PE", 10}, {"AR", 11}, {"EC", 12}, {"CL", 13}, {"UY", 14}, {"PY", 15},
-            {"BO", 16}, {"SV", 17}, {"HN", 18}, {"NI", 19}, {"PR", 20}, {"US", 21}};
+        static const struct {
+            const char* t;
+            std::uint16_t sub;
+        } es[] = {{"ES", 1},  {"MX", 2},  {"GT", 4},  {"CR", 5},  {"PA", 6},
+                  {"DO", 7},  {"VE", 8},  {"CO", 9},  {"PE", 10}, {"AR", 11},
+                  {"EC", 12}, {"CL", 13}, {"UY", 14}, {"PY", 15}, {"BO", 16},
+                  {"SV", 17}, {"HN", 18}, {"NI", 19}, {"PR", 20}, {"US", 21}};
         for (const auto& e : es)
-            if (terr == e.t) return static_cast<std::uint16_t>(e.sub << 10 | 0x0A);
+            if (terr == e.t)
+                return static_cast<std::uint16_t>(e.sub << 10 | 0x0A);
         return 0x040A;
     }
-    if (lang == "nb" || lang == "no") return 0x0414;
-    if (lang == "nn") return 0x0814;
-    if (lang == "nl") return terr == "BE" ? 0x0813 : 0x0413;
+    if (lang == "nb" || lang == "no")
+        return 0x0414;
+    if (lang == "nn")
+        return 0x0814;
+    if (lang == "nl")
+        return terr == "BE" ? 0x0813 : 0x0413;
     if (lang == "zh") {
-        if (terr == "TW") return 0x0404;
-        if (terr == "HK") return 0x0C04;
-        if (terr == "SG") return 0x1004;
-        if (terr == "MO") return 0x1404;
+        if (terr == "TW")
+            return 0x0404;
+        if (terr == "HK")
+            return 0x0C04;
+        if (terr == "SG")
+            return 0x1004;
+        if (terr == "MO")
+            return 0x1404;
         return 0x0804;
     }
-    static const struct { const char* l; std::uint16_t id; } others[] = {
-        {"de", 0x0407}, {"fr", 0x040C}, {"it", 0x0410}, {"ja", 0x0411}, {"ko", 0x0412},
-        {"pt", 0x0416}, {"sv", 0x041D}, {"da", 0x0406}, {"fi", 0x040B}, {"ru", 0x0419},
-        {"pl", 0x0415}, {"cs", 0x0405}, {"el", 0x0408}, {"tr", 0x041F}, {"hu", 0x040E}};
+    static const struct {
+        const char* l;
+        std::uint16_t id;
+    } others[] = {{"de", 0x0407}, {"fr", 0x040C}, {"it", 0x0410}, {"ja", 0x0411}, {"ko", 0x0412},
+                  {"pt", 0x0416}, {"sv", 0x041D}, {"da", 0x0406}, {"fi", 0x040B}, {"ru", 0x0419},
+                  {"pl", 0x0415}, {"cs", 0x0405}, {"el", 0x0408}, {"tr", 0x041F}, {"hu", 0x040E}};
     for (const auto& o : others)
-        if (lang == o.l) return o.id;
+        if (lang == o.l)
+            return o.id;
     return 0x0409;
 }
 
@@ -49,7 +63,8 @@ PosixSystem::PosixSystem(std::function<std::optional<std::string>(const char*)> 
     if (!env_) {
         env_ = [](const char* n) -> std::optional<std::string> {
             const char* v = std::getenv(n);
-            if (!v) return std::nullopt;
+            if (!v)
+                return std::nullopt;
             return std::string(v);
         };
     }
@@ -62,17 +77,20 @@ bool PosixSystem::fileExists(const std::string& path) const {
 
 std::optional<std::string> PosixSystem::readFile(const std::string& path) const {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in)
+        return std::nullopt;
     std::ostringstream ss;
     ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
+    if (in.bad())
+        return std::nullopt;
     return ss.str();
 }
 
 std::uint16_t PosixSystem::userDefaultLangID() const {
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         auto v = env_(var);
-        if (v && !v->empty()) return langIdFromLocale(*v);
+        if (v && !v->empty())
+            return langIdFromLocale(*v);
     }
     return 0x0409;
 }

@@ -13,7 +13,7 @@
 namespace isdnta {
 
 class System {
-public:
+  public:
     virtual ~System() = default;
     virtual bool fileExists(const std::string& path) const = 0;
     virtual std::optional<std::string> readFile(const std::string& path) const = 0;
@@ -25,14 +25,14 @@ public:
 std::uint16_t langIdFromLocale(const std::string& locale);
 
 class PosixSystem : public System {
-public:
+  public:
     // getenv by default; tests pass their own lookup.
     explicit PosixSystem(std::function<std::optional<std::string>(const char*)> env = {});
     bool fileExists(const std::string& path) const override;
     std::optional<std::string> readFile(const std::string& path) const override;
     std::uint16_t userDefaultLangID() const override;
 
-private:
+  private:
     std::function<std::optional<std::string>(const char*)> env_;
 };
 

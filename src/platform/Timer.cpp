@@ -10,17 +10,20 @@ Timer::Timer(EventLoop& loop, std::string name, Millis interval, bool enabled)
 }
 
 Timer::~Timer() {
-    if (alarm_ != 0) loop_.cancel(alarm_);
+    if (alarm_ != 0)
+        loop_.cancel(alarm_);
 }
 
 void Timer::setInterval(Millis ms) {
-    if (ms == interval_) return;
+    if (ms == interval_)
+        return;
     interval_ = ms;
     restart();
 }
 
 void Timer::setEnabled(bool on) {
-    if (on == enabled_) return;
+    if (on == enabled_)
+        return;
     enabled_ = on;
     restart();
 }
@@ -37,7 +40,8 @@ void Timer::restart() {
         alarm_ = 0;
     }
     // An interval of 0 stops a timer, as in the window library.
-    if (enabled_ && interval_ > 0) alarm_ = loop_.arm(interval_, [this] { fire(); });
+    if (enabled_ && interval_ > 0)
+        alarm_ = loop_.arm(interval_, [this] { fire(); });
 }
 
 void Timer::fire() {

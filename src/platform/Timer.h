@@ -21,7 +21,7 @@
 namespace isdnta {
 
 class Timer {
-public:
+  public:
     Timer(EventLoop& loop, std::string name, Millis interval, bool enabled);
     ~Timer();
     Timer(const Timer&) = delete;
@@ -36,7 +36,7 @@ public:
     void setEnabled(bool on);
     void setOnTimer(std::string handlerName, std::function<void()> fn);
 
-private:
+  private:
     void restart();
     void fire();
 

@@ -9,9 +9,11 @@ namespace {
 std::size_t utf8Len(std::string_view s, std::size_t i) {
     const auto c = static_cast<unsigned char>(s[i]);
     std::size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-    if (n == 0 || i + n > s.size()) return 0;
+    if (n == 0 || i + n > s.size())
+        return 0;
     for (std::size_t k = 1; k < n; ++k)
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+            return 0;
     return n;
 }
 }  // namespace
@@ -48,7 +50,8 @@ std::string jsonString(std::string_view s, bool bytes) {
 }
 
 void Trace::line(const std::string& body) {
-    if (!out_) return;
+    if (!out_)
+        return;
     std::fprintf(out_, "{\"t\":%lld,%s}\n", static_cast<long long>(loop_.now()), body.c_str());
     std::fflush(out_);
 }
@@ -56,18 +59,42 @@ void Trace::line(const std::string& body) {
 void Trace::control(const Control& c, Prop p) {
     std::string value;
     switch (p) {
-        case Prop::Text: value = jsonString(c.Text()); break;
-        case Prop::Hint: value = jsonString(c.Hint()); break;
-        case Prop::Visible: value = c.Visible() ? "true" : "false"; break;
-        case Prop::Enabled: value = c.Enabled() ? "true" : "false"; break;
-        case Prop::Left: value = std::to_string(c.Left()); break;
-        case Prop::Top: value = std::to_string(c.Top()); break;
-        case Prop::Width: value = std::to_string(c.Width()); break;
-        case Prop::Height: value = std::to_string(c.Height()); break;
-        case Prop::ItemIndex: value = std::to_string(c.ItemIndex()); break;
-        case Prop::Min: value = std::to_string(c.Min()); break;
-        case Prop::Max: value = std::to_string(c.Max()); break;
-        case Prop::Value: value = std::to_string(c.Value()); break;
+        case Prop::Text:
+            value = jsonString(c.Text());
+            break;
+        case Prop::Hint:
+            value = jsonString(c.Hint());
+            break;
+        case Prop::Visible:
+            value = c.Visible() ? "true" : "false";
+            break;
+        case Prop::Enabled:
+            value = c.Enabled() ? "true" : "false";
+            break;
+        case Prop::Left:
+            value = std::to_string(c.Left());
+            break;
+        case Prop::Top:
+            value = std::to_string(c.Top());
+            break;
+        case Prop::Width:
+            value = std::to_string(c.Width());
+            break;
+        case Prop::Height:
+            value = std::to_string(c.Height());
+            break;
+        case Prop::ItemIndex:
+            value = std::to_string(c.ItemIndex());
+            break;
+        case Prop::Min:
+            value = std::to_string(c.Min());
+            break;
+        case Prop::Max:
+            value = std::to_string(c.Max());
+            break;
+        case Prop::Value:
+            value = std::to_string(c.Value());
+            break;
         case Prop::Items:
             value = "[";
             for (std::size_t i = 0; i < c.Items().size(); ++i)
@@ -88,7 +115,8 @@ void Trace::port(PortEvent e, int port, std::string_view bytes) {
     static const char* names[] = {"open", "close", "tx", "rx"};
     std::string body = "\"port\":\"COM" + std::to_string(port) + "\",\"event\":\"" +
                        names[static_cast<int>(e)] + "\"";
-    if (e == PortEvent::Tx || e == PortEvent::Rx) body += ",\"bytes\":" + jsonString(bytes, true);
+    if (e == PortEvent::Tx || e == PortEvent::Rx)
+        body += ",\"bytes\":" + jsonString(bytes, true);
     line(body);
 }
 

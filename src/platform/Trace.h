@@ -25,7 +25,7 @@ namespace isdnta {
 std::string jsonString(std::string_view s, bool bytes = false);
 
 class Trace {
-public:
+  public:
     // Writes to `out` (not owned); nothing is written when out is null.
     Trace(const EventLoop& loop, std::FILE* out) : loop_(loop), out_(out) {}
 
@@ -37,14 +37,14 @@ public:
     // Hooks the trace to a model and a serial component.
     void attach(Controls& controls, Comm& comm);
 
-private:
+  private:
     const EventLoop& loop_;
     std::FILE* out_;
 };
 
 // Dialogs that write every message to a trace before showing it.
 class TracedDialogs : public Dialogs {
-public:
+  public:
     TracedDialogs(Dialogs& inner, Trace& trace) : inner_(inner), trace_(trace) {}
     void message(DialogKind kind, const std::string& text) override {
         trace_.dialog(kind, text);
@@ -54,7 +54,7 @@ public:
         return inner_.openFile(req);
     }
 
-private:
+  private:
     Dialogs& inner_;
     Trace& trace_;
 };

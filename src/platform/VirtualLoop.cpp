@@ -2,7 +2,9 @@
 
 namespace isdnta {
 
-void VirtualLoop::post(std::function<void()> fn) { arm(0, std::move(fn)); }
+void VirtualLoop::post(std::function<void()> fn) {
+    arm(0, std::move(fn));
+}
 
 EventLoop::AlarmId VirtualLoop::arm(Millis delay, std::function<void()> fn) {
     const AlarmId id = nextSeq_++;
@@ -14,16 +16,19 @@ EventLoop::AlarmId VirtualLoop::arm(Millis delay, std::function<void()> fn) {
 
 void VirtualLoop::cancel(AlarmId id) {
     auto it = dueOf_.find(id);
-    if (it == dueOf_.end()) return;
+    if (it == dueOf_.end())
+        return;
     queue_.erase(Key{it->second, id});
     dueOf_.erase(it);
 }
 
 bool VirtualLoop::step() {
-    if (queue_.empty()) return false;
+    if (queue_.empty())
+        return false;
     auto it = queue_.begin();
     // An event that fell due while the thread slept runs late, at the current time.
-    if (it->first.due > now_) now_ = it->first.due;
+    if (it->first.due > now_)
+        now_ = it->first.due;
     auto fn = std::move(it->second);
     dueOf_.erase(it->first.seq);
     queue_.erase(it);
@@ -33,14 +38,17 @@ bool VirtualLoop::step() {
 
 void VirtualLoop::runFor(Millis ms) {
     const Millis end = now_ + ms;
-    while (!queue_.empty() && queue_.begin()->first.due <= end) step();
-    if (now_ < end) now_ = end;
+    while (!queue_.empty() && queue_.begin()->first.due <= end)
+        step();
+    if (now_ < end)
+        now_ = end;
 }
 
 bool VirtualLoop::runUntil(const std::function<bool()>& pred, Millis limit) {
     const Millis end = now_ + limit;
     while (!pred()) {
-        if (queue_.empty() || queue_.begin()->first.due > end) return false;
+        if (queue_.empty() || queue_.begin()->first.due > end)
+            return false;
         step();
     }
     return true;

@@ -15,7 +15,7 @@
 namespace isdnta {
 
 class VirtualLoop : public EventLoop {
-public:
+  public:
     Millis now() const override { return now_; }
     void post(std::function<void()> fn) override;
     AlarmId arm(Millis delay, std::function<void()> fn) override;
@@ -31,7 +31,7 @@ public:
     bool step();
     bool idle() const { return queue_.empty(); }
 
-private:
+  private:
     struct Key {
         Millis due;
         AlarmId seq;

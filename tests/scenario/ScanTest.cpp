@@ -78,12 +78,14 @@ TEST(Scan, AdapterOnCom3BehindSilentCom1AndMissingCom2) {
 
 TEST(Scan, AnOpenPortCostsTwoAndAHalfSeconds) {
     Rig rig;
-    for (int n = 1; n <= 8; ++n) rig.ports.add(n, silent());
+    for (int n = 1; n <= 8; ++n)
+        rig.ports.add(n, silent());
     rig.start();
     rig.loop.runFor(30000);
     auto opens = rig.events(PortEvent::Open);
     ASSERT_EQ(opens.size(), 8u);
-    for (std::size_t i = 1; i < opens.size(); ++i) EXPECT_EQ(opens[i].at - opens[i - 1].at, 2500);
+    for (std::size_t i = 1; i < opens.size(); ++i)
+        EXPECT_EQ(opens[i].at - opens[i - 1].at, 2500);
     // After COM8 the scan ends with the error box.
     ASSERT_EQ(rig.dialogs.shown.size(), 1u);
     EXPECT_EQ(rig.dialogs.shown[0].text, kEntry2);

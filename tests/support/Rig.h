@@ -43,7 +43,8 @@ struct FakeDialogs : Dialogs {
 struct FakeSystem : System {
     bool fileExists(const std::string& p) const override { return files.count(p) > 0; }
     std::optional<std::string> readFile(const std::string& p) const override {
-        if (!files.count(p)) return std::nullopt;
+        if (!files.count(p))
+            return std::nullopt;
         return contents.count(p) ? contents.at(p) : std::string();
     }
     std::uint16_t userDefaultLangID() const override { return langId; }
@@ -67,7 +68,7 @@ struct ChangeRecord {
 };
 
 class Rig {
-public:
+  public:
     Rig() : ports(loop), dialogs(loop) {}
 
     TForm1& start(std::vector<std::string> args = {}) {
@@ -87,14 +88,16 @@ public:
     std::vector<PortRecord> events(PortEvent e, int port = 0) const {
         std::vector<PortRecord> out;
         for (const auto& r : portLog)
-            if (r.event == e && (port == 0 || r.port == port)) out.push_back(r);
+            if (r.event == e && (port == 0 || r.port == port))
+                out.push_back(r);
         return out;
     }
     // Texts a control was given, in order, with their times.
     std::vector<ChangeRecord> texts(const std::string& control) const {
         std::vector<ChangeRecord> out;
         for (const auto& r : changes)
-            if (r.control == control && (r.prop == "Text" || r.prop == "Caption")) out.push_back(r);
+            if (r.control == control && (r.prop == "Text" || r.prop == "Caption"))
+                out.push_back(r);
         return out;
     }
 

@@ -1,0 +1,170 @@
+// Start-up with its command-line options, the window's size and its end.
+#include <gtest/gtest.h>
+
+#include "core/CommandLine.h"
+#include "support/Rig.h"
+
+namespace isdnta::test {
+namespace {
+
+struct ParamCase {
+    const char* param;
+    Param::Kind kind;
+    const char* value;
+};
+
+class Params : public testing::TestWithParam<ParamCase> {};
+
+TEST_P(Params, MatchOnlyTheOptionTheySpell) {
+    const auto& c = GetParam();
+    const Param p = parseParam(c.param);
+    EXPECT_EQ(p.kind, c.kind) << c.param;
+    EXPECT_EQ(p.value, c.value) << c.param;
+}
+
+using K = Param::Kind;
+INSTANTIATE_TEST_SUITE_P(
+    All, Params,
+    testing::Values(ParamCase{"debug", K::Debug, ""}, ParamCase{"Debug", K::Debug, ""},
+                    ParamCase{"autooff", K::AutoOff, ""}, ParamCase{"chinese", K::Chinese, ""},
+                    ParamCase{"DEBUGX", K::None, ""}, ParamCase{"XDEBUG", K::None, ""},
+                    ParamCase{"file=c:\\fw.abs", K::File, "c:\\fw.abs"},
+                    ParamCase{"FILE=", K::File, ""}, ParamCase{"IFILE=", K::IFile, ""},
+                    ParamCase{"iFile=x.s37", K::IFile, "x.s37"},
+                    ParamCase{"FILE=TYPE=3", K::File, "TYPE=3"}, ParamCase{"type=2", K::Type, "2"},
+                    ParamCase{"TYPE", K::None, ""}),
+    [](const auto& tpi) { return "Case" + std::to_string(tpi.index); });
+
+TEST(Params, TypeNumbers) {
+    EXPECT_EQ(toInteger("3"), 3);
+    EXPECT_EQ(toInteger("-1"), -1);
+    EXPECT_EQ(toInteger("+4"), 4);
+    for (const char* bad : {"", "x", "2x", " 2", "+-2", "99999999999"})
+        EXPECT_FALSE(toInteger(bad).has_value()) << bad;
+}
+
+struct StartCase {
+    std::vector<std::string> args;
+    int runMode;
+    bool initRowVisible;
+    bool memoVisible;
+    const char* listShown;  // or nullptr
+};
+
+class StartUp : public testing::TestWithParam<StartCase> {};
+
+TEST_P(StartUp, OptionsShapeTheForm) {
+    const auto& c = GetParam();
+    Rig rig;
+    TForm1& f = rig.start(c.args);
+    EXPECT_EQ(f.state.RunMode, c.runMode);
+    EXPECT_EQ(f.Label2.Visible(), c.initRowVisible);
+    EXPECT_EQ(f.Edit2.Visible(), c.initRowVisible);
+    // The gauge takes the INIT row's place when that row is hidden.
+    EXPECT_EQ(f.Progress.Top(), c.initRowVisible ? 120 : 84);
+    EXPECT_EQ(f.Label4.Top(), c.initRowVisible ? 126 : 88);
+    EXPECT_EQ(f.Memo1.Visible(), c.memoVisible);
+    for (const char* lb : {"ListBox1", "ListBox2", "ListBox3", "ListBox4"})
+        EXPECT_EQ(f.controls.get(lb).Visible(), c.listShown && std::string(c.listShown) == lb)
+            << lb;
+    EXPECT_EQ(f.Panel14.Text(), "Detecting MODEM ....");
+    EXPECT_EQ(f.Progress.Max(), 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, StartUp,
+                         testing::Values(StartCase{{}, 2, false, false, nullptr},
+                                         StartCase{{"TYPE=2"}, 1, true, false, nullptr},
+                                         StartCase{{"TYPE=2", "DEBUG"}, 1, true, true, "ListBox2"},
+                                         StartCase{{"DEBUG"}, 2, false, true, "ListBox3"},
+                                         StartCase{{"debug", "type=4"}, 3, false, true, "ListBox4"},
+                                         StartCase{{"TYPE=1", "DEBUG"}, 0, true, true, nullptr},
+                                         StartCase{{"TYPE=0"}, 2, false, false, nullptr},
+                                         StartCase{{"TYPE=5"}, 2, false, false, nullptr},
+                                         StartCase{{"TYPE=2", "TYPE=9"}, 1, true, false, nullptr}),
+                         [](const auto& tpi) { return "Case" + std::to_string(tpi.index); });
+
+TEST(StartUp, FileFieldsTakeTheLastValueWhole) {
+    Rig rig;
+    const std::string longPath = "/srv/firmware/" + std::string(90, 'f') + ".abs";
+    TForm1& f = rig.start({"FILE=a.abs", "IFILE=", "FILE=" + longPath});
+    EXPECT_EQ(f.Edit1.Text(), longPath);  // kept whole, not cut to another path
+    EXPECT_EQ(f.Edit2.Text(), "");
+}
+
+TEST(StartUp, ABadTypeIsReportedAndTheOtherParametersStillCount) {
+    Rig rig;
+    TForm1& f = rig.start({"TYPE=two", "FILE=b.abs", "TYPE=2", "DEBUG"});
+    ASSERT_EQ(rig.dialogs.shown.size(), 1u);
+    EXPECT_EQ(rig.dialogs.shown[0].kind, DialogKind::Error);
+    EXPECT_NE(rig.dialogs.shown[0].text.find("'two'"), std::string::npos);
+    EXPECT_EQ(f.Edit1.Text(), "b.abs");
+    EXPECT_EQ(f.state.RunMode, 1);
+    EXPECT_TRUE(f.Memo1.Visible());
+    EXPECT_EQ(f.Panel14.Text(), "Detecting MODEM ....");
+    rig.loop.runFor(150);
+    EXPECT_EQ(f.Panel14.Text(), "Detecting COM1...");  // the scan still starts
+}
+
+TEST(StartUp, TheClientAreaKeepsTheNotebooksSize) {
+    Rig rig;
+    TForm1& f = rig.start();
+    EXPECT_EQ(f.state.FormWidth, 503);
+    EXPECT_EQ(f.state.FormHeight, 396);
+    f.Form1.setWidth(640);
+    f.Form1.setHeight(200);
+    f.FormResize();
+    EXPECT_EQ(f.Form1.Width(), 503);
+    EXPECT_EQ(f.Form1.Height(), 396);
+}
+
+TEST(StartUp, FirstScanStepComesAHundredMillisecondsAfterStart) {
+    Rig rig;
+    rig.ports.add(4);
+    rig.start();
+    rig.loop.runFor(99);
+    EXPECT_EQ(rig.texts("Panel14").size(), 1u);
+    rig.loop.runFor(1);
+    EXPECT_EQ(rig.texts("Panel14").back().text, "Detecting COM1...");
+}
+
+TEST(LifeCycle, CancelButtonsCloseTheWindow) {
+    for (const char* button : {"Cancel", "Button5"}) {
+        Rig rig;
+        TForm1& f = rig.start();
+        int closes = 0;
+        f.closeWindow = [&] { ++closes; };
+        f.controls.get(button).userClick();
+        EXPECT_EQ(closes, 1) << button;
+    }
+}
+
+TEST(LifeCycle, DestroyClosesAnyOpenPort) {
+    Rig rig;
+    rig.ports.add(2);
+    TForm1& f = rig.start({"AUTOOFF"});
+    // Opened by something other than the scan: PortOpen stays 0.
+    f.Comm1.setPort(2);
+    ASSERT_TRUE(f.Comm1.CommOpen());
+    ASSERT_EQ(f.state.PortOpen, 0);
+    f.FormDestroy();
+    EXPECT_FALSE(f.Comm1.isOpen());
+    EXPECT_EQ(rig.events(PortEvent::Close, 2).size(), 1u);
+    // Nothing runs after the end.
+    rig.loop.runFor(5000);
+    EXPECT_TRUE(rig.dialogs.shown.empty());
+}
+
+TEST(LifeCycle, DestroyDuringAScanClosesThePort) {
+    Rig rig;
+    rig.ports.add(1);
+    TForm1& f = rig.start();
+    rig.loop.runFor(1000);
+    ASSERT_TRUE(f.Comm1.isOpen());
+    f.CancelClick();
+    EXPECT_FALSE(f.Comm1.isOpen());
+    rig.loop.runFor(10000);
+    EXPECT_EQ(rig.events(PortEvent::Open).size(), 1u);
+}
+
+}  // namespace
+}  // namespace isdnta::test
