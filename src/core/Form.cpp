@@ -43,6 +43,7 @@ void TForm1::wireEvents() {
     Cancel.onClick = [this] { CancelClick(); };
     Button5.onClick = [this] { Button5Click(); };
     Memo1.onKeyPress = [this](char c) { Memo1KeyPress(c); };
+    Language.onChange = [this] { LanguageChange(); };
 }
 
 void TForm1::setTimerHandler(Timer& t, const char* name, void (TForm1::*fn)()) {

@@ -13,7 +13,8 @@
 //   detect/     Label1Click, Timer1Timer, Timer3Timer, Timer2Timer,
 //               ClearAllID, ClearID
 //   settings/   GetSetCMD
-//   i18n/       GetCountryCode, ChangeCountry, MsgPrompt, ChangeLanguage
+//   i18n/       GetCountryCode, LanguageChange, ChangeCountry, MsgPrompt,
+//               ChangeLanguage
 // The platform (loop, ports, dialogs, system) is handed in, so the same form
 // runs in the Qt window and in virtual time in tests.
 #pragma once
@@ -37,18 +38,18 @@ namespace isdnta {
 // Every control the handlers name, in design order.
 #define ISDNTA_FORM_CONTROLS(X)                                                                    \
     X(Form1)                                                                                       \
-    X(TabUpGrade) X(PageUpgrade) X(Firmware) X(Label1) X(ComPort) X(SpeedButton1) X(SpeedButton2)  \
-        X(Language) X(Label3) X(Edit1) X(Label2) X(Edit2) X(Label4) X(Progress) X(Panel1)          \
-            X(Panel13) X(Panel5) X(Panel11) X(Panel7) X(Panel12) X(Panel9) X(Panel14) X(Memo1)     \
-                X(UPGRADE) X(Cancel) X(ListBox1) X(ListBox2) X(ListBox3) X(ListBox4)               \
-                    X(ResponseList) X(ListBox5) X(ListBox6) X(PageSetting) X(Label5)               \
-                        X(CountryType) X(Label6) X(SPID1) X(Label7) X(SPID2) X(SetPots) X(Button3) \
-                            X(Button5) X(PotsSet) X(Label8) X(DialS) X(Label9) X(CodeC) X(CallC)   \
-                                X(Pots1) X(Pots2) X(Label20) X(Label21) X(Label10) X(Label11)      \
-                                    X(Label12) X(Label13) X(Label14) X(Label15) X(Label16)         \
-                                        X(Label17) X(Label18) X(Label19) X(MSN1) X(SAD1) X(MSN2)   \
-                                            X(SAD2) X(MSN3) X(SAD3) X(MSN4) X(SAD4) X(Button2)     \
-                                                X(Button1) X(Button4)
+    X(TabUpGrade)                                                                                  \
+    X(PageUpgrade) X(Firmware) X(Label1) X(ComPort) X(SpeedButton1) X(SpeedButton2) X(Language)    \
+        X(Label3) X(Edit1) X(Label2) X(Edit2) X(Label4) X(Progress) X(Panel1) X(Panel13) X(Panel5) \
+            X(Panel11) X(Panel7) X(Panel12) X(Panel9) X(Panel14) X(Memo1) X(UPGRADE) X(Cancel)     \
+                X(ListBox1) X(ListBox2) X(ListBox3) X(ListBox4) X(ResponseList) X(ListBox5)        \
+                    X(ListBox6) X(PageSetting) X(Label5) X(CountryType) X(Label6) X(SPID1)         \
+                        X(Label7) X(SPID2) X(SetPots) X(Button3) X(Button5) X(PotsSet) X(Label8)   \
+                            X(DialS) X(Label9) X(CodeC) X(CallC) X(Pots1) X(Pots2) X(Label20)      \
+                                X(Label21) X(Label10) X(Label11) X(Label12) X(Label13) X(Label14)  \
+                                    X(Label15) X(Label16) X(Label17) X(Label18) X(Label19) X(MSN1) \
+                                        X(SAD1) X(MSN2) X(SAD2) X(MSN3) X(SAD3) X(MSN4) X(SAD4)    \
+                                            X(Button2) X(Button1) X(Button4)
 
 struct BaseLayoutRec {
     int Edit1Left = 0, Edit1Width = 0, ProgressLeft = 0, ProgressWidth = 0, ComPortLeft = 0;
@@ -147,6 +148,7 @@ class TForm1 {
 
     // Languages
     int GetCountryCode();
+    void LanguageChange();
     void ChangeCountry(unsigned code);
     void MsgPrompt(unsigned code);
     void ChangeLanguage();

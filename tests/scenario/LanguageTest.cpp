@@ -1,0 +1,265 @@
+// Language sets: choice at start-up and from the Language box, message
+// table, layout shift and captions.
+#include <gtest/gtest.h>
+
+#include <iconv.h>
+
+#include "i18n/Captions.h"
+#include "i18n/Messages.h"
+#include "support/Rig.h"
+
+namespace isdnta::test {
+namespace {
+
+// Everything the user can read on the form: texts, hints and items of every
+// control, and the message table.
+struct Snapshot {
+    std::map<std::string, std::string> texts;
+    std::array<std::string, 41> msg;
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot snapshot(const TForm1& f) {
+    Snapshot s;
+    for (const auto& c : f.controls.all()) {
+        if (c->kind() == ControlKind::Memo)
+            continue;
+        std::string v = c->Text() + "|" + c->Hint();
+        for (const auto& i : c->Items())
+            v += "|" + i;
+        s.texts[c->name()] = v;
+    }
+    s.msg = f.state.Msg;
+    return s;
+}
+
+// The fields that differ between two snapshots.
+std::vector<std::string> differences(const Snapshot& a, const Snapshot& b) {
+    std::vector<std::string> out;
+    for (const auto& [name, v] : a.texts)
+        if (b.texts.at(name) != v)
+            out.push_back(name);
+    for (std::size_t i = 0; i < a.msg.size(); ++i)
+        if (a.msg[i] != b.msg[i])
+            out.push_back("Msg" + std::to_string(i));
+    return out;
+}
+
+struct StartCase {
+    std::uint16_t langId;
+    int code;
+    int subLang;
+    const char* box;
+    const char* entry4;
+    const char* label1;
+};
+
+class StartLanguage : public testing::TestWithParam<StartCase> {};
+
+TEST_P(StartLanguage, FollowsTheUsersLanguage) {
+    const auto& c = GetParam();
+    Rig rig;
+    rig.system.langId = c.langId;
+    TForm1& f = rig.start({"AUTOOFF"});
+    EXPECT_EQ(f.state.LangCode, c.code);
+    EXPECT_EQ(f.state.SubLangCode, c.subLang);
+    EXPECT_EQ(f.Language.Text(), c.box);
+    EXPECT_EQ(f.Panel14.Text(), c.entry4);
+    EXPECT_EQ(f.Label1.Text(), c.label1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, StartLanguage,
+    testing::Values(
+        StartCase{0x0409, 9, 4, "English", "Detecting MODEM ....", "COM PORT:"},
+        StartCase{0x0414, 20, 4, "NORSK", "Søker etter modem ....", "Kommunikasjonsutgang:"},
+        StartCase{0x0814, 20, 8, "NORSK", "Søker etter modem ....", "Kommunikasjonsutgang:"},
+        StartCase{0x0413, 19, 4, "DUTCH", "ISDN TA wordt gedetecteerd ....", "COM poort:"},
+        StartCase{0x080A, 10, 8, "Spanish", "Detectando Módem ....", "PUERTO COM:"},
+        StartCase{0x2C0A, 10, 0x2C, "Spanish", "Detectando Módem ....", "PUERTO COM:"},
+        StartCase{0x0404, 4, 4, "Chinese-Taiwan", "偵測數據機中....", "通訊埠:"},
+        StartCase{0x0804, 4, 8, "Chinese-PRC", "连接至调制解调器 ....", "端口:"},
+        // Hong Kong: the box shows Taiwan, and Taiwan's set is what applies.
+        StartCase{0x0C04, 4, 4, "Chinese-Taiwan", "偵測數據機中....", "通訊埠:"},
+        StartCase{0x1004, 4, 4, "Chinese-Taiwan", "偵測數據機中....", "通訊埠:"},
+        StartCase{0x0407, 9, 4, "English", "Detecting MODEM ....", "COM PORT:"}),
+    [](const auto& tpi) { return "Case" + std::to_string(tpi.index); });
+
+TEST(Language, NoMessageIsEverEmptyForAChineseLocaleOutsideTaiwanAndThePrc) {
+    Rig rig;
+    rig.system.langId = 0x0C04;
+    TForm1& f = rig.start({"AUTOOFF"});
+    for (int i : {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14})
+        EXPECT_FALSE(f.state.Msg[static_cast<std::size_t>(i)].empty()) << i;
+    rig.loop.runFor(200);
+    ASSERT_EQ(rig.dialogs.shown.size(), 1u);
+    EXPECT_EQ(rig.dialogs.shown[0].text, messageSet(LangSet::ChineseTraditional).entries[2]);
+}
+
+struct Geometry {
+    int edit1Left, edit1Width, progressLeft, progressWidth, comPortLeft;
+    bool operator==(const Geometry&) const = default;
+};
+
+Geometry geometry(const TForm1& f) {
+    return {f.Edit1.Left(), f.Edit1.Width(), f.Progress.Left(), f.Progress.Width(),
+            f.ComPort.Left()};
+}
+
+TEST(Language, LayoutShiftsAreComputedFromTheStartUpGeometry) {
+    Rig rig;
+    TForm1& f = rig.start({"AUTOOFF"});
+    const Geometry start = geometry(f);
+    EXPECT_EQ(start, (Geometry{104, 369, 104, 369, 104}));
+    const int comWidth = f.ComPort.Width();
+
+    struct Pick {
+        int index;
+        Geometry expect;
+    };
+    for (const Pick& p : {Pick{4, {174, 299, 174, 299, 174}}, Pick{4, {174, 299, 174, 299, 174}},
+                          Pick{1, {164, 309, 164, 309, 164}}, Pick{0, start},
+                          Pick{5, {124, 349, 124, 349, 124}}, Pick{3, start}}) {
+        f.Language.userSelect(p.index);
+        EXPECT_EQ(geometry(f), p.expect) << "item " << p.index;
+        EXPECT_EQ(f.ComPort.Width(), comWidth);
+    }
+}
+
+TEST(Language, ChinesePrcThenEnglishIsEnglishAgainEverywhere) {
+    Rig english;
+    const Snapshot expected = snapshot(english.start({"AUTOOFF"}));
+
+    Rig rig;
+    TForm1& f = rig.start({"AUTOOFF"});
+    f.Language.userSelect(3);
+    EXPECT_EQ(f.state.SubLangCode, 8);
+    EXPECT_EQ(f.Panel11.Text(), "旧版本");
+    f.Language.userSelect(0);
+    EXPECT_TRUE(differences(expected, snapshot(f)).empty());
+    EXPECT_EQ(f.state.SubLangCode, 8);
+}
+
+TEST(Language, ChineseOptionOnAnEnglishSystemKeepsOnlyTheInitLabel) {
+    Rig english;
+    const Snapshot plain = snapshot(english.start({"AUTOOFF"}));
+    Rig rig;
+    TForm1& f = rig.start({"AUTOOFF", "chinese"});
+    EXPECT_EQ(differences(plain, snapshot(f)), std::vector<std::string>{"Label2"});
+    EXPECT_EQ(f.Label2.Text(), "初始化檔案：");
+    // A later choice in the box leaves it too.
+    f.Language.userSelect(1);
+    EXPECT_EQ(f.Label2.Text(), "初始化檔案：");
+}
+
+TEST(Language, ChineseOptionTextsWhenStartUpAppliesNoSet) {
+    Rig rig;
+    rig.system.langId = 0x0C04;  // Hong Kong now reads as Taiwan, which overwrites them
+    TForm1& f = rig.start({"AUTOOFF", "CHINESE"});
+    EXPECT_EQ(f.Label1.Text(), "通訊埠:");
+    EXPECT_EQ(f.Label2.Text(), "初始化檔案：");
+}
+
+TEST(Language, SpanishSpeedButtonsHaveHintsOfTheirOwn) {
+    Rig rig;
+    TForm1& f = rig.start({"AUTOOFF"});
+    f.Language.userSelect(1);
+    EXPECT_EQ(f.SpeedButton1.Hint(), "Detectar Módem");
+    EXPECT_EQ(f.SpeedButton2.Hint(), "Abrir Fichero Firmware");
+    for (int index : {0, 2, 3, 4, 5}) {
+        f.Language.userSelect(index);
+        EXPECT_EQ(f.SpeedButton1.Hint(), f.Label1.Hint()) << index;
+        EXPECT_EQ(f.SpeedButton2.Hint(), f.Edit1.Hint()) << index;
+    }
+}
+
+TEST(Language, SharedEntriesAndTheWholeDialogText) {
+    Rig rig;
+    TForm1& f = rig.start({"AUTOOFF"});
+    for (int index : {0, 1, 4, 5, 3}) {
+        f.Language.userSelect(index);
+        EXPECT_EQ(f.state.Msg[14], "Erasing .......") << index;
+    }
+    for (int index : {0, 5}) {
+        f.Language.userSelect(index);
+        EXPECT_EQ(f.state.Msg[13], "Modem Error") << index;
+    }
+    f.Language.userSelect(5);
+    EXPECT_EQ(
+        f.state.Msg[2],
+        std::string(24, ' ') + "Modem error\rDruk op [COM poort] om de ISDN Adapter te detecteren");
+    f.Language.userSelect(2);
+    EXPECT_EQ(f.state.Msg[13], "數據機錯誤");
+    EXPECT_EQ(f.state.Msg[14], "清除中......");
+}
+
+TEST(Language, AChangeLeavesTheStatusLineAndUnselectedMeansEnglish) {
+    Rig rig;
+    TForm1& f = rig.start({"AUTOOFF"});
+    f.Language.userSelect(4);
+    EXPECT_EQ(f.Panel14.Text(), "Detecting MODEM ....");
+    f.Language.userEdit("Klingon");  // typed text that names no item
+    EXPECT_EQ(f.Language.ItemIndex(), -1);
+    EXPECT_EQ(f.state.Msg[4], "Detecting MODEM ....");
+    EXPECT_EQ(f.Label1.Text(), "COM PORT:");
+}
+
+// Every text of a set must survive its own code page, so the tables stay
+// true to the texts the adapter's users know.
+std::string roundTrip(const std::string& utf8, const char* codepage, bool& ok) {
+    auto convert = [&](const std::string& in, const char* to, const char* from) {
+        iconv_t cd = iconv_open(to, from);
+        if (cd == reinterpret_cast<iconv_t>(-1)) {
+            ok = false;
+            return std::string();
+        }
+        std::string src = in, out(in.size() * 4 + 8, '\0');
+        char* ip = src.data();
+        char* op = out.data();
+        std::size_t il = src.size(), ol = out.size();
+        if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1))
+            ok = false;
+        iconv_close(cd);
+        out.resize(out.size() - ol);
+        return out;
+    };
+    const std::string bytes = convert(utf8, codepage, "UTF-8");
+    return convert(bytes, "UTF-8", codepage);
+}
+
+std::vector<std::string> textsOf(LangSet set) {
+    std::vector<std::string> out;
+    for (const char* e : messageSet(set).entries)
+        if (e)
+            out.emplace_back(e);
+    const CaptionSet& c = captionSet(set);
+    const auto* p = reinterpret_cast<const char* const*>(&c);
+    for (std::size_t i = 0; i < sizeof(CaptionSet) / sizeof(const char*); ++i)
+        if (p[i])
+            out.emplace_back(p[i]);
+    return out;
+}
+
+TEST(Language, EveryTextEncodesInItsCodePage) {
+    const std::pair<LangSet, const char*> sets[] = {
+        {LangSet::English, "WINDOWS-1252"},    {LangSet::Spanish, "WINDOWS-1252"},
+        {LangSet::Norwegian, "WINDOWS-1252"},  {LangSet::Dutch, "WINDOWS-1252"},
+        {LangSet::ChineseTraditional, "BIG5"}, {LangSet::ChineseSimplified, "GB2312"}};
+    for (const auto& [set, cp] : sets) {
+        const auto texts = textsOf(set);
+        EXPECT_GT(texts.size(), 40u);
+        for (const auto& t : texts) {
+            bool ok = true;
+            EXPECT_EQ(roundTrip(t, cp, ok), t) << cp;
+            EXPECT_TRUE(ok) << cp << ": " << t;
+        }
+    }
+    for (const auto& t : chineseOptionTexts()) {
+        bool ok = true;
+        EXPECT_EQ(roundTrip(t.text, "BIG5", ok), t.text);
+        EXPECT_TRUE(ok) << t.text;
+    }
+}
+
+}  // namespace
+}  // namespace isdnta::test
