@@ -1,0 +1,122 @@
+#include "qt/ControlView.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QWidget>
+#include <utility>
+
+namespace isdnta::qt {
+
+ControlView::ControlView(Control& control, QWidget* widget) : control_(control), widget_(widget) {
+    widget_->setObjectName(QString::fromStdString(control.name()));
+}
+
+ControlView::~ControlView() = default;
+
+void ControlView::update(Prop p) {
+    switch (p) {
+        case Prop::Visible:
+            applyVisible();
+            break;
+        case Prop::Enabled:
+            widget_->setEnabled(control_.Enabled());
+            break;
+        case Prop::Left:
+        case Prop::Top:
+        case Prop::Width:
+        case Prop::Height:
+            applyPlacement();
+            break;
+        case Prop::Hint:
+            widget_->setToolTip(control_.design().showHint ? QString::fromStdString(control_.Hint())
+                                                           : QString());
+            break;
+        default:
+            show(p);
+            break;
+    }
+}
+
+void ControlView::updateAll() {
+    for (Prop p : {Prop::Items, Prop::Text, Prop::ItemIndex, Prop::Min, Prop::Max, Prop::Value,
+                   Prop::Hint, Prop::Enabled, Prop::Left, Prop::Visible})
+        update(p);
+}
+
+void ControlView::show(Prop) {}
+
+QRect ControlView::placement() const {
+    return {control_.Left(), control_.Top(), control_.Width(), control_.Height()};
+}
+
+void ControlView::applyPlacement() {
+    widget_->setGeometry(placement());
+}
+
+void ControlView::applyVisible() {
+    widget_->setVisible(shown());
+}
+
+void ControlView::input(const std::function<void()>& userCall) {
+    userCall();
+    resync();
+}
+
+void ControlView::watchMouse(QWidget* target) {
+    mouseTarget_ = target;
+    target->installEventFilter(this);
+}
+
+bool ControlView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != mouseTarget_ || !mouseTarget_)
+        return false;
+    auto* me = static_cast<QMouseEvent*>(event);
+    switch (event->type()) {
+        case QEvent::Enter:
+            mouseTarget_->setCursor(control_.onClick ? Qt::PointingHandCursor : Qt::ArrowCursor);
+            break;
+        case QEvent::MouseButtonPress:
+            afterDoubleClick_ = false;
+            break;
+        case QEvent::MouseButtonRelease:
+            // The release that ends a double click is not another click.
+            if (std::exchange(afterDoubleClick_, false))
+                break;
+            if (me->button() == Qt::LeftButton &&
+                mouseTarget_->rect().contains(me->position().toPoint()))
+                input([this] { control_.userClick(); });
+            break;
+        case QEvent::MouseButtonDblClick:
+            if (me->button() == Qt::LeftButton) {
+                afterDoubleClick_ = true;
+                input([this] { control_.userDblClick(); });
+                return control_.onDblClick != nullptr;
+            }
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
+void ControlView::applyFont(QWidget* w) const {
+    const Font& f = control_.design().font;
+    if (f.pixelSize == Font{}.pixelSize && !f.bold && f.family.empty() && f.color == 0)
+        return;
+    QFont font = w->font();
+    font.setPixelSize(f.pixelSize);
+    font.setBold(f.bold);
+    if (!f.family.empty())
+        font.setFamilies(QStringList{QString::fromStdString(f.family)} + font.families());
+    w->setFont(font);
+    if (f.color != 0) {
+        QPalette pal = w->palette();
+        const QColor c(QRgb(f.color));
+        pal.setColor(QPalette::WindowText, c);
+        pal.setColor(QPalette::ButtonText, c);
+        pal.setColor(QPalette::Text, c);
+        w->setPalette(pal);
+    }
+}
+
+}  // namespace isdnta::qt

@@ -1,0 +1,26 @@
+// LabelView: a label, clickable when the form gives it a click handler.
+//
+// How it works: a QLabel at the design place; like an auto-sized label it
+// grows to the right when its caption is wider than the design width, so no
+// language's caption is cut off. Mouse clicks raise the control's events.
+#pragma once
+
+#include "qt/ControlView.h"
+
+class QLabel;
+
+namespace isdnta::qt {
+
+class LabelView : public ControlView {
+  public:
+    LabelView(Control& control, QWidget* parent);
+
+  protected:
+    void show(Prop p) override;
+    QRect placement() const override;
+
+  private:
+    QLabel* label_;
+};
+
+}  // namespace isdnta::qt

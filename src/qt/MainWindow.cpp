@@ -1,0 +1,66 @@
+#include "qt/MainWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QScreen>
+#include <QStyle>
+
+#include "core/Form.h"
+
+namespace isdnta::qt {
+
+MainWindow::MainWindow(TForm1& form)
+    : form_(form), views_(form.controls, this), quitSignals_([this](int) { closeOnSignal(); }) {
+    fixClientSize();
+    form_.closeWindow = [this] {
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    };
+    form_.repaint = [this] { repaint(); };
+}
+
+MainWindow::~MainWindow() {
+    form_.closeWindow = nullptr;
+    form_.repaint = nullptr;
+}
+
+void MainWindow::fixClientSize() {
+    const int w = form_.state.FormWidth > 0 ? form_.state.FormWidth : form_.Form1.Width();
+    const int h = form_.state.FormHeight > 0 ? form_.state.FormHeight : form_.Form1.Height();
+    setFixedSize(w, h);
+}
+
+void MainWindow::showCentered() {
+    fixClientSize();
+    if (QScreen* s = screen())
+        setGeometry(
+            QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), s->availableGeometry()));
+    show();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!form_.destroyed())
+        form_.FormDestroy();
+    event->accept();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    form_.FormResize();
+}
+
+void MainWindow::closeOnSignal() {
+    // A message box open at that moment would keep the program alive.
+    for (int guard = 0; guard < 8; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == this)
+            break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->done(QDialog::Rejected);
+        else
+            modal->close();
+    }
+    close();
+}
+
+}  // namespace isdnta::qt

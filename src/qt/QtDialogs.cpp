@@ -1,0 +1,61 @@
+#include "qt/QtDialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace isdnta::qt {
+
+QString QtDialogs::title() const {
+    return window_ ? window_->windowTitle() : QApplication::applicationDisplayName();
+}
+
+QString QtDialogs::displayText(const std::string& text) {
+    QString s = QString::fromStdString(text);
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
+QStringList QtDialogs::nameFilters(const std::string& filter) {
+    const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString desc = parts[i].trimmed();
+        QString patterns = parts[i + 1].trimmed();
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        // Qt takes the patterns from the last parentheses of an entry.
+        const QString suffix = QStringLiteral("(") + patterns + QStringLiteral(")");
+        out << (desc.endsWith(suffix) ? desc : desc + QLatin1Char(' ') + suffix);
+    }
+    return out;
+}
+
+void QtDialogs::message(DialogKind kind, const std::string& text) {
+    QMessageBox box(kind == DialogKind::Error ? QMessageBox::Critical : QMessageBox::Warning,
+                    title(), displayText(text), QMessageBox::Ok, window_);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+std::optional<std::string> QtDialogs::openFile(const OpenFileRequest& req) {
+    QFileDialog dlg(window_, QString::fromStdString(req.title));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    const QStringList filters = nameFilters(req.filter);
+    if (!filters.isEmpty()) {
+        dlg.setNameFilters(filters);
+        if (req.filterIndex >= 1 && req.filterIndex <= filters.size())
+            dlg.selectNameFilter(filters[req.filterIndex - 1]);
+    }
+    if (!req.defaultExt.empty())
+        dlg.setDefaultSuffix(QString::fromStdString(req.defaultExt));
+    if (!req.fileName.empty())
+        dlg.selectFile(QString::fromStdString(req.fileName));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dlg.selectedFiles().first().toStdString();
+}
+
+}  // namespace isdnta::qt

@@ -1,0 +1,62 @@
+// SerialPortDriver: a PortConnection over a real serial device.
+//
+// How it works: the QSerialPort lives in a worker thread of its own, so that
+// output keeps flowing while the main thread sleeps inside the form's waits.
+// open() runs on the calling thread and waits for the worker to open the
+// device (115200 8N1, RTS/CTS); it fails when the device is missing, cannot
+// be opened, or another program holds it (lock file, TIOCEXCL, flock).
+// write() copies the bytes and queues them to the worker without waiting;
+// the worker hands them to the QSerialPort in order, which writes them whole.
+// Received bytes go from the worker straight to the sink. A device that
+// vanishes or fails is reported once on stderr and then treated as closed:
+// later writes go nowhere and nothing more is received. The destructor closes
+// the device, discarding unsent output, and stops the thread.
+//
+// Interface:
+//   SerialPortDriver::open(device, sink)   null when the device cannot be had
+//   write(bytes) / purgeRx() / outQueue()  as PortConnection
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/Comm.h"
+
+class QSerialPort;
+class QThread;
+
+namespace isdnta::qt {
+
+class SerialPortDriver : public PortConnection {
+  public:
+    static std::unique_ptr<SerialPortDriver> open(const std::string& device,
+                                                  PortProvider::Sink sink);
+    ~SerialPortDriver() override;
+    SerialPortDriver(const SerialPortDriver&) = delete;
+    SerialPortDriver& operator=(const SerialPortDriver&) = delete;
+
+    void write(std::string_view bytes) override;
+    void purgeRx() override;
+    int outQueue() const override;
+
+    // False once the device has vanished or failed.
+    bool isAlive() const { return !closed_; }
+
+  private:
+    SerialPortDriver(std::string device, PortProvider::Sink sink);
+    bool start();         // main thread: runs openOnWorker() and waits
+    bool openOnWorker();  // worker thread
+    void failOnWorker(const std::string& why);
+
+    std::string device_;
+    PortProvider::Sink sink_;
+    std::unique_ptr<QThread> thread_;
+    QSerialPort* port_ = nullptr;  // belongs to the worker thread
+    std::atomic<bool> closed_{true};
+    std::atomic<long long> posted_{0};  // queued to the worker, not yet in the port
+    std::atomic<long long> held_{0};    // in the port's write buffer
+};
+
+}  // namespace isdnta::qt

@@ -1,0 +1,104 @@
+#include "qt/ViewTree.h"
+
+#include <QWidget>
+#include <stdexcept>
+
+#include "qt/ButtonView.h"
+#include "qt/ComboBoxView.h"
+#include "qt/EditView.h"
+#include "qt/FormView.h"
+#include "qt/GaugeView.h"
+#include "qt/GroupBoxView.h"
+#include "qt/LabelView.h"
+#include "qt/ListBoxView.h"
+#include "qt/MemoView.h"
+#include "qt/NotebookView.h"
+#include "qt/PageView.h"
+#include "qt/PanelView.h"
+#include "qt/RadioGroupView.h"
+#include "qt/SpeedButtonView.h"
+
+namespace isdnta::qt {
+
+ViewTree::ViewTree(Controls& controls, QWidget* root) : self_(std::make_shared<ViewTree*>(this)) {
+    for (const auto& c : controls.all()) {
+        views_.push_back(makeView(*c, root));
+        byControl_[c.get()] = views_.back().get();
+    }
+    for (const auto& v : views_) {
+        v->updateAll();
+        // Controls on the form itself (the wait sign) lie over the notebook.
+        if (v->control().parent() && !v->control().parent()->parent())
+            v->widget()->raise();
+    }
+    controls.addObserver([self = self_](const Control& c, Prop p) {
+        if (*self)
+            (*self)->changed(c, p);
+    });
+}
+
+ViewTree::~ViewTree() {
+    *self_ = nullptr;
+}
+
+std::unique_ptr<ControlView> ViewTree::makeView(Control& c, QWidget* root) {
+    if (!c.parent())
+        return std::make_unique<FormView>(c, root);
+    ControlView* parent = byControl_.at(c.parent());
+    QWidget* area = parent->childArea();
+    switch (c.kind()) {
+        case ControlKind::Form:
+            return std::make_unique<FormView>(c, root);
+        case ControlKind::Notebook:
+            return std::make_unique<NotebookView>(c, area);
+        case ControlKind::Page: {
+            auto* notebook = dynamic_cast<NotebookView*>(parent);
+            if (!notebook)
+                throw std::logic_error("page " + c.name() + " outside a notebook");
+            return std::make_unique<PageView>(c, *notebook);
+        }
+        case ControlKind::GroupBox:
+            return std::make_unique<GroupBoxView>(c, area);
+        case ControlKind::Label:
+            return std::make_unique<LabelView>(c, area);
+        case ControlKind::Edit:
+            return std::make_unique<EditView>(c, area);
+        case ControlKind::ComboBox:
+            return std::make_unique<ComboBoxView>(c, area);
+        case ControlKind::ListBox:
+            return std::make_unique<ListBoxView>(c, area);
+        case ControlKind::Memo:
+            return std::make_unique<MemoView>(c, area);
+        case ControlKind::Panel:
+            return std::make_unique<PanelView>(c, area);
+        case ControlKind::Gauge:
+            return std::make_unique<GaugeView>(c, area);
+        case ControlKind::RadioGroup:
+            return std::make_unique<RadioGroupView>(c, area);
+        case ControlKind::Button:
+            return std::make_unique<ButtonView>(c, area);
+        case ControlKind::SpeedButton:
+            return std::make_unique<SpeedButtonView>(c, area);
+    }
+    throw std::logic_error("no view for " + c.name());
+}
+
+void ViewTree::changed(const Control& c, Prop p) {
+    auto it = byControl_.find(&c);
+    if (it != byControl_.end())
+        it->second->update(p);
+}
+
+ControlView* ViewTree::view(const std::string& name) const {
+    for (const auto& v : views_)
+        if (v->control().name() == name)
+            return v.get();
+    return nullptr;
+}
+
+QWidget* ViewTree::widget(const std::string& name) const {
+    ControlView* v = view(name);
+    return v ? v->widget() : nullptr;
+}
+
+}  // namespace isdnta::qt

@@ -1,0 +1,182 @@
+// The real program, offscreen, against isdnta-sim on pseudo-terminals. The
+// waits are generous time-outs for an outcome; no duration is asserted.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "ChildProcess.h"
+#include "TraceLog.h"
+
+namespace isdnta::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kScanTimeout = 90s;
+constexpr auto kStartTimeout = 20s;
+constexpr auto kExitTimeout = 10s;
+
+const std::string kReady = "Select COM PORT and FILE,Press [UPGRADE]...";
+const std::string kDetectError = "      Modem detect error\rClick [COM PORT] to detect again.";
+const std::string kVersion = "ISDN TA e2e 4.56";
+
+class EndToEndTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/isdnta-e2e-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        trace_ = std::make_unique<TraceLog>(dir_ + "/trace.jsonl");
+    }
+    void TearDown() override {
+        app_.reset();
+        sims_.clear();
+        if (!HasFailure())
+            std::filesystem::remove_all(dir_);
+    }
+
+    // Serves an emulated adapter on a pseudo-terminal; returns the symlink to it.
+    std::string startSim(const std::string& name, std::vector<std::string> knobs) {
+        const std::string link = dir_ + "/" + name;
+        std::vector<std::string> argv{ISDNTA_SIM_BIN, "--link", link, "--log", link + ".log"};
+        argv.insert(argv.end(), knobs.begin(), knobs.end());
+        sims_.push_back(std::make_unique<ChildProcess>(argv, ChildProcess::EnvChanges{},
+                                                       ChildProcess::Options{true, {}}));
+        EXPECT_TRUE(sims_.back()->readLine(kStartTimeout).has_value()) << name << " did not start";
+        return link;
+    }
+
+    // Ports not named stay empty, so the machine's own devices are left alone.
+    void startApp(const std::vector<std::string>& args, const std::map<int, std::string>& ports) {
+        ChildProcess::EnvChanges env{{"QT_QPA_PLATFORM", "offscreen"},
+                                     {"ISDNTA_TRACE", dir_ + "/trace.jsonl"},
+                                     {"LC_ALL", "C.UTF-8"},
+                                     {"LANG", "C.UTF-8"},
+                                     {"LANGUAGE", std::nullopt}};
+        for (int n = 1; n <= 8; ++n) {
+            auto it = ports.find(n);
+            env.emplace_back("ISDNTA_COM" + std::to_string(n), it == ports.end() ? "" : it->second);
+        }
+        std::vector<std::string> argv{ISDNTA_BIN};
+        argv.insert(argv.end(), args.begin(), args.end());
+        app_ = std::make_unique<ChildProcess>(argv, env, ChildProcess::Options{false, dir_});
+        ASSERT_TRUE(app_->started());
+    }
+
+    // Polls the trace until done() holds or the program ends or time runs out.
+    bool waitForTrace(const std::function<bool(const TraceLog&)>& done) {
+        const auto end = std::chrono::steady_clock::now() + kScanTimeout;
+        while (std::chrono::steady_clock::now() < end) {
+            if (trace_->read() && done(*trace_))
+                return true;
+            if (app_->waitExit(0ms))
+                return false;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
+    std::optional<int> stopApp() {
+        app_->signal(SIGTERM);
+        auto rc = app_->waitExit(kExitTimeout);
+        trace_->read();
+        return rc;
+    }
+
+    std::vector<std::string> logged(const std::string& link) {
+        std::vector<std::string> lines;
+        std::ifstream in(link + ".log");
+        for (std::string l; std::getline(in, l);)
+            lines.push_back(l);
+        return lines;
+    }
+
+    std::string dir_;
+    std::vector<std::unique_ptr<ChildProcess>> sims_;
+    std::unique_ptr<ChildProcess> app_;
+    std::unique_ptr<TraceLog> trace_;
+};
+
+// Scan: a silent device on COM1, nothing on COM2, the adapter on COM3.
+TEST_F(EndToEndTest, ScanFindsAdapterBehindSilentPort) {
+    const std::string com1 = startSim("com1", {"--silent"});
+    const std::string com3 = startSim("com3", {"--version", kVersion});
+    startApp({}, {{1, com1}, {3, com3}});
+
+    const bool ended = waitForTrace([](const TraceLog& t) {
+        return t
+            .inOrder(
+                {TraceLog::port("COM3", "open"), TraceLog::control("Panel14", "Caption", kReady)})
+            .empty();
+    });
+    const auto rc = stopApp();
+    ASSERT_TRUE(trace_->badLine().empty()) << "not JSON: " << trace_->badLine();
+    ASSERT_TRUE(ended) << "the scan did not end; trace " << dir_ << ":\n" << trace_->tail();
+
+    using T = TraceLog;
+    EXPECT_EQ(trace_->inOrder({
+                  T::port("COM1", "open"),
+                  T::control("Panel7", "Caption", "ERROR"),
+                  T::port("COM1", "close"),
+                  T::port("COM3", "open"),
+                  T::control("ComPort", "Text", "COM3"),
+                  T::port("COM3", "tx", "ATE1\r"),
+                  T::port("COM3", "tx", "ATI3\r"),
+                  T::control("Panel7", "Caption", kVersion),
+                  T::port("COM3", "close"),
+                  T::control("Panel14", "Caption", kReady),
+              }),
+              "")
+        << trace_->tail();
+    EXPECT_EQ(trace_->lastValue("Panel14", "Caption"), kReady);
+    EXPECT_EQ(trace_->lastValue("ComPort", "Text"), "COM3");
+    EXPECT_FALSE(
+        trace_->any({"a dialog", [](const QJsonObject& o) { return o.contains("dialog"); }}))
+        << "no error box once the adapter is found";
+    for (const char* other : {"COM2", "COM4", "COM5", "COM6", "COM7", "COM8"})
+        EXPECT_FALSE(trace_->any(T::port(other, "open"))) << other;
+
+    // What the trace says was sent did cross the pseudo-terminals.
+    const auto sent1 = logged(com1);
+    ASSERT_GE(sent1.size(), 2u);
+    EXPECT_EQ(sent1[0], "ATE1");
+    const auto sent3 = logged(com3);
+    ASSERT_GE(sent3.size(), 2u);
+    EXPECT_EQ(sent3[0], "ATE1");
+    EXPECT_EQ(sent3[1], "ATI3");
+
+    EXPECT_EQ(rc, 0) << "SIGTERM closes the window and the program ends normally";
+}
+
+// AUTOOFF: no port opens, the scan ends at once with the error box, and
+// SIGTERM still ends the program while the modal box is open.
+TEST_F(EndToEndTest, AutooffOpensNoPortAndQuitsFromTheErrorBox) {
+    startApp({"AUTOOFF"}, {{1, "sim"}, {2, "sim"}});
+
+    const bool shown = waitForTrace([](const TraceLog& t) {
+        return t.any({"a dialog", [](const QJsonObject& o) { return o.contains("dialog"); }});
+    });
+    const auto rc = stopApp();
+    ASSERT_TRUE(trace_->badLine().empty()) << "not JSON: " << trace_->badLine();
+    ASSERT_TRUE(shown) << "no dialog; trace " << dir_ << ":\n" << trace_->tail();
+
+    EXPECT_EQ(trace_->inOrder({TraceLog::control("Panel14", "Caption", kReady),
+                               TraceLog::dialog("error", kDetectError)}),
+              "")
+        << trace_->tail();
+    EXPECT_FALSE(
+        trace_->any({"a port event", [](const QJsonObject& o) { return o.contains("port"); }}));
+    ASSERT_TRUE(rc.has_value()) << "still running with the error box open after SIGTERM";
+    EXPECT_EQ(*rc, 0);
+}
+
+}  // namespace
+}  // namespace isdnta::test

@@ -1,0 +1,111 @@
+#include "ChildProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <map>
+#include <thread>
+
+extern char** environ;
+
+namespace isdnta::test {
+
+using Clock = std::chrono::steady_clock;
+
+ChildProcess::ChildProcess(std::vector<std::string> argv, const EnvChanges& env, Options opts) {
+    std::map<std::string, std::string> vars;
+    for (char** e = environ; *e; ++e) {
+        const char* eq = std::strchr(*e, '=');
+        if (eq)
+            vars[std::string(*e, static_cast<std::size_t>(eq - *e))] = eq + 1;
+    }
+    for (const auto& [name, value] : env) {
+        if (value)
+            vars[name] = *value;
+        else
+            vars.erase(name);
+    }
+    std::vector<std::string> envStrings;
+    for (const auto& [k, v] : vars)
+        envStrings.push_back(k + "=" + v);
+    std::vector<char*> envp, args;
+    for (auto& s : envStrings)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    for (auto& s : argv)
+        args.push_back(s.data());
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    int pipeFds[2] = {-1, -1};
+    if (opts.captureStdout && ::pipe2(pipeFds, O_CLOEXEC) == 0) {
+        posix_spawn_file_actions_adddup2(&fa, pipeFds[1], STDOUT_FILENO);
+        out_ = pipeFds[0];
+    }
+    if (!opts.workDir.empty())
+        posix_spawn_file_actions_addchdir_np(&fa, opts.workDir.c_str());
+    if (posix_spawn(&pid_, args[0], &fa, nullptr, args.data(), envp.data()) != 0)
+        pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    if (pipeFds[1] >= 0)
+        ::close(pipeFds[1]);
+}
+
+ChildProcess::~ChildProcess() {
+    if (pid_ > 0 && !status_) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0)
+        ::close(out_);
+}
+
+std::optional<std::string> ChildProcess::readLine(std::chrono::milliseconds timeout) {
+    const auto end = Clock::now() + timeout;
+    for (;;) {
+        if (auto nl = buffered_.find('\n'); nl != std::string::npos) {
+            std::string line = buffered_.substr(0, nl);
+            buffered_.erase(0, nl + 1);
+            return line;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+        if (out_ < 0 || left.count() <= 0)
+            return std::nullopt;
+        pollfd pfd{out_, POLLIN, 0};
+        if (::poll(&pfd, 1, static_cast<int>(left.count())) <= 0)
+            continue;
+        char buf[512];
+        const ssize_t n = ::read(out_, buf, sizeof buf);
+        if (n <= 0)
+            return std::nullopt;
+        buffered_.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
+void ChildProcess::signal(int sig) {
+    if (pid_ > 0 && !status_)
+        ::kill(pid_, sig);
+}
+
+std::optional<int> ChildProcess::waitExit(std::chrono::milliseconds timeout) {
+    const auto end = Clock::now() + timeout;
+    while (pid_ > 0 && !status_) {
+        int st = 0;
+        if (::waitpid(pid_, &st, WNOHANG) == pid_) {
+            status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+            break;
+        }
+        if (Clock::now() >= end)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return status_;
+}
+
+}  // namespace isdnta::test

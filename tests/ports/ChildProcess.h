@@ -1,0 +1,51 @@
+// ChildProcess: a program run by a test, with a bounded wait on everything.
+//
+// How it works: posix_spawn() starts the program with the test's environment
+// plus the given changes (a value sets a variable, nullopt removes it), in
+// the given directory. Its stdout can be captured through a pipe and read a
+// line at a time; stderr is the test's, so a failing run shows what it said.
+// Every wait takes a time-out and polls, so a hung child fails the test
+// instead of hanging it. A child still running at destruction is killed.
+//
+// Interface:
+//   ChildProcess(argv, env, opts)    start
+//   readLine(timeout)                next stdout line (captured stdout only)
+//   signal(sig) / waitExit(timeout)  exit code, or 128 + signal, or nullopt
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace isdnta::test {
+
+class ChildProcess {
+  public:
+    using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
+    struct Options {
+        bool captureStdout = false;
+        std::string workDir;  // empty: the test's
+    };
+
+    ChildProcess(std::vector<std::string> argv, const EnvChanges& env, Options opts);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    std::optional<std::string> readLine(std::chrono::milliseconds timeout);
+    void signal(int sig);
+    std::optional<int> waitExit(std::chrono::milliseconds timeout);
+
+  private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string buffered_;
+    std::optional<int> status_;
+};
+
+}  // namespace isdnta::test

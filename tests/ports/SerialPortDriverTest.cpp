@@ -1,0 +1,176 @@
+// SerialPortDriver against isdnta-sim on a pseudo-terminal: a real device
+// path, real threads, real time (bounded waits only, no durations asserted).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "ChildProcess.h"
+#include "qt/SerialPortDriver.h"
+
+namespace isdnta::qt {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ChildProcess;
+
+constexpr auto kWait = 20s;
+
+// What the sink received, from the worker thread.
+class Received {
+  public:
+    PortProvider::Sink sink() {
+        return [this](std::string b) {
+            std::lock_guard lock(m_);
+            text_ += b;
+            cv_.notify_all();
+        };
+    }
+    // Waits until the text received contains `what`; returns all of it.
+    std::string waitFor(const std::string& what) {
+        std::unique_lock lock(m_);
+        cv_.wait_for(lock, kWait, [&] { return text_.find(what) != std::string::npos; });
+        return text_;
+    }
+    std::string take() {
+        std::lock_guard lock(m_);
+        return std::exchange(text_, {});
+    }
+
+  private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::string text_;
+};
+
+class SerialPortDriverTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/isdnta-ports-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        link_ = dir_ + "/ttySIM";
+        log_ = dir_ + "/commands.log";
+        sim_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{ISDNTA_SIM_BIN, "--delay", "5", "--link", link_, "--log",
+                                     log_},
+            ChildProcess::EnvChanges{}, ChildProcess::Options{true, {}});
+        ASSERT_TRUE(sim_->started());
+        auto line = sim_->readLine(kWait);
+        ASSERT_TRUE(line.has_value()) << "isdnta-sim did not start";
+        device_ = *line;
+    }
+    void TearDown() override {
+        sim_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+
+    std::vector<std::string> loggedCommands(std::size_t atLeast) {
+        std::vector<std::string> lines;
+        const auto end = std::chrono::steady_clock::now() + kWait;
+        do {
+            lines.clear();
+            std::ifstream in(log_);
+            for (std::string l; std::getline(in, l);)
+                lines.push_back(l);
+            if (lines.size() >= atLeast)
+                break;
+            std::this_thread::sleep_for(20ms);
+        } while (std::chrono::steady_clock::now() < end);
+        return lines;
+    }
+
+    std::string dir_, link_, log_, device_;
+    std::unique_ptr<ChildProcess> sim_;
+};
+
+const std::string kVersionReply = "ATI3\r\r\nISDN TA V2.23 (emulated)\r\n\r\nOK\r\n";
+
+TEST_F(SerialPortDriverTest, ExchangesPurgesAndReopens) {
+    Received rx;
+    auto port = SerialPortDriver::open(device_, rx.sink());
+    ASSERT_NE(port, nullptr);
+    port->write("ATI3\r");
+    EXPECT_EQ(rx.waitFor("OK\r\n"), kVersionReply);
+
+    port->purgeRx();
+    rx.take();
+    port->write("ATI3\r");
+    EXPECT_EQ(rx.waitFor("OK\r\n"), kVersionReply) << "the port still works after a purge";
+    EXPECT_EQ(port->outQueue(), 0);
+
+    port.reset();
+    port = SerialPortDriver::open(link_, rx.sink());
+    ASSERT_NE(port, nullptr) << "closing releases the device";
+    rx.take();
+    port->write("ATI3\r");
+    EXPECT_EQ(rx.waitFor("OK\r\n"), kVersionReply);
+}
+
+TEST_F(SerialPortDriverTest, HeldOrMissingDeviceDoesNotOpen) {
+    Received rx;
+    auto port = SerialPortDriver::open(device_, rx.sink());
+    ASSERT_NE(port, nullptr);
+    // The same device under its own name and through a symlink.
+    for (const std::string& path : {device_, link_})
+        EXPECT_EQ(SerialPortDriver::open(path, rx.sink()), nullptr) << path;
+    port.reset();
+
+    EXPECT_EQ(SerialPortDriver::open(dir_ + "/nothing", rx.sink()), nullptr);
+}
+
+// Root passes TIOCEXCL, and a program without lock files leaves none.
+TEST_F(SerialPortDriverTest, DeviceFlockedByAnotherProgramDoesNotOpen) {
+    if (::access("/usr/bin/flock", X_OK) != 0)
+        GTEST_SKIP() << "no /usr/bin/flock";
+    // One process holding the lock, so that ending it releases the lock.
+    ChildProcess holder(
+        {"/bin/sh", "-c", "exec 3<\"$0\" && /usr/bin/flock -x 3 && echo held && exec sleep 60",
+         device_},
+        {}, {true, {}});
+    ASSERT_TRUE(holder.readLine(kWait).has_value());
+    Received rx;
+    EXPECT_EQ(SerialPortDriver::open(device_, rx.sink()), nullptr);
+    holder.signal(SIGTERM);
+    ASSERT_TRUE(holder.waitExit(kWait).has_value());
+    EXPECT_NE(SerialPortDriver::open(device_, rx.sink()), nullptr);
+}
+
+TEST_F(SerialPortDriverTest, WritesEveryBlockWholeAndInOrder) {
+    Received rx;
+    auto port = SerialPortDriver::open(device_, rx.sink());
+    ASSERT_NE(port, nullptr);
+    std::vector<std::string> sent;
+    for (int i = 0; i < 300; ++i) {
+        sent.push_back(i == 150 ? std::string(100000, 'x') : "AT#" + std::to_string(i));
+        port->write(sent.back() + "\r");
+    }
+    EXPECT_EQ(loggedCommands(sent.size()), sent);
+    EXPECT_EQ(port->outQueue(), 0);
+}
+
+TEST_F(SerialPortDriverTest, VanishedDeviceCountsAsClosed) {
+    Received rx;
+    auto port = SerialPortDriver::open(device_, rx.sink());
+    ASSERT_NE(port, nullptr);
+    sim_->signal(SIGTERM);
+    ASSERT_EQ(sim_->waitExit(kWait), 0);
+    const auto end = std::chrono::steady_clock::now() + kWait;
+    while (port->isAlive() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(port->isAlive());
+    port->write("ATI3\r");
+    EXPECT_EQ(port->outQueue(), 0);
+    port->purgeRx();
+}
+
+}  // namespace
+}  // namespace isdnta::qt

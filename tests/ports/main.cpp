@@ -1,0 +1,11 @@
+// The serial driver's worker thread needs a QCoreApplication to exist; the
+// tests themselves never run the main thread's loop.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

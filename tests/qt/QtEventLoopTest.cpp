@@ -1,0 +1,86 @@
+// The Qt event loop behind the form: posts from any thread arrive in order,
+// alarms fire in the order they fall due, also when they fell due while
+// the main thread slept, and cancelled alarms never fire.
+#include <gtest/gtest.h>
+
+#include <QThread>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ProcessEvents.h"
+#include "qt/QtEventLoop.h"
+
+namespace isdnta::qt {
+namespace {
+
+using test::processEventsUntil;
+
+TEST(QtEventLoopTest, PostsFromOtherThreadsRunOnTheMainThreadInOrder) {
+    QtEventLoop loop;
+    constexpr int kPerThread = 2000;
+    std::vector<int> seen[2];
+    std::atomic<bool> offThread{false};
+    QThread* main = QThread::currentThread();
+    std::vector<std::thread> senders;
+    for (int t = 0; t < 2; ++t)
+        senders.emplace_back([&, t] {
+            for (int i = 0; i < kPerThread; ++i)
+                loop.post([&, t, i] {
+                    if (QThread::currentThread() != main)
+                        offThread = true;
+                    seen[t].push_back(i);
+                });
+        });
+    for (auto& s : senders)
+        s.join();
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return seen[0].size() == kPerThread && seen[1].size() == kPerThread; }));
+    EXPECT_FALSE(offThread);
+    for (const auto& s : seen)
+        for (int i = 0; i < kPerThread; ++i)
+            ASSERT_EQ(s[static_cast<std::size_t>(i)], i);
+}
+
+TEST(QtEventLoopTest, AlarmsFireInDueOrderAfterASleepAndCancelledOnesNever) {
+    QtEventLoop loop;
+    std::string order;
+    loop.arm(30, [&] { order += 'c'; });
+    loop.arm(10, [&] { order += 'a'; });
+    const auto dropped = loop.arm(20, [&] { order += 'x'; });
+    loop.arm(20, [&] { order += 'b'; });
+    loop.cancel(dropped);
+    loop.cancel(dropped);  // twice is harmless
+    loop.post([&] { order += 'p'; });
+    // All of them fall due while the main thread is blocked.
+    loop.sleep(50);
+    ASSERT_TRUE(processEventsUntil([&] { return order.size() == 4; }));
+    std::string alarms = order;
+    alarms.erase(alarms.find('p'), 1);
+    EXPECT_EQ(alarms, "abc");
+    // Nothing else turns up later.
+    loop.arm(5, [&] { order += '.'; });
+    ASSERT_TRUE(processEventsUntil([&] { return order.size() == 5; }));
+    EXPECT_EQ(order.find('x'), std::string::npos);
+}
+
+TEST(QtEventLoopTest, AnAlarmMayArmAndCancelOthersFromItsHandler) {
+    QtEventLoop loop;
+    std::string order;
+    EventLoop::AlarmId later = 0;
+    later = loop.arm(40, [&] { order += 'x'; });
+    loop.arm(0, [&] {
+        order += 'a';
+        loop.cancel(later);
+        loop.arm(0, [&] { order += 'b'; });
+    });
+    ASSERT_TRUE(processEventsUntil([&] { return order.size() == 2; }));
+    loop.sleep(50);
+    loop.arm(0, [&] { order += 'c'; });
+    ASSERT_TRUE(processEventsUntil([&] { return order.size() == 3; }));
+    EXPECT_EQ(order, "abc");
+}
+
+}  // namespace
+}  // namespace isdnta::qt

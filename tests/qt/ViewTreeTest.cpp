@@ -1,0 +1,189 @@
+// The control model shown by the views: placement, visibility and every
+// kind of property change reaching its widget.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <functional>
+#include <memory>
+
+#include "core/FormDesign.h"
+#include "qt/GaugeWidget.h"
+#include "qt/NotebookView.h"
+#include "qt/PanelWidget.h"
+#include "qt/ViewTree.h"
+
+namespace isdnta::qt {
+namespace {
+
+class ViewTreeTest : public ::testing::Test {
+  protected:
+    ViewTreeTest() {
+        for (auto& d : formDesign())
+            controls.add(d);
+        tree = std::make_unique<ViewTree>(controls, &root);
+    }
+    template <typename W>
+    W* w(const std::string& name) {
+        auto* widget = qobject_cast<W*>(tree->widget(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    Controls controls;
+    QWidget root;
+    std::unique_ptr<ViewTree> tree;
+};
+
+TEST_F(ViewTreeTest, EveryControlSitsAtItsDesignPlaceUnderItsParent) {
+    for (const auto& d : formDesign()) {
+        if (d.parent.empty())
+            continue;
+        QWidget* widget = tree->widget(d.name);
+        ASSERT_NE(widget, nullptr) << d.name;
+        const QWidget* parentArea = d.parent == "Form1" ? &root : tree->widget(d.parent);
+        EXPECT_EQ(widget->parentWidget(), parentArea) << d.name;
+        const QRect g = widget->geometry();
+        EXPECT_EQ(g.topLeft(), QPoint(d.left, d.top)) << d.name;
+        EXPECT_EQ(g.height(), d.height) << d.name;
+        // Labels may grow to fit their caption, nothing shrinks.
+        if (d.kind == ControlKind::Label)
+            EXPECT_GE(g.width(), d.width) << d.name;
+        else
+            EXPECT_EQ(g.width(), d.width) << d.name;
+    }
+}
+
+TEST_F(ViewTreeTest, HiddenControlsAndOtherPagesAreHidden) {
+    for (const auto& d : formDesign()) {
+        if (d.parent.empty())
+            continue;
+        const bool otherPage = d.kind == ControlKind::Page && d.name != "PageUpgrade";
+        EXPECT_EQ(tree->widget(d.name)->isHidden(), !d.visible || otherPage) << d.name;
+    }
+}
+
+TEST_F(ViewTreeTest, ModelChangesReachTheWidgets) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool()> shown;
+    };
+    const Case cases[] = {
+        {"label caption", [&] { controls.get("Label3").setText("Datei:"); },
+         [&] { return w<QLabel>("Label3")->text() == "Datei:"; }},
+        {"edit text", [&] { controls.get("Edit1").setText("fw.s37"); },
+         [&] { return w<QLineEdit>("Edit1")->text() == "fw.s37"; }},
+        {"button caption", [&] { controls.get("UPGRADE").setText("Go"); },
+         [&] { return w<QPushButton>("UPGRADE")->text() == "Go"; }},
+        {"panel caption", [&] { controls.get("Panel14").setText("Detecting COM3..."); },
+         [&] { return w<PanelWidget>("Panel14")->caption() == "Detecting COM3..."; }},
+        {"group box caption", [&] { controls.get("Pots1").setText("Port 1"); },
+         [&] { return w<QGroupBox>("Pots1")->title() == "Port 1"; }},
+        {"combo item index and text", [&] { controls.get("ComPort").setItemIndex(3); },
+         [&] {
+             auto* cb = w<QComboBox>("ComPort");
+             return cb->currentIndex() == 3 && cb->currentText() == "COM4";
+         }},
+        {"combo text outside its items", [&] { controls.get("ComPort").setText("COM9"); },
+         [&] { return w<QComboBox>("ComPort")->currentText() == "COM9"; }},
+        {"combo item", [&] { controls.get("Language").setItem(1, "Espanol"); },
+         [&] { return w<QComboBox>("Language")->itemText(1) == "Espanol"; }},
+        {"list box item index", [&] { controls.get("ListBox1").setItemIndex(2); },
+         [&] { return w<QListWidget>("ListBox1")->currentRow() == 2; }},
+        {"memo text with CR LF breaks", [&] { controls.get("Memo1").setText("ATI0\r\r\nOK\r\n"); },
+         [&] { return w<QPlainTextEdit>("Memo1")->toPlainText() == "ATI0\nOK\n"; }},
+        {"radio group item index", [&] { controls.get("CodeC").setItemIndex(1); },
+         [&] {
+             const auto buttons = w<QGroupBox>("CodeC")->findChildren<QAbstractButton*>();
+             return buttons.size() == 2 && !buttons[0]->isChecked() && buttons[1]->isChecked();
+         }},
+        {"radio group caption", [&] { controls.get("CallC").setText("Llamada"); },
+         [&] { return w<QGroupBox>("CallC")->title() == "Llamada"; }},
+        {"gauge value",
+         [&] {
+             controls.get("Progress").setMax(8);
+             controls.get("Progress").setValue(2);
+         },
+         [&] { return w<GaugeWidget>("Progress")->percent() == 25; }},
+        {"notebook tab caption", [&] { controls.get("TabUpGrade").setItem(1, "AJUSTES"); },
+         [&] {
+             auto* nb = dynamic_cast<NotebookView*>(tree->view("TabUpGrade"));
+             return nb && nb->tabBar()->tabText(1) == "AJUSTES";
+         }},
+        {"notebook page", [&] { controls.get("TabUpGrade").setItemIndex(1); },
+         [&] {
+             return tree->widget("PageUpgrade")->isHidden() &&
+                    !tree->widget("PageSetting")->isHidden();
+         }},
+        {"visible", [&] { controls.get("Memo1").setVisible(true); },
+         [&] { return !tree->widget("Memo1")->isHidden(); }},
+        {"hidden", [&] { controls.get("Edit2").setVisible(false); },
+         [&] { return tree->widget("Edit2")->isHidden(); }},
+        {"disabled", [&] { controls.get("Cancel").setEnabled(false); },
+         [&] { return !tree->widget("Cancel")->isEnabled(); }},
+        {"moved and resized",
+         [&] {
+             controls.get("Progress").setTop(84);
+             controls.get("Progress").setWidth(200);
+         },
+         [&] { return tree->widget("Progress")->geometry() == QRect(104, 84, 200, 25); }},
+        {"hint as tooltip", [&] { controls.get("Label1").setHint("Pulse para detectar"); },
+         [&] { return tree->widget("Label1")->toolTip() == "Pulse para detectar"; }},
+    };
+    for (const auto& k : cases) {
+        k.change();
+        EXPECT_TRUE(k.shown()) << k.what;
+    }
+}
+
+TEST_F(ViewTreeTest, FontsOfTheStatusLineTheWaitSignAndTheTabs) {
+    auto* status = tree->widget("Panel14");
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    EXPECT_EQ(status->font().pixelSize(), 13);
+    EXPECT_EQ(tree->widget("Button4")->font().pixelSize(), 16);
+    EXPECT_TRUE(tree->widget("Button4")->font().bold());
+    auto* nb = dynamic_cast<NotebookView*>(tree->view("TabUpGrade"));
+    ASSERT_NE(nb, nullptr);
+    EXPECT_EQ(nb->tabBar()->font().pixelSize(), 11);
+    // The tabs' small font stays on the tabs.
+    EXPECT_EQ(tree->widget("Label1")->font().pixelSize(), 13);
+}
+
+TEST_F(ViewTreeTest, TheWaitSignLiesOverTheNotebook) {
+    root.resize(503, 396);
+    controls.get("Button4").setVisible(true);
+    root.show();
+    QWidget* hit = root.childAt(96 + 160, 147 + 56);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(hit == tree->widget("Button4") || tree->widget("Button4")->isAncestorOf(hit));
+}
+
+TEST_F(ViewTreeTest, ModelOutlivingTheViewsIsSafe) {
+    tree.reset();
+    controls.get("Label3").setText("still fine");
+    controls.get("Memo1").appendLine("and this");
+}
+
+TEST(GaugeWidgetTest, PercentDone) {
+    struct Case {
+        int min, max, value, percent;
+    };
+    const Case cases[] = {
+        {0, 100, 0, 0}, {0, 100, 100, 100}, {0, 8, 2, 25}, {0, 3, 2, 66},
+        {2, 4, 3, 50},  {0, 0, 0, 0},       {5, 3, 4, 0},  {0, 2000000000, 1999999999, 99},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(GaugeWidget::percent(k.min, k.max, k.value), k.percent)
+            << k.min << ".." << k.max << " at " << k.value;
+}
+
+}  // namespace
+}  // namespace isdnta::qt

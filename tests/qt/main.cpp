@@ -1,0 +1,16 @@
+// Runs the Qt frontend's tests inside one QApplication, offscreen unless
+// told otherwise, with the window's font and style.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "qt/WindowFont.h"
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    isdnta::qt::WindowFont::apply(app);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
