@@ -25,16 +25,16 @@ bool parseNumber(std::string_view s, long long& out) {
 
 }  // namespace
 
-bool parseAdapterOptions(std::string_view spec, AdapterOptions& out, std::string* error) {
+bool parseAdapterOptions(std::string_view knobs, AdapterOptions& out, std::string* error) {
     auto fail = [&](std::string_view word) {
         if (error)
             *error = "unknown adapter option: " + std::string(word);
         return false;
     };
-    while (!spec.empty()) {
-        const auto comma = spec.find(',');
-        std::string_view word = spec.substr(0, comma);
-        spec = comma == std::string_view::npos ? std::string_view{} : spec.substr(comma + 1);
+    while (!knobs.empty()) {
+        const auto comma = knobs.find(',');
+        std::string_view word = knobs.substr(0, comma);
+        knobs = comma == std::string_view::npos ? std::string_view{} : knobs.substr(comma + 1);
         if (word.empty() || word == "sim" || word == "adapter")
             continue;
         const auto eq = word.find('=');

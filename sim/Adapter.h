@@ -31,7 +31,7 @@ struct AdapterOptions {
 
 // Parses knob words such as "silent", "other", "delay=50", "chunk=1",
 // "gap=3", "version=TEXT" (comma separated); unknown words are errors.
-bool parseAdapterOptions(std::string_view spec, AdapterOptions& out, std::string* error);
+bool parseAdapterOptions(std::string_view knobs, AdapterOptions& out, std::string* error);
 
 class Adapter {
   public:

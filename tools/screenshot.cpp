@@ -3,7 +3,8 @@
 // Runs the real window offscreen with the built-in emulated adapter on COM3
 // (no other ports), lets the start-up port scan run to its end in real time,
 // then grabs each tab of the notebook into <dir>/<prefix>upgrade.png and
-// <dir>/<prefix>setting.png. The language follows the locale variables, so
+// <dir>/<prefix>setting.png, and the POTS panel into <dir>/<prefix>pots.png.
+// The language follows the locale variables, so
 //   LC_ALL=es_ES.UTF-8 isdnta-screenshot --prefix es- docs/screenshots
 // gives the Spanish pictures.
 //
@@ -85,6 +86,10 @@ int main(int argc, char** argv) {
         const QDir out(dir);
         if (!grabTab(form, window, 0, out.filePath(prefix + "upgrade.png")) ||
             !grabTab(form, window, 1, out.filePath(prefix + "setting.png")))
+            rc = 1;
+        // The POTS panel, as its button opens it.
+        form.PotsSet.setVisible(true);
+        if (rc == 0 && !grabTab(form, window, 1, out.filePath(prefix + "pots.png")))
             rc = 1;
         // Leaves any dialog's loop as well.
         QApplication::exit(rc);

@@ -105,9 +105,11 @@ std::vector<ControlDesign> formDesign() {
     v.push_back(comPort);
     auto sb1 = ctl("SpeedButton1", K::SpeedButton, fw, 312, 18, 25, 25);
     sb1.showHint = true;
+    sb1.glyph = Glyph::Detect;
     v.push_back(sb1);
     auto sb2 = ctl("SpeedButton2", K::SpeedButton, fw, 344, 18, 25, 25);
     sb2.showHint = true;
+    sb2.glyph = Glyph::OpenFile;
     v.push_back(sb2);
     v.push_back(
         withItems(ctl("Language", K::ComboBox, fw, 376, 18, 113, 24, "English"),

@@ -65,6 +65,9 @@ const char* propName(ControlKind kind, Prop p);
 
 enum class Align { None, Right, Bottom };
 
+// The picture a speed button shows.
+enum class Glyph { None, Detect, OpenFile };
+
 struct Font {
     int pixelSize = 13;
     bool bold = false;
@@ -88,6 +91,7 @@ struct ControlDesign {
     Font font;
     Align align = Align::None;
     int gaugeMax = 100;
+    Glyph glyph = Glyph::None;
 };
 
 class Control {

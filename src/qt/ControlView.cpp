@@ -1,5 +1,7 @@
 #include "qt/ControlView.h"
 
+#include "qt/WindowFont.h"
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -104,7 +106,7 @@ void ControlView::applyFont(QWidget* w) const {
     if (f.pixelSize == Font{}.pixelSize && !f.bold && f.family.empty() && f.color == 0)
         return;
     QFont font = w->font();
-    font.setPixelSize(f.pixelSize);
+    font.setPixelSize(WindowFont::qtPixels(f.pixelSize));
     font.setBold(f.bold);
     if (!f.family.empty())
         font.setFamilies(QStringList{QString::fromStdString(f.family)} + font.families());

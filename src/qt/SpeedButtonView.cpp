@@ -1,5 +1,6 @@
 #include "qt/SpeedButtonView.h"
 
+#include <QStyle>
 #include <QToolButton>
 
 namespace isdnta::qt {
@@ -7,6 +8,16 @@ namespace isdnta::qt {
 SpeedButtonView::SpeedButtonView(Control& control, QWidget* parent)
     : ControlView(control, new QToolButton(parent)), button_(static_cast<QToolButton*>(widget())) {
     applyFont(button_);
+    switch (control.design().glyph) {
+        case Glyph::Detect:
+            button_->setIcon(button_->style()->standardIcon(QStyle::SP_BrowserReload));
+            break;
+        case Glyph::OpenFile:
+            button_->setIcon(button_->style()->standardIcon(QStyle::SP_DirOpenIcon));
+            break;
+        case Glyph::None:
+            break;
+    }
     QObject::connect(button_, &QToolButton::clicked, this,
                      [this] { input([this] { this->control().userClick(); }); });
 }

@@ -10,7 +10,7 @@ void WindowFont::apply(QApplication& app) {
     QFont font = app.font();
     font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
                       QStringLiteral("Nimbus Sans"), font.family()});
-    font.setPixelSize(kPixelSize);
+    font.setPixelSize(qtPixels(kPixelSize));
     QApplication::setFont(font);
 }
 

@@ -13,6 +13,9 @@ namespace isdnta::qt {
 class WindowFont {
   public:
     static constexpr int kPixelSize = 13;
+    // The design's pixel heights count the whole character cell, Qt's the
+    // em: a 13-pixel cell is a 12-pixel em, so texts fit where they did.
+    static constexpr int qtPixels(int designPixels) { return (designPixels * 12 + 6) / 13; }
     static void apply(QApplication& app);
 };
 

@@ -19,6 +19,7 @@
 #include "qt/NotebookView.h"
 #include "qt/PanelWidget.h"
 #include "qt/ViewTree.h"
+#include "qt/WindowFont.h"
 
 namespace isdnta::qt {
 namespace {
@@ -147,14 +148,14 @@ TEST_F(ViewTreeTest, ModelChangesReachTheWidgets) {
 TEST_F(ViewTreeTest, FontsOfTheStatusLineTheWaitSignAndTheTabs) {
     auto* status = tree->widget("Panel14");
     EXPECT_EQ(status->palette().color(QPalette::WindowText), QColor(0, 0, 255));
-    EXPECT_EQ(status->font().pixelSize(), 13);
-    EXPECT_EQ(tree->widget("Button4")->font().pixelSize(), 16);
+    EXPECT_EQ(status->font().pixelSize(), WindowFont::qtPixels(13));
+    EXPECT_EQ(tree->widget("Button4")->font().pixelSize(), WindowFont::qtPixels(16));
     EXPECT_TRUE(tree->widget("Button4")->font().bold());
     auto* nb = dynamic_cast<NotebookView*>(tree->view("TabUpGrade"));
     ASSERT_NE(nb, nullptr);
-    EXPECT_EQ(nb->tabBar()->font().pixelSize(), 11);
+    EXPECT_EQ(nb->tabBar()->font().pixelSize(), WindowFont::qtPixels(11));
     // The tabs' small font stays on the tabs.
-    EXPECT_EQ(tree->widget("Label1")->font().pixelSize(), 13);
+    EXPECT_EQ(tree->widget("Label1")->font().pixelSize(), WindowFont::qtPixels(13));
 }
 
 TEST_F(ViewTreeTest, TheWaitSignLiesOverTheNotebook) {
