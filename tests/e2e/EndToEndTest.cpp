@@ -55,11 +55,14 @@ class EndToEndTest : public ::testing::Test {
     }
 
     // Ports not named stay empty, so the machine's own devices are left alone.
-    void startApp(const std::vector<std::string>& args, const std::map<int, std::string>& ports) {
+    // The user's language comes from LANG alone.
+    void startApp(const std::vector<std::string>& args, const std::map<int, std::string>& ports,
+                  const std::string& lang = "C.UTF-8") {
         ChildProcess::EnvChanges env{{"QT_QPA_PLATFORM", "offscreen"},
                                      {"ISDNTA_TRACE", dir_ + "/trace.jsonl"},
-                                     {"LC_ALL", "C.UTF-8"},
-                                     {"LANG", "C.UTF-8"},
+                                     {"LC_ALL", std::nullopt},
+                                     {"LC_MESSAGES", std::nullopt},
+                                     {"LANG", lang},
                                      {"LANGUAGE", std::nullopt}};
         for (int n = 1; n <= 8; ++n) {
             auto it = ports.find(n);
@@ -176,6 +179,37 @@ TEST_F(EndToEndTest, AutooffOpensNoPortAndQuitsFromTheErrorBox) {
         trace_->any({"a port event", [](const QJsonObject& o) { return o.contains("port"); }}));
     ASSERT_TRUE(rc.has_value()) << "still running with the error box open after SIGTERM";
     EXPECT_EQ(*rc, 0);
+}
+
+// A Norwegian user: Norwegian texts, and the file field, the gauge and the
+// port box moved right to make room for the longer labels.
+TEST_F(EndToEndTest, NorwegianLocaleShowsNorwegianTextsAndLayout) {
+    startApp({"AUTOOFF"}, {}, "nb_NO.UTF-8");
+
+    const bool shown = waitForTrace([](const TraceLog& t) {
+        return t.any({"a dialog", [](const QJsonObject& o) { return o.contains("dialog"); }});
+    });
+    const auto rc = stopApp();
+    ASSERT_TRUE(shown) << "no dialog; trace " << dir_ << ":\n" << trace_->tail();
+
+    using T = TraceLog;
+    EXPECT_EQ(trace_->inOrder({T::control("Panel14", "Caption", "Søker etter modem ...."),
+                               T::control("Panel14", "Caption",
+                                          "Velg KOMMUNIKASJONSUTGANG og FIL, trykk [Oppgrader].."),
+                               T::dialog("error",
+                                         "      søke etter modemet FEIL\rKlikk "
+                                         "[Kommunikasjonsutgang] for å søke etter modemet.")}),
+              "")
+        << trace_->tail();
+    EXPECT_EQ(trace_->lastValue("Label1", "Caption"), "Kommunikasjonsutgang:");
+    EXPECT_EQ(trace_->lastValue("Language", "Text"), "NORSK");
+    for (const char* c : {"Edit1", "Progress", "ComPort"})
+        EXPECT_EQ(trace_->lastValue(c, "Left"), "174") << c;
+    for (const char* c : {"Edit1", "Progress"})
+        EXPECT_EQ(trace_->lastValue(c, "Width"), "299") << c;
+    EXPECT_FALSE(trace_->lastValue("ComPort", "Width").has_value())
+        << "the port box keeps its width";
+    EXPECT_EQ(rc, 0);
 }
 
 }  // namespace

@@ -67,7 +67,13 @@ std::string TraceLog::tail(std::size_t n) const {
 }
 
 std::string TraceLog::text(const QJsonObject& o, const char* key) {
-    return o.value(QLatin1String(key)).toString().toStdString();
+    // Numbers and flags read as their JSON text, so checks can compare them too.
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isDouble())
+        return std::to_string(v.toInteger());
+    if (v.isBool())
+        return v.toBool() ? "true" : "false";
+    return v.toString().toStdString();
 }
 
 std::string TraceLog::bytes(const QJsonObject& o, const char* key) {
