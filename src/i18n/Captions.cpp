@@ -225,21 +225,10 @@ const CaptionSet kChineseSimplified = {
 }  // namespace
 
 const CaptionSet& captionSet(LangSet set) {
-    switch (set) {
-        case LangSet::English:
-            return kEnglish;
-        case LangSet::Spanish:
-            return kSpanish;
-        case LangSet::Norwegian:
-            return kNorwegian;
-        case LangSet::Dutch:
-            return kDutch;
-        case LangSet::ChineseTraditional:
-            return kChineseTraditional;
-        case LangSet::ChineseSimplified:
-            return kChineseSimplified;
-    }
-    return kEnglish;
+    // In the order of LangSet.
+    static const CaptionSet* const sets[] = {
+        &kEnglish, &kSpanish, &kNorwegian, &kDutch, &kChineseTraditional, &kChineseSimplified};
+    return *sets[static_cast<int>(set)];
 }
 
 const std::array<ControlText, 12>& chineseOptionTexts() {

@@ -69,21 +69,10 @@ const MessageSet kChineseSimplified = {
 }  // namespace
 
 const MessageSet& messageSet(LangSet set) {
-    switch (set) {
-        case LangSet::English:
-            return kEnglish;
-        case LangSet::Spanish:
-            return kSpanish;
-        case LangSet::Norwegian:
-            return kNorwegian;
-        case LangSet::Dutch:
-            return kDutch;
-        case LangSet::ChineseTraditional:
-            return kChineseTraditional;
-        case LangSet::ChineseSimplified:
-            return kChineseSimplified;
-    }
-    return kEnglish;
+    // In the order of LangSet.
+    static const MessageSet* const sets[] = {
+        &kEnglish, &kSpanish, &kNorwegian, &kDutch, &kChineseTraditional, &kChineseSimplified};
+    return *sets[static_cast<int>(set)];
 }
 
 }  // namespace isdnta
