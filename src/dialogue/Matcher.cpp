@@ -1,5 +1,7 @@
 #include "dialogue/Matcher.h"
 
+#include <algorithm>
+
 namespace isdnta {
 
 void buildMatchTable(std::string_view text, MatchTable& table) {
@@ -17,11 +19,13 @@ void buildMatchTable(std::string_view text, MatchTable& table) {
 }
 
 int matchStep(std::string_view text, const MatchTable& table, int pos, char b) {
-    const int n = static_cast<int>(text.size());
+    // The table covers 80 characters; a longer text is matched by its first 80.
+    const int n = static_cast<int>(text.size() < 80 ? text.size() : 80);
     if (n == 0)
         return 0;
-    if (pos >= n)
-        pos = table[n];
+    pos = std::clamp(pos, 0, n);
+    if (pos == n)
+        pos = table[static_cast<std::size_t>(n)];
     while (pos > 0 && text[pos] != b)
         pos = table[pos];
     if (text[pos] == b)
