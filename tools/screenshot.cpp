@@ -8,7 +8,7 @@
 //   LC_ALL=es_ES.UTF-8 isdnta-screenshot --prefix es- docs/screenshots
 // gives the Spanish pictures.
 //
-// Usage: isdnta-screenshot [--prefix P] [--wait MS] DIR
+// Usage: isdnta-screenshot [--prefix P] [--wait MS] DIR [-- PARAMETERS]
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/Form.h"
 #include "platform/System.h"
@@ -28,7 +29,7 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: isdnta-screenshot [--prefix P] [--wait MS] DIR\n");
+    std::fprintf(stderr, "usage: isdnta-screenshot [--prefix P] [--wait MS] DIR [-- PARAMETERS]\n");
     return 2;
 }
 
@@ -55,9 +56,15 @@ int main(int argc, char** argv) {
 
     QString prefix;
     QString dir;
-    int waitMs = 8000;  // the scan of eight ports ends after about six seconds
+    int waitMs = 8000;                  // the scan of eight ports ends after about six seconds
+    std::vector<std::string> formArgs;  // after "--": the program's own parameters
     const QStringList args = QApplication::arguments().mid(1);
     for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--")) {
+            for (++i; i < args.size(); ++i)
+                formArgs.push_back(args[i].toStdString());
+            break;
+        }
         if (args[i] == QLatin1String("--prefix") && i + 1 < args.size())
             prefix = args[++i];
         else if (args[i] == QLatin1String("--wait") && i + 1 < args.size())
@@ -75,7 +82,7 @@ int main(int argc, char** argv) {
     auto ports = isdnta::qt::makePorts(loop);
     isdnta::qt::QtDialogs dialogs;
     isdnta::PosixSystem system;
-    isdnta::TForm1 form(loop, *ports, dialogs, system, {});
+    isdnta::TForm1 form(loop, *ports, dialogs, system, formArgs);
     isdnta::qt::MainWindow window(form);
     dialogs.setWindow(&window);
     form.FormCreate();
