@@ -1,7 +1,6 @@
 #include "platform/Comm.h"
 
 #include <algorithm>
-#include <atomic>
 #include <vector>
 
 namespace isdnta {
