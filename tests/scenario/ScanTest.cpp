@@ -8,24 +8,21 @@ namespace {
 
 using sim::AdapterOptions;
 
-AdapterOptions silent() {
+AdapterOptions withMode(AdapterOptions::Mode mode) {
     AdapterOptions o;
-    o.mode = AdapterOptions::Mode::Silent;
+    o.mode = mode;
     return o;
 }
 
-AdapterOptions otherDevice() {
-    AdapterOptions o;
-    o.mode = AdapterOptions::Mode::OtherDevice;
-    return o;
-}
+const AdapterOptions kSilent = withMode(AdapterOptions::Mode::Silent);
+const AdapterOptions kOtherDevice = withMode(AdapterOptions::Mode::OtherDevice);
 
 const char* const kEntry1 = "Select COM PORT and FILE,Press [UPGRADE]...";
 const char* const kEntry2 = "      Modem detect error\rClick [COM PORT] to detect again.";
 
 TEST(Scan, AdapterOnCom3BehindSilentCom1AndMissingCom2) {
     Rig rig;
-    rig.ports.add(1, silent());
+    rig.ports.add(1, kSilent);
     auto& adapter = rig.ports.add(3);
     TForm1& f = rig.start();
 
@@ -79,7 +76,7 @@ TEST(Scan, AdapterOnCom3BehindSilentCom1AndMissingCom2) {
 TEST(Scan, AnOpenPortCostsTwoAndAHalfSeconds) {
     Rig rig;
     for (int n = 1; n <= 8; ++n)
-        rig.ports.add(n, silent());
+        rig.ports.add(n, kSilent);
     rig.start();
     rig.loop.runFor(30000);
     auto opens = rig.events(PortEvent::Open);
@@ -124,7 +121,7 @@ TEST(Scan, AutoOffOpensNothingAndEndsAtTheFirstTick) {
 
 TEST(Scan, AnotherDeviceIsShownAndPassedOver) {
     Rig rig;
-    auto& modem = rig.ports.add(1, otherDevice());
+    auto& modem = rig.ports.add(1, kOtherDevice);
     auto& adapter = rig.ports.add(2);
     TForm1& f = rig.start();
     rig.loop.runFor(10000);
@@ -159,7 +156,7 @@ TEST(Scan, AReplyLineLongerThan80CharactersIsCut) {
 
 TEST(Scan, UserScanForgetsTheAdapterOfTheEarlierScan) {
     Rig rig;
-    rig.ports.add(1, otherDevice());
+    rig.ports.add(1, kOtherDevice);
     rig.ports.add(2);
     TForm1& f = rig.start();
     rig.loop.runFor(10000);
@@ -177,7 +174,7 @@ TEST(Scan, UserScanForgetsTheAdapterOfTheEarlierScan) {
 
 TEST(Scan, UserScanTakesOverFromARunningOperation) {
     Rig rig;
-    rig.ports.add(1, silent());
+    rig.ports.add(1, kSilent);
     rig.ports.add(2);
     TForm1& f = rig.start();
     rig.loop.runFor(800);  // COM1 open, its wait on Timer3 pending
