@@ -67,6 +67,23 @@ int Comm::CommOutQueue() const {
     return conn_ ? conn_->outQueue() : 0;
 }
 
+bool Comm::CommWaitSent(Millis stall) {
+    // Polled with 1 ms sleeps: the loop stands still meanwhile, as the form's
+    // other blocking waits do, and virtual time moves on in tests.
+    int left = CommOutQueue();
+    Millis progressAt = loop_.now();
+    while (left > 0) {
+        if (loop_.now() - progressAt >= stall)
+            return false;
+        loop_.sleep(1);
+        const int now = CommOutQueue();
+        if (now < left)
+            progressAt = loop_.now();
+        left = now;
+    }
+    return true;
+}
+
 void Comm::setOnReceiveData(std::string name, ReceiveHandler fn) {
     handlerName_ = std::move(name);
     handler_ = std::move(fn);

@@ -17,7 +17,9 @@
 //   CommClose()           close; unsent output is discarded; no-op if closed
 //   CommWrite(p, n)       queue bytes; nothing happens with no port open
 //   CommPurgeRx()         drop what the driver still holds, undelivered
-//   CommOutQueue()        bytes not yet sent (ours and the driver's)
+//   CommOutQueue()        bytes not yet on the wire (ours, the driver's, the kernel's)
+//   CommWaitSent(stall)   block until CommOutQueue() is 0; false when it made
+//                         no progress for `stall` ms (CTS held off for good)
 //   CommDelay(ms)         block the main thread for ms
 //   setOnReceiveData(..)  install the receive handler
 #pragma once
@@ -37,6 +39,8 @@ class PortConnection {
     virtual ~PortConnection() = default;  // closes the port
     virtual void write(std::string_view bytes) = 0;
     virtual void purgeRx() = 0;
+    // Bytes written but not yet on the wire: queued here, in the driver and
+    // in the kernel's output buffer.
     virtual int outQueue() const = 0;
 };
 
@@ -71,6 +75,7 @@ class Comm {
     void CommWrite(const char* data, std::uint16_t count);
     void CommPurgeRx();
     int CommOutQueue() const;
+    bool CommWaitSent(Millis stall);
     void CommDelay(Millis ms) { loop_.sleep(ms); }
 
     void setOnReceiveData(std::string name, ReceiveHandler fn);
