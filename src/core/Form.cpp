@@ -44,6 +44,10 @@ void TForm1::wireEvents() {
     Button5.onClick = [this] { Button5Click(); };
     Memo1.onKeyPress = [this](char c) { Memo1KeyPress(c); };
     Language.onChange = [this] { LanguageChange(); };
+    UPGRADE.onClick = [this] { UPGRADEClick(); };
+    Edit1.onDblClick = [this] { Edit1DblClick(); };
+    SpeedButton2.onClick = [this] { Edit1DblClick(); };
+    Edit2.onDblClick = [this] { Edit2DblClick(); };
 }
 
 void TForm1::setTimerHandler(Timer& t, const char* name, void (TForm1::*fn)()) {

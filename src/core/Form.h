@@ -10,8 +10,11 @@
 //               CancelClick, Button5Click, FormDestroy
 //   dialogue/   Comm1ReceiveData, Comm1ReceiveClear, WaitString,
 //               ClearBuffer, SearchString, SearchVer
+//               SendCMD, CheckResponse, Timer2C (the script runner)
 //   detect/     Label1Click, Timer1Timer, Timer3Timer, Timer2Timer,
 //               ClearAllID, ClearID
+//   upgrade/    UPGRADEClick, GetPort, Edit1DblClick, Edit2DblClick,
+//               Send2File, SendFile
 //   settings/   GetSetCMD
 //   i18n/       GetCountryCode, LanguageChange, ChangeCountry, MsgPrompt,
 //               ChangeLanguage
@@ -22,6 +25,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,17 +43,18 @@ namespace isdnta {
 #define ISDNTA_FORM_CONTROLS(X)                                                                    \
     X(Form1)                                                                                       \
     X(TabUpGrade)                                                                                  \
-    X(PageUpgrade) X(Firmware) X(Label1) X(ComPort) X(SpeedButton1) X(SpeedButton2) X(Language)    \
-        X(Label3) X(Edit1) X(Label2) X(Edit2) X(Label4) X(Progress) X(Panel1) X(Panel13) X(Panel5) \
-            X(Panel11) X(Panel7) X(Panel12) X(Panel9) X(Panel14) X(Memo1) X(UPGRADE) X(Cancel)     \
-                X(ListBox1) X(ListBox2) X(ListBox3) X(ListBox4) X(ResponseList) X(ListBox5)        \
-                    X(ListBox6) X(PageSetting) X(Label5) X(CountryType) X(Label6) X(SPID1)         \
-                        X(Label7) X(SPID2) X(SetPots) X(Button3) X(Button5) X(PotsSet) X(Label8)   \
-                            X(DialS) X(Label9) X(CodeC) X(CallC) X(Pots1) X(Pots2) X(Label20)      \
-                                X(Label21) X(Label10) X(Label11) X(Label12) X(Label13) X(Label14)  \
-                                    X(Label15) X(Label16) X(Label17) X(Label18) X(Label19) X(MSN1) \
-                                        X(SAD1) X(MSN2) X(SAD2) X(MSN3) X(SAD3) X(MSN4) X(SAD4)    \
-                                            X(Button2) X(Button1) X(Button4)
+    X(PageUpgrade)                                                                                 \
+    X(Firmware)                                                                                    \
+    X(Label1) X(ComPort) X(SpeedButton1) X(SpeedButton2) X(Language) X(Label3) X(Edit1) X(Label2)  \
+        X(Edit2) X(Label4) X(Progress) X(Panel1) X(Panel13) X(Panel5) X(Panel11) X(Panel7)         \
+            X(Panel12) X(Panel9) X(Panel14) X(Memo1) X(UPGRADE) X(Cancel) X(ListBox1) X(ListBox2)  \
+                X(ListBox3) X(ListBox4) X(ResponseList) X(ListBox5) X(ListBox6) X(PageSetting)     \
+                    X(Label5) X(CountryType) X(Label6) X(SPID1) X(Label7) X(SPID2) X(SetPots)      \
+                        X(Button3) X(Button5) X(PotsSet) X(Label8) X(DialS) X(Label9) X(CodeC)     \
+                            X(CallC) X(Pots1) X(Pots2) X(Label20) X(Label21) X(Label10) X(Label11) \
+                                X(Label12) X(Label13) X(Label14) X(Label15) X(Label16) X(Label17)  \
+                                    X(Label18) X(Label19) X(MSN1) X(SAD1) X(MSN2) X(SAD2) X(MSN3)  \
+                                        X(SAD3) X(MSN4) X(SAD4) X(Button2) X(Button1) X(Button4)
 
 struct BaseLayoutRec {
     int Edit1Left = 0, Edit1Width = 0, ProgressLeft = 0, ProgressWidth = 0, ComPortLeft = 0;
@@ -135,6 +140,21 @@ class TForm1 {
     void SearchVer(int start, std::string_view name);
     std::string RxView() const;  // the text view of RxText
 
+    // Script runner
+    void SendCMD();
+    void CheckResponse();
+    void Timer2C();
+
+    // Upgrade
+    void UPGRADEClick();
+    int GetPort();
+    void Edit1DblClick();
+    void Edit2DblClick();
+    // How a transfer ended; the runner stops the run on anything but Sent.
+    enum class Transfer { Sent, FileError, Stalled };
+    Transfer Send2File(const std::string& path, int kind);
+    Transfer SendFile(const std::string& path, int kind);
+
     // Port scan
     void Label1Click();
     void Timer1Timer();
@@ -157,6 +177,11 @@ class TForm1 {
     void wireEvents();
     void storeAndMatch(std::uint8_t b);
     void installDialogueHandler();
+    void stopRun();
+    void endTransfer(Transfer result);
+    Control& scriptList();
+    void showTransferProgress(int line, int count);
+    void writeBytes(const std::string& bytes);
     void Repaint();
     void closeMainWindow();
     void setTimerHandler(Timer& t, const char* name, void (TForm1::*fn)());
@@ -164,6 +189,7 @@ class TForm1 {
 
     std::vector<std::string> args_;
     bool destroyed_ = false;
+    std::size_t logEnd_ = 0;  // the log's length after the last delivery
 };
 
 }  // namespace isdnta

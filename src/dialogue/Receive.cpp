@@ -14,11 +14,26 @@ constexpr std::size_t kTextLimit = 80;
 }  // namespace
 
 void TForm1::Comm1ReceiveData(const std::uint8_t* buf, std::uint16_t count) {
-    if (Memo1.textLength() > kLogLimit)
-        Memo1.clear();
+    // The log's lines are the adapter's own: a delivery that does not end its
+    // line is continued by the next one, unless someone else (a clear, a key
+    // typed into the terminal) has written to the log since.
+    const std::string& log = Memo1.Text();
+    const bool continues = log.size() == logEnd_;
+    if (log.size() > kLogLimit) {
+        // A line still on its way is kept whole, unless it is itself too long.
+        const auto brk = log.rfind("\r\n");
+        const std::size_t tail = brk == std::string::npos ? 0 : brk + 2;
+        const bool keep = continues && log.size() - tail <= kLogLimit;
+        Memo1.setText(keep ? log.substr(tail) : std::string());
+    }
     // The log shows the delivery up to its first zero byte.
     const auto* text = reinterpret_cast<const char*>(buf);
-    Memo1.appendLine(std::string(text, strnlen(text, count)));
+    std::string add(text, strnlen(text, count));
+    const std::string& now = Memo1.Text();
+    if (!continues && !now.empty() && !now.ends_with("\r\n"))
+        add.insert(0, "\r\n");
+    Memo1.appendText(add);
+    logEnd_ = Memo1.textLength();
     state.RxPos = 0;
     for (std::uint16_t i = 0; i < count; ++i)
         storeAndMatch(buf[i]);

@@ -129,6 +129,11 @@ void Control::appendLine(const std::string& s) {
     setText(std::move(t));
 }
 
+void Control::appendText(const std::string& s) {
+    if (!s.empty())
+        setText(d_.text + s);
+}
+
 std::vector<std::string> Control::lines() const {
     return splitMemoLines(d_.text, kMemoWrap);
 }

@@ -13,7 +13,8 @@
 //   Controls::add(design) / get(name) / all()    the registry
 //   Controls::addObserver(fn)                    told of every change
 //   Control getters/setters                      one per property
-//   Control memo calls                           appendLine, clear, lines
+//   Control memo calls                           appendLine, appendText, clear,
+//                                                lines
 //   Control user calls                           userClick, userDblClick,
 //                                                userEdit, userSelect, userKey
 #pragma once
@@ -135,6 +136,7 @@ class Control {
 
     // Memo
     void appendLine(const std::string& s);
+    void appendText(const std::string& s);  // continues the last line
     void clear() { setText({}); }
     std::size_t textLength() const { return d_.text.size(); }
     std::vector<std::string> lines() const;

@@ -64,17 +64,38 @@ TEST_F(Receive, WaitStringStartsAgain) {
 
 TEST_F(Receive, LogIsClearedPastAThousandCharacters) {
     f->Memo1.clear();
-    data(std::string(999, 'x'));  // 1001 with the line break
+    data(std::string(999, 'x') + "\r\n");
     ASSERT_EQ(f->Memo1.textLength(), 1001u);
-    data("OK");
+    data("OK\r\n");
     EXPECT_EQ(f->Memo1.Text(), "OK\r\n");
+}
+
+TEST_F(Receive, ClearingTheLogKeepsALineStillOnItsWay) {
+    f->Memo1.clear();
+    data(std::string(1000, 'y') + "\r\nATI");
+    data("0\r\r\nISDN TA 1.0\r\n");
+    EXPECT_EQ(f->Memo1.Text(), "ATI0\r\r\nISDN TA 1.0\r\n");
+    // An endless line is not kept for ever.
+    data(std::string(1200, 'z'));
+    data("OK");
+    EXPECT_EQ(f->Memo1.Text(), "OK");
+}
+
+// Lines end where the adapter ends them, wherever the driver split its bytes.
+TEST_F(Receive, ALineSplitAcrossDeliveriesIsOneLine) {
+    f->Memo1.clear();
+    for (const char* part : {"AT", "I0\r", "\r", "\nISDN T", "A 1.0\r", "\n\r\nO", "K\r\n"})
+        data(part);
+    EXPECT_EQ(f->Memo1.lines(), (std::vector<std::string>{"ATI0", "ISDN TA 1.0", "", "OK"}));
+    f->SearchVer(0, "ATI0");
+    EXPECT_EQ(f->RxView(), "ISDN TA 1.0");
 }
 
 TEST_F(Receive, ZeroByteEndsTheLoggedTextButNotTheStoredBytes) {
     f->Memo1.clear();
     f->WaitString("OK");
     data(std::string("AB\0OK", 5));
-    EXPECT_EQ(f->Memo1.Text(), "AB\r\n");
+    EXPECT_EQ(f->Memo1.Text(), "AB");
     EXPECT_EQ(f->state.ExpectMet, 1);
     EXPECT_EQ(f->state.RxText[4], 'K');
 }
@@ -133,7 +154,7 @@ TEST_F(Receive, DebugTerminalSendsEachTypedByteOnce) {
     EXPECT_EQ(tx[5].bytes, "\b");
     EXPECT_EQ(adapter.commands(), std::vector<std::string>{"ATI3"});
     rig.loop.runFor(50);
-    // The echo and the reply arrive as new lines of the memo, after what was typed.
+    // The echo and the reply start a new line of the memo after what was typed.
     auto lines = f->Memo1.lines();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], "ATI3");

@@ -1,0 +1,185 @@
+// The script runner: one script line per step. Timer1 starts the first step
+// (SendCMD); in each step Timer3 looks once at the reply (CheckResponse) and
+// Timer2 ends the step, judges it by ExpectMet and starts the next (Timer2C).
+#include <algorithm>
+#include <string_view>
+
+#include "core/Form.h"
+#include "dialogue/Script.h"
+
+namespace isdnta {
+
+namespace {
+
+constexpr Millis kBareAtWait = 5000;
+constexpr Millis kStepTimeout = 12000;
+constexpr Millis kSend1Timeout = 60000;
+constexpr Millis kDelayTimeout = 1000;
+constexpr Millis kLook = 600;
+constexpr Millis kLookAfterAnswer = 6000;  // after "Y" or "N"
+constexpr Millis kEarlyEnd = 300;
+constexpr Millis kIdleInterval = 6000;
+constexpr int kFileLine = 2;  // where "$" sends the run
+
+bool startsWith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+Control& TForm1::scriptList() {
+    switch (state.RunMode) {
+        case 0:
+            return ListBox1;
+        case 1:
+            return ListBox2;
+        case 3:
+            return ListBox4;
+        default:
+            return ListBox3;
+    }
+}
+
+void TForm1::stopRun() {
+    Timer1.setEnabled(false);
+    Timer2.setEnabled(false);
+    Timer3.setEnabled(false);
+    state.StepFailed = 0;
+    state.ScriptLine = 0;
+    // The log and later scans need the dialogue handler back.
+    installDialogueHandler();
+}
+
+void TForm1::writeBytes(const std::string& bytes) {
+    // CommWrite takes a 16-bit count; a longer line goes out in pieces.
+    for (std::size_t at = 0; at < bytes.size(); at += 65535) {
+        const std::size_t n = std::min<std::size_t>(65535, bytes.size() - at);
+        Comm1.CommWrite(bytes.data() + at, static_cast<std::uint16_t>(n));
+    }
+}
+
+void TForm1::SendCMD() {
+    Timer1.setEnabled(false);
+    Timer2.setEnabled(false);
+
+    // The adapter must have said that its upgrade driver starts.
+    if (state.CmdText.find("ATUPG") != std::string::npos) {
+        SearchVer(0, "ATUPG");
+        if (RxView().find("starts:") == std::string::npos) {
+            stopRun();
+            dialogs.message(DialogKind::Error, state.Msg[2]);
+            return;
+        }
+    }
+
+    Control& list = scriptList();
+    const int i = state.ScriptLine;
+    const int n = static_cast<int>(list.Items().size());
+    if (i < 0 || i >= n) {
+        stopRun();
+        return;
+    }
+    list.setItemIndex(i);
+    std::string awaited;
+    GetCommand(list.Items()[static_cast<std::size_t>(i)], state.CmdText, awaited);
+
+    std::string& cmd = state.CmdText;
+    if (cmd == "AT")
+        loop.sleep(kBareAtWait);
+    if (startsWith(cmd, "ATI3") || startsWith(cmd, "ATI0"))
+        Memo1.clear();
+    if (startsWith(cmd, "AT"))
+        cmd += '\r';
+    if (cmd == "Y") {
+        Panel14.setText(state.Msg[14]);
+        cmd += '\r';
+    }
+    if (cmd == "N")
+        cmd += '\r';
+    if (startsWith(cmd, "ATI0"))
+        installDialogueHandler();
+
+    const std::string_view head = std::string_view(cmd).substr(0, 5);
+    Transfer sent = Transfer::Sent;
+    if (head == "SEND1")
+        sent = SendFile(Edit1.Text(), 1);
+    else if (head == "SEND2")
+        sent = SendFile(Edit2.Text(), 2);
+    else if (head == "SEND3")
+        sent = Send2File(Edit1.Text(), 1);
+    else if (head != "DELAY")
+        writeBytes(cmd);
+    if (sent != Transfer::Sent) {
+        endTransfer(sent);
+        return;
+    }
+
+    if (i == n - 1) {
+        state.ScriptLine = -1;
+        state.ScriptActive = 0;
+    }
+    Timer2.setInterval(head == "DELAY" ? kDelayTimeout : kStepTimeout);
+    Timer3.setInterval(startsWith(cmd, "Y") || startsWith(cmd, "N") ? kLookAfterAnswer : kLook);
+    if (awaited == "NO")
+        state.ExpectMet = 1;
+    else
+        WaitString(awaited);
+    Timer3.setEnabled(true);
+    if (head == "SEND1")
+        Timer2.setInterval(kSend1Timeout);
+    Timer2.setEnabled(true);
+    ++state.ScriptLine;
+}
+
+void TForm1::CheckResponse() {
+    Timer3.setEnabled(false);
+    const std::string_view cmd = state.CmdText;
+    bool finished = false;
+    for (const auto& word : ResponseList.Items())
+        finished = finished || SearchString(word);
+    if (finished && !startsWith(cmd, "Y"))
+        Timer2.setInterval(kEarlyEnd);
+    if (startsWith(cmd, "ATUPG")) {
+        if (SearchString("Y/N"))
+            Timer2.setInterval(kEarlyEnd);
+        if (SearchString("$")) {
+            state.ScriptLine = kFileLine;
+            Timer2.setInterval(kEarlyEnd);
+        }
+    }
+    if (startsWith(cmd, "Y") && SearchString("$")) {
+        state.ScriptLine = kFileLine;
+        Timer2.setInterval(kEarlyEnd);
+    }
+}
+
+void TForm1::Timer2C() {
+    Timer1.setEnabled(false);
+    Timer2.setEnabled(false);
+    Timer3.setEnabled(false);
+    Timer1.setInterval(kIdleInterval);
+    if (startsWith(state.CmdText, "SEND1"))
+        state.ExpectMet = 1;
+    if (state.ExpectMet == 0) {
+        Panel14.setText(state.Msg[5]);
+        state.StepFailed = 1;
+    }
+    Comm1.CommPurgeRx();
+    ClearBuffer();
+    if (state.StepFailed == 1) {
+        // The port stays open for the next scan step to close.
+        stopRun();
+        return;
+    }
+    if (state.ScriptActive == 1) {
+        SendCMD();
+        return;
+    }
+    SearchVer(0, state.RunMode == 2 || state.RunMode == 3 ? "ATI0" : "ATI3");
+    Panel9.setText(RxView());
+    Panel14.setText(state.Msg[6]);
+    Comm1.CommClose();
+    Repaint();
+}
+
+}  // namespace isdnta

@@ -1,0 +1,30 @@
+#include "upgrade/FirmwareFile.h"
+
+namespace isdnta {
+
+namespace {
+constexpr char kCR = '\r';
+constexpr char kLF = '\n';
+constexpr char kCtrlZ = '\x1A';
+}  // namespace
+
+std::vector<std::string> firmwareLines(std::string_view bytes) {
+    if (const auto z = bytes.find(kCtrlZ); z != std::string_view::npos)
+        bytes = bytes.substr(0, z);
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::size_t cr = bytes.find(kCR, at);
+        if (cr == std::string_view::npos) {
+            lines.emplace_back(bytes.substr(at));
+            break;
+        }
+        lines.emplace_back(bytes.substr(at, cr - at));
+        at = cr + 1;
+        if (at < bytes.size() && bytes[at] == kLF)
+            ++at;
+    }
+    return lines;
+}
+
+}  // namespace isdnta

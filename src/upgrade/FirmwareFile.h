@@ -1,0 +1,22 @@
+// FirmwareFile: a firmware file's lines, as the transfer sends them.
+//
+// How it works: a line ends at a CR; an LF right after that CR belongs to the
+// line end, an LF anywhere else is an ordinary character. A Ctrl-Z or the end
+// of the file ends the last line and the file; nothing after a Ctrl-Z counts.
+// The last line needs no line end, and a line end just before the end of the
+// file (or a Ctrl-Z) starts no further line. An empty line is a line. A line
+// keeps its bytes unchanged, however long it is.
+//
+// Interface:
+//   firmwareLines(bytes)   the file's lines, without their line ends
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace isdnta {
+
+std::vector<std::string> firmwareLines(std::string_view bytes);
+
+}  // namespace isdnta
