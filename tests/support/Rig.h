@@ -43,12 +43,18 @@ struct FakeDialogs : Dialogs {
 struct FakeSystem : System {
     bool fileExists(const std::string& p) const override { return files.count(p) > 0; }
     std::optional<std::string> readFile(const std::string& p) const override {
-        if (!files.count(p))
+        if (!files.count(p) || unreadable.count(p))
             return std::nullopt;
         return contents.count(p) ? contents.at(p) : std::string();
     }
     std::uint16_t userDefaultLangID() const override { return langId; }
+    // A file to be sent: it exists and holds these bytes.
+    void put(const std::string& p, std::string bytes) {
+        files.insert(p);
+        contents[p] = std::move(bytes);
+    }
     std::set<std::string> files;
+    std::set<std::string> unreadable;  // exist, but reading them fails
     std::map<std::string, std::string> contents;
     std::uint16_t langId = 0x0409;
 };
@@ -70,6 +76,10 @@ struct ChangeRecord {
 class Rig {
   public:
     Rig() : ports(loop), dialogs(loop) {}
+    // The form first: closing its port still reports to the logs below.
+    ~Rig() { form.reset(); }
+    Rig(const Rig&) = delete;
+    Rig& operator=(const Rig&) = delete;
 
     TForm1& start(std::vector<std::string> args = {}) {
         form = std::make_unique<TForm1>(loop, ports, dialogs, system, std::move(args));
