@@ -217,5 +217,19 @@ TEST(Scan, SplitRepliesStillMeetTheAwaitedText) {
     EXPECT_EQ(f.Timer1.Interval(), 2);
 }
 
+// The driver may split a reply anywhere; the "OLD" row still shows the whole line.
+TEST(Scan, VersionLineSplitIntoSmallDeliveriesIsShownWhole) {
+    for (std::size_t chunk : {1u, 3u, 7u}) {
+        Rig rig;
+        AdapterOptions o;
+        o.chunk = chunk;
+        rig.ports.add(1, o);
+        TForm1& f = rig.start();
+        rig.loop.runFor(3000);
+        EXPECT_EQ(f.Panel7.Text(), o.versionLine) << "chunk " << chunk;
+        EXPECT_EQ(f.state.AdapterFound, 1);
+    }
+}
+
 }  // namespace
 }  // namespace isdnta::test
