@@ -1,6 +1,7 @@
 #include "qt/SerialPortDriver.h"
 
 #include <sys/file.h>
+#include <sys/ioctl.h>
 
 #include <QByteArray>
 #include <QMetaObject>
@@ -57,7 +58,7 @@ SerialPortDriver::~SerialPortDriver() {
             if (!port_->isOpen())
                 return;
             port_->clear(QSerialPort::Output);
-            port_->close();
+            closeOnWorker();
         },
         Qt::BlockingQueuedConnection);
     thread_->quit();
@@ -101,6 +102,10 @@ bool SerialPortDriver::openOnWorker() {
         return false;
     }
 
+    {
+        const std::lock_guard lock(fdLock_);
+        fd_ = static_cast<int>(port_->handle());
+    }
     QObject::connect(port_, &QSerialPort::readyRead, port_, [this] {
         const QByteArray b = port_->readAll();
         if (!closed_ && !b.isEmpty())
@@ -123,7 +128,25 @@ void SerialPortDriver::failOnWorker(const std::string& why) {
     std::fprintf(stderr, "isdnta: %s: %s; port closed\n", device_.c_str(), why.c_str());
     // Not from inside the port's own error signal.
     QMetaObject::invokeMethod(
-        port_, [this] { port_->close(); }, Qt::QueuedConnection);
+        port_, [this] { closeOnWorker(); }, Qt::QueuedConnection);
+}
+
+void SerialPortDriver::closeOnWorker() {
+    {
+        // The port tells of its close (aboutToClose) only after its fd is gone.
+        const std::lock_guard lock(fdLock_);
+        fd_ = -1;
+    }
+    port_->close();
+}
+
+long long SerialPortDriver::kernelQueue() const {
+    const std::lock_guard lock(fdLock_);
+    int n = 0;
+    // A pseudo-terminal always reports 0.
+    if (fd_ < 0 || ::ioctl(fd_, TIOCOUTQ, &n) != 0)
+        return 0;
+    return n;
 }
 
 void SerialPortDriver::write(std::string_view bytes) {
@@ -160,7 +183,7 @@ void SerialPortDriver::purgeRx() {
 int SerialPortDriver::outQueue() const {
     if (closed_)
         return 0;
-    const long long n = posted_ + held_;
+    const long long n = posted_ + held_ + kernelQueue();
     return n < 0 ? 0 : n > INT_MAX ? INT_MAX : static_cast<int>(n);
 }
 

@@ -7,10 +7,13 @@
 // be opened, or another program holds it (lock file, TIOCEXCL, flock).
 // write() copies the bytes and queues them to the worker without waiting;
 // the worker hands them to the QSerialPort in order, which writes them whole.
-// Received bytes go from the worker straight to the sink. A device that
-// vanishes or fails is reported once on stderr and then treated as closed:
-// later writes go nowhere and nothing more is received. The destructor closes
-// the device, discarding unsent output, and stops the thread.
+// Received bytes go from the worker straight to the sink. outQueue() adds
+// up what is queued to the worker, what the QSerialPort still holds and what
+// the kernel has not yet sent (TIOCOUTQ on the device, asked from the calling
+// thread). A device that vanishes or fails is reported once on stderr and
+// then treated as closed: later writes go nowhere and nothing more is
+// received. The destructor closes the device, discarding unsent output, and
+// stops the thread.
 //
 // Interface:
 //   SerialPortDriver::open(device, sink)   null when the device cannot be had
@@ -19,6 +22,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -49,6 +53,8 @@ class SerialPortDriver : public PortConnection {
     bool start();         // main thread: runs openOnWorker() and waits
     bool openOnWorker();  // worker thread
     void failOnWorker(const std::string& why);
+    void closeOnWorker();  // the one way the port closes once open
+    long long kernelQueue() const;
 
     std::string device_;
     PortProvider::Sink sink_;
@@ -57,6 +63,11 @@ class SerialPortDriver : public PortConnection {
     std::atomic<bool> closed_{true};
     std::atomic<long long> posted_{0};  // queued to the worker, not yet in the port
     std::atomic<long long> held_{0};    // in the port's write buffer
+    // The device's fd for TIOCOUTQ from the main thread. Cleared under the
+    // lock before the port closes, so a closed fd, whose number may already
+    // name another file, is never asked.
+    mutable std::mutex fdLock_;
+    int fd_ = -1;
 };
 
 }  // namespace isdnta::qt

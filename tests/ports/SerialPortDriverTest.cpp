@@ -1,6 +1,8 @@
 // SerialPortDriver against isdnta-sim on a pseudo-terminal: a real device
 // path, real threads, real time (bounded waits only, no durations asserted).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -170,6 +172,67 @@ TEST_F(SerialPortDriverTest, VanishedDeviceCountsAsClosed) {
     port->write("ATI3\r");
     EXPECT_EQ(port->outQueue(), 0);
     port->purgeRx();
+}
+
+// A pseudo-terminal whose master end this test reads, or leaves unread.
+class Pty {
+  public:
+    Pty() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK)) {
+        if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0)
+            slave_ = ::ptsname(master_);
+    }
+    ~Pty() {
+        if (master_ >= 0)
+            ::close(master_);
+    }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+
+    const std::string& slave() const { return slave_; }
+    // What the master has to read, waiting up to kWait for the first byte.
+    std::size_t read() {
+        pollfd p{master_, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kWait).count())) != 1)
+            return 0;
+        char buf[4096];
+        const ssize_t n = ::read(master_, buf, sizeof buf);
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+
+  private:
+    int master_;
+    std::string slave_;
+};
+
+TEST(SerialPortDriverOutQueueTest, CountsOutputUntilTheOtherEndHasReadItAll) {
+    Pty pty;
+    ASSERT_FALSE(pty.slave().empty());
+    Received rx;
+    auto port = SerialPortDriver::open(pty.slave(), rx.sink());
+    ASSERT_NE(port, nullptr);
+
+    // Far more than a pseudo-terminal buffers, so most of it waits in the
+    // driver while nobody reads; what the kernel holds a pty does not report.
+    constexpr std::size_t kSize = 512 * 1024;
+    constexpr std::size_t kPtyHolds = 64 * 1024;
+    port->write(std::string(kSize, 'x'));
+    // Time for the worker to take the block, so the port's count is what
+    // is checked, not only the queue to the worker.
+    std::this_thread::sleep_for(50ms);
+    std::size_t got = 0;
+    while (got < kSize) {
+        if (kSize - got > kPtyHolds) {
+            ASSERT_GT(port->outQueue(), 0) << "after " << got << " bytes read";
+        }
+        const std::size_t n = pty.read();
+        ASSERT_GT(n, 0u) << "output stalled after " << got << " bytes";
+        got += n;
+    }
+    EXPECT_EQ(got, kSize);
+    const auto end = std::chrono::steady_clock::now() + kWait;
+    while (port->outQueue() != 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(port->outQueue(), 0);
 }
 
 }  // namespace
