@@ -1,12 +1,34 @@
 #include "sim/Adapter.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
+
+#include "sim/SRecord.h"
 
 namespace isdnta::sim {
 
 namespace {
+
+using Step = AdapterOptions::Step;
+
+constexpr long long kMaxMs = 600000;
+constexpr long long kMaxCount = 10000000;
+constexpr long long kMaxBaud = 4000000;
+// The longest record: 'S', type, and 255 bytes after the count byte.
+constexpr std::size_t kMaxRecordLine = 2 + 2 * 256;
+
+constexpr std::array<std::pair<Step, std::string_view>, 8> kSteps{{
+    {Step::Atupg, "atupg"},
+    {Step::Y, "y"},
+    {Step::Transfer, "transfer"},
+    {Step::N, "n"},
+    {Step::At, "at"},
+    {Step::Ati0, "ati0"},
+    {Step::Ath3, "ath3"},
+    {Step::Atz, "atz"},
+}};
 
 std::string upper(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
@@ -18,43 +40,105 @@ std::string framed(const std::string& text) {
     return "\r\n" + text + "\r\n";
 }
 
-bool parseNumber(std::string_view s, long long& out) {
+bool parseNumber(std::string_view s, long long lo, long long hi, long long& out) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && p == s.data() + s.size() && out >= 0;
+    return ec == std::errc() && p == s.data() + s.size() && !s.empty() && out >= lo && out <= hi;
+}
+
+std::string rangeText(long long lo, long long hi) {
+    return std::to_string(lo) + ".." + std::to_string(hi);
 }
 
 }  // namespace
 
+bool parseStep(std::string_view word, Step& out) {
+    for (const auto& [step, name] : kSteps) {
+        if (name == word) {
+            out = step;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string_view stepName(Step s) {
+    for (const auto& [step, name] : kSteps)
+        if (step == s)
+            return name;
+    return "none";
+}
+
 bool parseAdapterOptions(std::string_view knobs, AdapterOptions& out, std::string* error) {
-    auto fail = [&](std::string_view word) {
+    std::string_view word;
+    auto fail = [&](const std::string& why) {
         if (error)
-            *error = "unknown adapter option: " + std::string(word);
+            *error = why;
         return false;
+    };
+    auto badValue = [&](std::string_view key, const std::string& rule) {
+        return fail("adapter option " + std::string(word) + ": " + std::string(key) + " must be " +
+                    rule);
     };
     while (!knobs.empty()) {
         const auto comma = knobs.find(',');
-        std::string_view word = knobs.substr(0, comma);
+        word = knobs.substr(0, comma);
         knobs = comma == std::string_view::npos ? std::string_view{} : knobs.substr(comma + 1);
         if (word.empty() || word == "sim" || word == "adapter")
             continue;
         const auto eq = word.find('=');
+        const bool valued = eq != std::string_view::npos;
         const std::string_view key = word.substr(0, eq);
-        const std::string_view val = eq == std::string_view::npos ? "" : word.substr(eq + 1);
+        const std::string_view val = valued ? word.substr(eq + 1) : "";
+        // A whole number within [lo, hi], or an error naming the knob and its range.
         long long n = 0;
+        auto number = [&](long long lo, long long hi) { return parseNumber(val, lo, hi, n); };
+        auto outOfRange = [&](long long lo, long long hi) {
+            return badValue(key, "a whole number in " + rangeText(lo, hi));
+        };
+
         if (word == "silent") {
             out.mode = AdapterOptions::Mode::Silent;
         } else if (word == "other") {
             out.mode = AdapterOptions::Mode::OtherDevice;
-        } else if (key == "version" && eq != std::string_view::npos) {
+        } else if (word == "refuse") {
+            out.upgradeStart = AdapterOptions::UpgradeStart::Refuse;
+        } else if (word == "dollar") {
+            out.upgradeStart = AdapterOptions::UpgradeStart::Dollar;
+        } else if (key == "version" && valued) {
             out.versionLine = std::string(val);
-        } else if (key == "delay" && parseNumber(val, n)) {
-            out.replyDelay = n;
-        } else if (key == "chunk" && parseNumber(val, n)) {
+        } else if (key == "newversion" && valued) {
+            out.newVersionLine = std::string(val);
+        } else if (key == "delay" || key == "gap") {
+            if (!number(0, kMaxMs))
+                return outOfRange(0, kMaxMs);
+            (key == "delay" ? out.replyDelay : out.chunkGap) = n;
+        } else if (key == "chunk") {
+            if (!number(0, kMaxCount))
+                return outOfRange(0, kMaxCount);
             out.chunk = static_cast<std::size_t>(n);
-        } else if (key == "gap" && parseNumber(val, n)) {
-            out.chunkGap = n;
+        } else if (key == "baud") {
+            if (!number(0, kMaxBaud))
+                return outOfRange(0, kMaxBaud);
+            out.baud = static_cast<long>(n);
+        } else if (key == "vanish") {
+            if (!number(0, kMaxCount))
+                return outOfRange(0, kMaxCount);
+            out.vanishAfter = static_cast<long>(n);
+        } else if (key == "hold") {
+            const auto slash = val.find('/');
+            long long every = 0, ms = 0;
+            if (slash == std::string_view::npos ||
+                !parseNumber(val.substr(0, slash), 0, kMaxCount, every) ||
+                !parseNumber(val.substr(slash + 1), 0, kMaxMs, ms))
+                return badValue(key, "N/MS with N in " + rangeText(0, kMaxCount) + " and MS in " +
+                                         rangeText(0, kMaxMs));
+            out.holdEvery = static_cast<int>(every);
+            out.holdMs = ms;
+        } else if (key == "mute") {
+            if (!parseStep(val, out.mute))
+                return badValue(key, "one of atupg, y, transfer, n, at, ati0, ath3, atz");
         } else {
-            return fail(word);
+            return fail("unknown adapter option: " + std::string(word));
         }
     }
     return true;
@@ -62,44 +146,178 @@ bool parseAdapterOptions(std::string_view knobs, AdapterOptions& out, std::strin
 
 Adapter::Adapter(AdapterOptions opts) : opts_(std::move(opts)) {}
 
+Adapter Adapter::forecast() const {
+    Adapter a(opts_);
+    a.s_ = s_;
+    a.keepRecords_ = false;
+    return a;
+}
+
+std::vector<std::uint8_t> Adapter::flatImage() const {
+    if (image_.empty())
+        return {};
+    const std::uint32_t first = image_.begin()->first;
+    std::vector<std::uint8_t> flat(std::size_t{image_.rbegin()->first} - first + 1, 0xFF);
+    for (const auto& [addr, byte] : image_)
+        flat[addr - first] = byte;
+    return flat;
+}
+
 std::string Adapter::receive(std::string_view bytes) {
-    if (opts_.mode == AdapterOptions::Mode::Silent)
+    if (opts_.mode == AdapterOptions::Mode::Silent || s_.vanished)
         return {};
     std::string out;
     for (char c : bytes) {
-        if (echo_)
+        const bool firmware = s_.phase == Phase::Firmware;
+        if (s_.echo && !firmware && !s_.muted)
             out += c;
         if (c == '\r') {
-            commands_.push_back(line_);
-            out += execute(line_);
-            line_.clear();
-        } else if (c == '\b') {
-            if (!line_.empty())
-                line_.pop_back();
-        } else if (c != '\n' && line_.size() < 256) {
-            line_ += c;
+            const std::size_t before = out.size();
+            std::string reply;
+            if (firmware) {
+                reply = firmwareLine(s_.line);
+            } else {
+                if (keepRecords_)
+                    commands_.push_back(s_.line);
+                reply = execute(s_.line);
+            }
+            if (!s_.muted)
+                out += reply;
+            s_.line.clear();
+            s_.lineTooLong = false;
+            if (vanishDue(firmware)) {
+                // Gone before it could answer this line.
+                s_.vanished = true;
+                out.resize(before);
+                break;
+            }
+        } else if (c == '\b' && !firmware) {
+            if (!s_.line.empty())
+                s_.line.pop_back();
+        } else if (c != '\n') {
+            if (s_.line.size() < (firmware ? kMaxRecordLine : 256))
+                s_.line += c;
+            else
+                s_.lineTooLong = true;
         }
     }
     return out;
+}
+
+// After a firmware line, or as the firmware phase begins (vanish=0).
+bool Adapter::vanishDue(bool afterFirmwareLine) const {
+    return (afterFirmwareLine || s_.phase == Phase::Firmware) && opts_.vanishAfter >= 0 &&
+           s_.firmwareLines >= opts_.vanishAfter;
+}
+
+void Adapter::reach(Step step) {
+    if (step > s_.progress)
+        s_.progress = step;
+    if (opts_.mute != Step::None && s_.progress >= opts_.mute)
+        s_.muted = true;
 }
 
 std::string Adapter::execute(const std::string& raw) {
     const std::string cmd = upper(raw);
     if (cmd.empty())
         return {};
+    if (s_.phase == Phase::AwaitYes && (cmd == "Y" || cmd == "N")) {
+        if (cmd == "N") {
+            s_.phase = Phase::Command;
+            return framed("OK");
+        }
+        reach(Step::Y);
+        s_.phase = Phase::Firmware;
+        return framed("Erasing flash ... done. Send firmware now");
+    }
+    if (s_.phase == Phase::Confirm && (cmd == "Y" || cmd == "N")) {
+        reach(Step::N);
+        s_.phase = Phase::Command;
+        return framed("OK");
+    }
+    // Anything else leaves a question unanswered and is a command.
+    s_.phase = Phase::Command;
     if (cmd.rfind("AT", 0) != 0)
         return framed("ERROR");
     const std::string body = cmd.substr(2);
     const bool other = opts_.mode == AdapterOptions::Mode::OtherDevice;
+    if (s_.progress >= Step::Transfer) {
+        static constexpr std::pair<std::string_view, Step> kAfter[] = {
+            {"", Step::At}, {"I0", Step::Ati0}, {"H3", Step::Ath3}, {"Z", Step::Atz}};
+        for (const auto& [b, step] : kAfter)
+            if (body == b)
+                reach(step);
+    }
     if (body.empty() || body == "Z" || body == "H" || body == "H0" || body == "H3")
         return framed("OK");
     if (body == "E0" || body == "E1") {
-        echo_ = body == "E1";
+        s_.echo = body == "E1";
         return framed("OK");
     }
-    if (body == "I" || body == "I0" || body == "I3")
-        return framed(other ? opts_.otherDeviceLine : opts_.versionLine) + framed("OK");
+    if (body == "I" || body == "I0" || body == "I3") {
+        const std::string& line = other ? opts_.otherDeviceLine
+                                        : (s_.upgraded ? opts_.newVersionLine : opts_.versionLine);
+        return framed(line) + framed("OK");
+    }
+    if (body == "UPG" && !other)
+        return upgradeCommand();
     return framed("ERROR");
+}
+
+std::string Adapter::upgradeCommand() {
+    image_.clear();
+    s_.good = s_.bad = 0;
+    s_.dataRecords = s_.firmwareLines = 0;
+    s_.upgraded = false;
+    s_.progress = Step::None;
+    reach(Step::Atupg);
+    switch (opts_.upgradeStart) {
+        case AdapterOptions::UpgradeStart::Refuse:
+            s_.phase = Phase::Confirm;
+            return framed("Upgrade driver V1.3 locked: firmware kept (Y/N)?");
+        case AdapterOptions::UpgradeStart::Dollar:
+            s_.phase = Phase::Firmware;
+            return framed("Upgrade driver V1.3 starts: send firmware $");
+        case AdapterOptions::UpgradeStart::Ask:
+            break;
+    }
+    s_.phase = Phase::AwaitYes;
+    return framed("Upgrade driver V1.3 starts: erase flash for new firmware (Y/N)?");
+}
+
+std::string Adapter::firmwareLine(const std::string& line) {
+    if (line.empty() && !s_.lineTooLong)
+        return {};
+    ++s_.firmwareLines;
+    reach(Step::Transfer);
+    const SRecord rec = parseSRecord(line);
+    const bool countDiffers = rec.ok() && rec.isCount() && rec.address != s_.dataRecords;
+    const bool good = rec.ok() && !s_.lineTooLong && !countDiffers;
+    std::string reply;
+    if (good) {
+        ++s_.good;
+        if (rec.isData()) {
+            ++s_.dataRecords;
+            if (keepRecords_)
+                for (std::size_t i = 0; i < rec.data.size(); ++i)
+                    image_[rec.address + static_cast<std::uint32_t>(i)] = rec.data[i];
+        }
+    } else {
+        ++s_.bad;
+        const char* why = s_.lineTooLong ? "too long"
+                          : countDiffers ? "count differs"
+                                         : describe(rec.error);
+        reply = framed("Bad record " + std::to_string(s_.firmwareLines) + ": " + why);
+    }
+    if (!looksLikeTermination(line))
+        return reply;
+    s_.upgraded = s_.bad == 0;
+    if (s_.upgraded) {
+        s_.phase = Phase::Confirm;
+        return reply + framed("Programming done. Keep settings <Y/N>?");
+    }
+    s_.phase = Phase::Command;
+    return reply + framed("Upgrade failed: " + std::to_string(s_.bad) + " bad records");
 }
 
 }  // namespace isdnta::sim

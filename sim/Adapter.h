@@ -2,15 +2,59 @@
 //
 // How it works: receive() takes the bytes the host sent and returns what the
 // adapter answers, at once; the transports (SimPort in-process, isdnta-sim on
-// a pseudo-terminal) add the reply delay and split replies into deliveries.
-// Commands end with CR. With echo on (the power-up state) every received
-// byte is echoed as it arrives. Replies are framed CR LF ... CR LF.
+// a pseudo-terminal) add the reply delay, the line rate and the hold-offs, and
+// split replies into deliveries. Commands end with CR. With echo on (the
+// power-up state) every byte of a command is echoed as it arrives. Replies are
+// framed CR LF ... CR LF.
 //
-// Knobs (AdapterOptions): a silent port, another device (a reply without
-// "ISDN"), the reply delay, and replies split into many small deliveries.
+// Firmware upgrade, each answer one framed line:
+//   ATUPG     "Upgrade driver V1.3 starts: erase flash for new firmware (Y/N)?"
+//   Y         "Erasing flash ... done. Send firmware now"; the firmware phase
+//             begins (N instead: "OK", no upgrade)
+//   records   one S-record per CR-terminated line, not echoed; lone CRs are
+//             ignored. A bad record is counted and answered
+//             "Bad record <line>: <why>". After the termination record
+//             (S7/S8/S9, also a damaged one):
+//             "Programming done. Keep settings <Y/N>?" when every record was
+//             good (a count record that disagrees is bad), else
+//             "Upgrade failed: <n> bad records" and back to commands.
+//   Y or N    "OK"
+// After a good upgrade ATI/ATI0/ATI3 answer the new version line. ATUPG
+// starts afresh: image, counters and upgraded() are reset.
+//
+// Knobs (AdapterOptions, and the words parseAdapterOptions takes):
+//   silent          opens, never answers
+//   other           another device: a reply without "ISDN"; no ATUPG
+//   delay=MS        reply delay, from the CR (0..600000)
+//   chunk=N, gap=MS replies in deliveries of N bytes, MS apart
+//   version=TEXT    the identification line; newversion=TEXT the one after
+//                   a good upgrade
+//   refuse          ATUPG is answered "Upgrade driver V1.3 locked: firmware
+//                   kept (Y/N)?": "driver" and "Y/N" but no "starts:"; a
+//                   following Y or N gets "OK" and nothing is upgraded
+//   dollar          ATUPG is answered "Upgrade driver V1.3 starts: send
+//                   firmware $" and the firmware phase begins at once
+//   mute=STEP       silent (no echo, no answer) from that step of the upgrade
+//                   on, for good: atupg, y, transfer (the first firmware
+//                   line), n, at, ati0, ath3, atz (the commands after the
+//                   transfer). The step's own command line is still echoed,
+//                   since echo goes out before its CR arrives. A step the
+//                   dialogue skips (y with dollar) mutes from the next one.
+//                   A muted adapter still takes everything in.
+//   baud=N          line rate host to adapter, 10 bits a byte (0..4000000;
+//                   0: instant)
+//   hold=N/MS       CTS held off for MS ms after every N firmware lines
+//                   (N 0..10000000, 0: never; MS 0..600000)
+//   vanish=N        the device is gone after N firmware lines (0..10000000;
+//                   0: as the firmware phase begins, before its answer);
+//                   nothing more is received or answered
+// The line rate, hold-offs and vanishing take effect in the transports; the
+// adapter itself only counts firmware lines and marks itself vanished.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,17 +65,33 @@ namespace isdnta::sim {
 
 struct AdapterOptions {
     enum class Mode { Adapter, Silent, OtherDevice };
+    enum class UpgradeStart { Ask, Refuse, Dollar };
+    // The dialogue's steps in order; None never mutes.
+    enum class Step { None, Atupg, Y, Transfer, N, At, Ati0, Ath3, Atz };
+
     Mode mode = Mode::Adapter;
     std::string versionLine = "ISDN TA V2.23 (emulated)";
+    std::string newVersionLine = "ISDN TA V2.24 (emulated)";
     std::string otherDeviceLine = "56000 Data/Fax Modem";
     Millis replyDelay = 20;  // from the command's CR to the reply's first byte
     std::size_t chunk = 0;   // bytes per delivery; 0 delivers a reply whole
     Millis chunkGap = 2;     // between deliveries of one reply
+    UpgradeStart upgradeStart = UpgradeStart::Ask;
+    Step mute = Step::None;
+    long baud = 0;          // 0: bytes arrive the moment they are written
+    int holdEvery = 0;      // firmware lines between hold-offs; 0: none
+    Millis holdMs = 0;      // length of one hold-off
+    long vanishAfter = -1;  // firmware lines before the device is gone; -1: never
 };
 
-// Parses knob words such as "silent", "other", "delay=50", "chunk=1",
-// "gap=3", "version=TEXT" (comma separated); unknown words are errors.
+// Parses knob words such as "silent", "delay=50", "hold=100/40", "mute=y"
+// (comma separated, see above); unknown words and values out of range are
+// errors, described in *error with the knob's name and its range.
 bool parseAdapterOptions(std::string_view knobs, AdapterOptions& out, std::string* error);
+
+// The word of a mute step, and back; false for an unknown word.
+bool parseStep(std::string_view word, AdapterOptions::Step& out);
+std::string_view stepName(AdapterOptions::Step s);
 
 class Adapter {
   public:
@@ -40,17 +100,60 @@ class Adapter {
     std::string receive(std::string_view bytes);
 
     const AdapterOptions& options() const { return opts_; }
-    bool echo() const { return echo_; }
-    // Every command line received, without its CR, in order.
+    bool echo() const { return s_.echo; }
+    // Every command line received, without its CR, in order; firmware lines
+    // are not commands and are not listed.
     const std::vector<std::string>& commands() const { return commands_; }
 
+    // The data bytes of the current upgrade's good records, by address.
+    const std::map<std::uint32_t, std::uint8_t>& image() const { return image_; }
+    // image() from its lowest to its highest address, gaps filled with 0xFF.
+    std::vector<std::uint8_t> flatImage() const;
+    int goodRecords() const { return s_.good; }
+    int badRecords() const { return s_.bad; }
+    // Non-empty lines received in the firmware phase, good or bad.
+    long firmwareLines() const { return s_.firmwareLines; }
+    bool inFirmwarePhase() const { return s_.phase == Phase::Firmware; }
+    // The termination record arrived and every record was good.
+    bool upgraded() const { return s_.upgraded; }
+    bool muted() const { return s_.muted; }
+    bool vanished() const { return s_.vanished; }
+
+    // A copy that answers exactly as this one will, for a transport that must
+    // know ahead what bytes still on their way will do (which lines are
+    // firmware lines, when the device vanishes); it keeps no image and no
+    // command list.
+    Adapter forecast() const;
+
   private:
+    enum class Phase { Command, AwaitYes, Firmware, Confirm };
+
     std::string execute(const std::string& line);
+    std::string upgradeCommand();
+    std::string firmwareLine(const std::string& line);
+    void reach(AdapterOptions::Step step);
+    bool vanishDue(bool afterFirmwareLine) const;
 
     AdapterOptions opts_;
-    bool echo_ = true;
-    std::string line_;
+    // What a forecast copies: all but the records kept for inspection.
+    struct State {
+        bool echo = true;
+        std::string line;
+        bool lineTooLong = false;
+        Phase phase = Phase::Command;
+        AdapterOptions::Step progress = AdapterOptions::Step::None;
+        bool muted = false;
+        bool vanished = false;
+        int good = 0;
+        int bad = 0;
+        long dataRecords = 0;
+        long firmwareLines = 0;
+        bool upgraded = false;
+    };
+    State s_;
+    bool keepRecords_ = true;
     std::vector<std::string> commands_;
+    std::map<std::uint32_t, std::uint8_t> image_;
 };
 
 }  // namespace isdnta::sim

@@ -1,6 +1,13 @@
-// S-record lines: what is taken, what is refused and why.
+// S-record lines: what is taken, what is refused and why; and whole files as
+// srec_cat writes them, through the emulated adapter's upgrade.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "sim/Adapter.h"
 #include "sim/SRecord.h"
 
 namespace isdnta::sim {
@@ -66,6 +73,71 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"terminationWithData", "S904000001FA", E::DataNotAllowed},
         LineCase{"dataPastTheAddressWidth", "S105FFFF0102F9", E::AddressOverflow}),
     [](const auto& p) { return std::string(p.param.what); });
+
+// srec_cat's output of random bytes, S1 and, shifted up, S2 and S3 records,
+// passes record by record, and the upgrade's image is the file again.
+class SrecCatFile : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (std::system("command -v srec_cat >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "srec_cat not installed";
+        dir_ = std::filesystem::path(testing::TempDir()) / "srec_cat_test";
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        if (!dir_.empty())
+            std::filesystem::remove_all(dir_);
+    }
+    std::filesystem::path dir_;
+};
+
+TEST_F(SrecCatFile, EveryRecordIsTakenAndTheImageIsTheFile) {
+    std::mt19937 random(4096);
+    Bytes bin(4096);
+    for (auto& b : bin)
+        b = static_cast<std::uint8_t>(random());
+    const auto binPath = dir_ / "x.bin";
+    std::ofstream(binPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bin.data()), static_cast<std::streamsize>(bin.size()));
+
+    struct Layout {
+        const char* args;
+        int dataType;
+        std::uint32_t base;
+    };
+    for (const Layout& l : {Layout{"", 1, 0}, Layout{"-offset 0x123400", 2, 0x123400},
+                            Layout{"-offset 0x12345600", 3, 0x12345600}}) {
+        const auto srecPath = dir_ / "x.srec";
+        const std::string cmd = "srec_cat " + binPath.string() + " -binary " + l.args +
+                                " -execution-start-address=0 -o " + srecPath.string() +
+                                " -motorola";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        std::ifstream in(srecPath);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        ASSERT_GT(lines.size(), 3u);
+
+        Adapter adapter;
+        adapter.receive("ATUPG\rY\r");
+        int dataRecords = 0;
+        for (const std::string& line : lines) {
+            const SRecord r = parseSRecord(line);
+            ASSERT_TRUE(r.ok()) << line << ": " << describe(r.error);
+            if (r.isData()) {
+                EXPECT_EQ(r.type, l.dataType) << line;
+                ++dataRecords;
+            }
+            EXPECT_EQ(adapter.receive(line + "\r").find("Bad record"), std::string::npos) << line;
+        }
+        EXPECT_GT(dataRecords, 0);
+        EXPECT_EQ(adapter.goodRecords(), static_cast<int>(lines.size())) << l.args;
+        EXPECT_EQ(adapter.badRecords(), 0);
+        EXPECT_TRUE(adapter.upgraded()) << l.args;
+        EXPECT_EQ(adapter.image().begin()->first, l.base);
+        EXPECT_TRUE(adapter.flatImage() == bin) << l.args;
+    }
+}
 
 }  // namespace
 }  // namespace isdnta::sim

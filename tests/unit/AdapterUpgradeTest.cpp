@@ -1,0 +1,415 @@
+// The emulated adapter's side of a firmware upgrade, byte for byte, and the
+// knobs that make it refuse, skip the question, fall silent or vanish.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <optional>
+#include <tuple>
+
+#include "sim/Adapter.h"
+#include "support/SRecords.h"
+
+namespace isdnta::sim {
+namespace {
+
+using Lines = std::vector<std::string>;
+using Step = AdapterOptions::Step;
+
+std::string framed(const std::string& s) {
+    return "\r\n" + s + "\r\n";
+}
+
+const std::string kAsk = "Upgrade driver V1.3 starts: erase flash for new firmware (Y/N)?";
+const std::string kErased = "Erasing flash ... done. Send firmware now";
+const std::string kKeep = "Programming done. Keep settings <Y/N>?";
+const std::string kOk = framed("OK");
+
+// 40 bytes: an S0 header, three S1 records and an S9.
+const std::vector<std::uint8_t> kImage = test::testImage(40);
+
+Lines firmwareLines() {
+    Lines out;
+    const std::string file = test::srecordFile(kImage);
+    for (std::size_t at = 0; at < file.size();) {
+        const std::size_t end = file.find("\r\n", at);
+        out.push_back(file.substr(at, end - at));
+        at = end + 2;
+    }
+    return out;
+}
+
+AdapterOptions knobs(const std::string& words) {
+    AdapterOptions o;
+    std::string why;
+    EXPECT_TRUE(parseAdapterOptions(words, o, &why)) << why;
+    return o;
+}
+
+// What the adapter answers to each line, sent with its CR.
+Lines answers(Adapter& a, const Lines& lines) {
+    Lines out;
+    for (const auto& l : lines)
+        out.push_back(a.receive(l + "\r"));
+    return out;
+}
+
+Lines concat(Lines a, const Lines& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(AdapterUpgrade, AnswersEveryStepOfAGoodUpgrade) {
+    Adapter a;
+    const Lines fw = firmwareLines();
+    ASSERT_EQ(fw.size(), 5u);
+
+    EXPECT_EQ(a.receive("ATUPG\r"), "ATUPG\r" + framed(kAsk));
+    EXPECT_EQ(a.receive("Y\r"), "Y\r" + framed(kErased));
+    Lines expected(fw.size(), "");
+    expected.back() = framed(kKeep);
+    EXPECT_EQ(answers(a, fw), expected);
+    EXPECT_EQ(answers(a, {"N", "AT", "ATI0", "ATH3", "ATZ", "ATI3"}),
+              (Lines{"N\r" + kOk, "AT\r" + kOk, "ATI0\r" + framed("ISDN TA V2.24 (emulated)") + kOk,
+                     "ATH3\r" + kOk, "ATZ\r" + kOk,
+                     "ATI3\r" + framed("ISDN TA V2.24 (emulated)") + kOk}));
+
+    // The words the host looks for.
+    for (const char* word : {"driver", "starts:", "Y/N"})
+        EXPECT_NE(kAsk.find(word), std::string::npos) << word;
+    EXPECT_NE(kErased.find("now"), std::string::npos);
+    EXPECT_NE(kKeep.find("<Y/N>"), std::string::npos);
+    for (const auto& line : {kAsk, kErased, kKeep})
+        EXPECT_EQ(line.find('$'), std::string::npos) << line;
+
+    EXPECT_EQ(a.commands(), (Lines{"ATUPG", "Y", "N", "AT", "ATI0", "ATH3", "ATZ", "ATI3"}));
+    EXPECT_EQ(a.flatImage(), kImage);
+    EXPECT_EQ(a.goodRecords(), 5);
+    EXPECT_EQ(a.badRecords(), 0);
+    EXPECT_EQ(a.firmwareLines(), 5);
+    EXPECT_TRUE(a.upgraded());
+}
+
+TEST(AdapterUpgrade, LoneCrsAndLineFeedsBetweenRecordsAreNoLines) {
+    Adapter a(knobs("dollar"));
+    a.receive("ATUPG\r");
+    std::string file;
+    for (const auto& l : firmwareLines())
+        file += "\r\r\n" + l + "\r";
+    EXPECT_EQ(a.receive(file), framed(kKeep));
+    EXPECT_EQ(a.firmwareLines(), 5);
+    EXPECT_TRUE(a.upgraded());
+}
+
+// Gaps between records read as 0xFF; a later record wins over an earlier one.
+TEST(AdapterUpgrade, FlatImageFillsGapsAndTakesTheLastWrite) {
+    Adapter a(knobs("dollar"));
+    a.receive("ATUPG\r");
+    const std::uint8_t ab[] = {0xAA, 0xBB}, cc[] = {0xCC};
+    for (const auto& l :
+         {test::srecord('2', 0x10000, 3, ab, 2), test::srecord('2', 0x10004, 3, cc, 1),
+          test::srecord('2', 0x10001, 3, cc, 1), test::srecord('9', 0, 2, nullptr, 0)})
+        a.receive(l + "\r");
+    EXPECT_TRUE(a.upgraded());
+    EXPECT_EQ(a.image().begin()->first, 0x10000u);
+    EXPECT_EQ(a.flatImage(), (std::vector<std::uint8_t>{0xAA, 0xCC, 0xFF, 0xFF, 0xCC}));
+}
+
+struct StartCase {
+    const char* knob;
+    std::string answer;
+    bool starts;         // "starts:" in the answer
+    bool takesFirmware;  // records right after ATUPG, without a Y; the answer ends in "$"
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) {
+    *os << c.knob;
+}
+
+class UpgradeStart : public testing::TestWithParam<StartCase> {};
+
+TEST_P(UpgradeStart, AnswersAtupgAndTakesRecordsOnlyWhenReady) {
+    const StartCase& c = GetParam();
+    Adapter a(knobs(c.knob));
+    EXPECT_EQ(a.receive("ATUPG\r"), "ATUPG\r" + framed(c.answer));
+    EXPECT_NE(c.answer.find("driver"), std::string::npos);
+    EXPECT_EQ(c.answer.find("OK"), std::string::npos);
+    EXPECT_EQ(c.answer.find("starts:") != std::string::npos, c.starts);
+    EXPECT_EQ(c.answer.back() == '$', c.takesFirmware);
+    EXPECT_EQ(a.inFirmwarePhase(), c.takesFirmware);
+    const Lines fw = firmwareLines();
+    const Lines got = answers(a, fw);
+    if (c.takesFirmware) {
+        EXPECT_EQ(got.back(), framed(kKeep));
+    } else {
+        for (std::size_t i = 0; i < fw.size(); ++i)
+            EXPECT_EQ(got[i], fw[i] + "\r" + framed("ERROR"));
+    }
+    EXPECT_EQ(a.upgraded(), c.takesFirmware);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Knobs, UpgradeStart,
+    testing::Values(StartCase{"", kAsk, true, false},
+                    StartCase{"refuse", "Upgrade driver V1.3 locked: firmware kept (Y/N)?", false,
+                              false},
+                    StartCase{"dollar", "Upgrade driver V1.3 starts: send firmware $", true, true}),
+    [](const auto& p) { return *p.param.knob ? std::string(p.param.knob) : std::string("ask"); });
+
+TEST(AdapterUpgrade, RefusalTakesItsAnswerAndUpgradesNothing) {
+    Adapter a(knobs("refuse"));
+    EXPECT_EQ(answers(a, {"ATUPG", "Y", "Y"}),
+              (Lines{"ATUPG\r" + framed("Upgrade driver V1.3 locked: firmware kept (Y/N)?"),
+                     "Y\r" + kOk, "Y\r" + framed("ERROR")}));
+    EXPECT_FALSE(a.inFirmwarePhase());
+}
+
+TEST(AdapterUpgrade, NoToTheEraseQuestionStartsNoTransfer) {
+    Adapter a;
+    EXPECT_EQ(answers(a, {"ATUPG", "N"})[1], "N\r" + kOk);
+    EXPECT_FALSE(a.inFirmwarePhase());
+}
+
+struct BadCase {
+    const char* what;
+    std::size_t at;  // index in the good file's lines
+    bool replaces;   // or goes in before it
+    std::string line;
+    std::string reason;
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class BadRecord : public testing::TestWithParam<BadCase> {};
+
+TEST_P(BadRecord, IsNamedAndTheUpgradeFails) {
+    const BadCase& c = GetParam();
+    Lines fw = firmwareLines();
+    if (c.replaces)
+        fw[c.at] = c.line;
+    else
+        fw.insert(fw.begin() + static_cast<std::ptrdiff_t>(c.at), c.line);
+    Adapter a;
+    answers(a, {"ATUPG", "Y"});
+    std::string said;
+    for (const auto& r : answers(a, fw))
+        said += r;
+    EXPECT_EQ(said, framed("Bad record " + std::to_string(c.at + 1) + ": " + c.reason) +
+                        framed("Upgrade failed: 1 bad records"));
+    EXPECT_EQ(a.badRecords(), 1);
+    EXPECT_EQ(a.goodRecords(), static_cast<int>(fw.size()) - 1);
+    EXPECT_FALSE(a.upgraded());
+    EXPECT_FALSE(a.inFirmwarePhase());
+    EXPECT_EQ(a.receive("ATI0\r"), "ATI0\r" + framed("ISDN TA V2.23 (emulated)") + kOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadRecord,
+    testing::Values(BadCase{"checksum", 2, true, "S1077AF00A0A0D006E", "checksum"},
+                    BadCase{"oddLength", 1, false, "S1077AF00A0A0D006", "odd length"},
+                    BadCase{"command", 3, false, "ATI0", "not a record"},
+                    BadCase{"countDiffers", 4, false, "S5030002FA", "count differs"},
+                    BadCase{"damagedTermination", 4, true, "S9030000FD", "checksum"},
+                    BadCase{"tooLong", 1, false, "S1" + std::string(600, '0'), "too long"}),
+    [](const auto& p) { return std::string(p.param.what); });
+
+TEST(AdapterUpgrade, CountRecordThatAgreesIsGood) {
+    Lines fw = firmwareLines();
+    fw.insert(fw.end() - 1, "S5030003F9");
+    Adapter a(knobs("dollar"));
+    a.receive("ATUPG\r");
+    EXPECT_EQ(answers(a, fw).back(), framed(kKeep));
+}
+
+// A second ATUPG starts afresh: image, counters, and the version answered.
+TEST(AdapterUpgrade, NewUpgradeForgetsTheLastOne) {
+    Adapter a(knobs("newversion=V9"));
+    answers(a, concat({"ATUPG", "Y"}, firmwareLines()));
+    ASSERT_TRUE(a.upgraded());
+    EXPECT_EQ(a.receive("ATI\r"), "ATI\r" + framed("V9") + kOk);
+
+    const std::uint8_t b = 7;
+    answers(a, {"ATUPG", "Y", test::srecord('1', 0x100, 2, &b, 1), "S9030000FD"});
+    EXPECT_FALSE(a.upgraded());
+    EXPECT_EQ(a.goodRecords(), 1);
+    EXPECT_EQ(a.badRecords(), 1);
+    EXPECT_EQ(a.flatImage(), std::vector<std::uint8_t>{7});
+    EXPECT_EQ(a.receive("ATI\r"), "ATI\r" + framed("ISDN TA V2.23 (emulated)") + kOk);
+}
+
+// The scan, then the whole upgrade dialogue; firmware lines are step transfer.
+struct Said {
+    std::string line;
+    Step step;
+};
+
+std::vector<Said> dialogue(bool dollar) {
+    std::vector<Said> out{{"ATE1", Step::None}, {"ATI0", Step::None}, {"ATUPG", Step::Atupg}};
+    if (!dollar)
+        out.push_back({"Y", Step::Y});
+    for (const auto& l : firmwareLines())
+        out.push_back({l, Step::Transfer});
+    for (const auto& [line, step] : std::vector<Said>{{"N", Step::N},
+                                                      {"AT", Step::At},
+                                                      {"ATI0", Step::Ati0},
+                                                      {"ATH3", Step::Ath3},
+                                                      {"ATZ", Step::Atz}})
+        out.push_back({line, step});
+    return out;
+}
+
+struct MuteCase {
+    const char* knobs;
+    Step from;  // the first step that goes unanswered
+};
+
+void PrintTo(const MuteCase& c, std::ostream* os) {
+    *os << c.knobs;
+}
+
+class Mute : public testing::TestWithParam<MuteCase> {};
+
+// Up to the step everything is answered as without the knob; the step's own
+// line is only echoed (a record not even that); after it, nothing.
+TEST_P(Mute, FallsSilentFromItsStepOn) {
+    const MuteCase& c = GetParam();
+    const bool dollar = std::string(c.knobs).find("dollar") != std::string::npos;
+    Adapter plain(knobs(dollar ? "dollar" : "")), muted(knobs(c.knobs));
+    bool silent = false;
+    for (const auto& [line, step] : dialogue(dollar)) {
+        const std::string normal = plain.receive(line + "\r");
+        const std::string got = muted.receive(line + "\r");
+        if (silent) {
+            EXPECT_EQ(got, "") << line;
+        } else if (step != Step::None && step >= c.from) {
+            EXPECT_EQ(got, step == Step::Transfer ? "" : line + "\r") << line;
+            silent = true;
+        } else {
+            EXPECT_EQ(got, normal) << line;
+        }
+    }
+    EXPECT_TRUE(silent);
+    EXPECT_TRUE(muted.muted());
+    EXPECT_TRUE(muted.upgraded()) << "it still takes everything in";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Knobs, Mute,
+    testing::Values(MuteCase{"mute=atupg", Step::Atupg}, MuteCase{"mute=y", Step::Y},
+                    MuteCase{"mute=transfer", Step::Transfer}, MuteCase{"mute=n", Step::N},
+                    MuteCase{"mute=at", Step::At}, MuteCase{"mute=ati0", Step::Ati0},
+                    MuteCase{"mute=ath3", Step::Ath3}, MuteCase{"mute=atz", Step::Atz},
+                    MuteCase{"dollar,mute=y", Step::Transfer}),
+    [](const auto& p) {
+        std::string name = p.param.knobs;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+struct VanishCase {
+    long after;
+    std::string yAnswer;
+};
+
+class Vanish : public testing::TestWithParam<VanishCase> {};
+
+// Gone after the N-th firmware line: that line is taken, its answer is lost.
+TEST_P(Vanish, TakesAndAnswersNothingMore) {
+    const VanishCase& c = GetParam();
+    Adapter a(knobs("vanish=" + std::to_string(c.after)));
+    a.receive("ATUPG\r");
+    EXPECT_EQ(a.receive("Y\r"), c.yAnswer);
+    const Lines fw = firmwareLines();
+    EXPECT_EQ(answers(a, fw), Lines(fw.size(), ""));
+    EXPECT_TRUE(a.vanished());
+    EXPECT_EQ(a.firmwareLines(), c.after);
+    EXPECT_EQ(a.goodRecords(), c.after);
+    EXPECT_EQ(a.upgraded(), c.after == 5);
+    EXPECT_EQ(a.receive("AT\r"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Vanish,
+                         testing::Values(VanishCase{0, "Y\r"},
+                                         VanishCase{2, "Y\r" + framed(kErased)},
+                                         VanishCase{5, "Y\r" + framed(kErased)}));
+
+struct KnobCase {
+    const char* words;
+    std::optional<AdapterOptions> expect;  // none: an error
+    std::string error = {};
+};
+
+void PrintTo(const KnobCase& c, std::ostream* os) {
+    *os << c.words;
+}
+
+auto fields(const AdapterOptions& o) {
+    return std::tuple(o.mode, o.versionLine, o.newVersionLine, o.replyDelay, o.chunk, o.chunkGap,
+                      o.upgradeStart, o.mute, o.baud, o.holdEvery, o.holdMs, o.vanishAfter);
+}
+
+class KnobWords : public testing::TestWithParam<KnobCase> {};
+
+TEST_P(KnobWords, ParseOrSayWhyNot) {
+    const KnobCase& c = GetParam();
+    AdapterOptions got;
+    std::string why;
+    const bool ok = parseAdapterOptions(c.words, got, &why);
+    if (!c.expect) {
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(why, c.error);
+        return;
+    }
+    ASSERT_TRUE(ok) << why;
+    EXPECT_TRUE(fields(got) == fields(*c.expect));
+}
+
+const std::string kBaudRule = "baud must be a whole number in 0..4000000";
+const std::string kHoldRule = "hold must be N/MS with N in 0..10000000 and MS in 0..600000";
+using Start = AdapterOptions::UpgradeStart;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KnobWords,
+    testing::Values(
+        KnobCase{"sim,refuse", AdapterOptions{.upgradeStart = Start::Refuse}},
+        KnobCase{"sim,dollar,newversion=V3 beta",
+                 AdapterOptions{.newVersionLine = "V3 beta", .upgradeStart = Start::Dollar}},
+        KnobCase{"sim,baud=115200,hold=100/40,vanish=0,mute=ati0",
+                 AdapterOptions{.mute = Step::Ati0,
+                                .baud = 115200,
+                                .holdEvery = 100,
+                                .holdMs = 40,
+                                .vanishAfter = 0}},
+        KnobCase{"baud=4000000,vanish=10000000,delay=600000,gap=0,chunk=10000000",
+                 AdapterOptions{.replyDelay = 600000,
+                                .chunk = 10000000,
+                                .chunkGap = 0,
+                                .baud = 4000000,
+                                .vanishAfter = 10000000}},
+        KnobCase{"baud=4000001", std::nullopt, "adapter option baud=4000001: " + kBaudRule},
+        KnobCase{"baud=-1", std::nullopt, "adapter option baud=-1: " + kBaudRule},
+        KnobCase{"baud=99999999999999999999", std::nullopt,
+                 "adapter option baud=99999999999999999999: " + kBaudRule},
+        KnobCase{"baud", std::nullopt, "adapter option baud: " + kBaudRule},
+        KnobCase{"delay=600001", std::nullopt,
+                 "adapter option delay=600001: delay must be a whole number in 0..600000"},
+        KnobCase{"gap=2x", std::nullopt,
+                 "adapter option gap=2x: gap must be a whole number in 0..600000"},
+        KnobCase{"chunk=10000001", std::nullopt,
+                 "adapter option chunk=10000001: chunk must be a whole number in 0..10000000"},
+        KnobCase{"vanish=10000001", std::nullopt,
+                 "adapter option vanish=10000001: vanish must be a whole number in 0..10000000"},
+        KnobCase{"hold=5", std::nullopt, "adapter option hold=5: " + kHoldRule},
+        KnobCase{"hold=/5", std::nullopt, "adapter option hold=/5: " + kHoldRule},
+        KnobCase{"hold=10000001/5", std::nullopt, "adapter option hold=10000001/5: " + kHoldRule},
+        KnobCase{"hold=5/600001", std::nullopt, "adapter option hold=5/600001: " + kHoldRule},
+        KnobCase{"mute=later", std::nullopt,
+                 "adapter option mute=later: mute must be one of atupg, y, transfer, n, at, ati0, "
+                 "ath3, atz"},
+        KnobCase{"sim,refuse,fast", std::nullopt, "unknown adapter option: fast"}));
+
+}  // namespace
+}  // namespace isdnta::sim
