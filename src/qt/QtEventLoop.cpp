@@ -1,13 +1,19 @@
 #include "qt/QtEventLoop.h"
 
-#include <QThread>
+#include <sys/prctl.h>
+
 #include <QTimerEvent>
+#include <cerrno>
 #include <chrono>
+#include <ctime>
 
 namespace isdnta::qt {
 
 QtEventLoop::QtEventLoop() {
     clock_.start();
+    // The form sleeps a few milliseconds once per firmware line, thousands of
+    // times in a row; the default 50 us of timer slack on each adds up.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
 QtEventLoop::~QtEventLoop() = default;
@@ -39,9 +45,40 @@ void QtEventLoop::cancel(AlarmId id) {
     timerOf_.erase(it);
 }
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A thread woken from a timed sleep runs some 50 to 150 us late on a busy or
+// virtual machine; this much before the deadline it stays awake instead.
+constexpr auto kAwakeBefore = std::chrono::microseconds(100);
+
+timespec toTimespec(Clock::time_point t) {
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+    return {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+}
+
+}  // namespace
+
+void QtEventLoop::setBeforeLongSleep(Millis atLeast, std::function<void()> fn) {
+    longSleep_ = atLeast;
+    beforeLongSleep_ = std::move(fn);
+}
+
 void QtEventLoop::sleep(Millis ms) {
-    if (ms > 0)
-        QThread::msleep(static_cast<unsigned long>(ms));
+    if (ms <= 0)
+        return;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    if (beforeLongSleep_ && ms >= longSleep_)
+        beforeLongSleep_();
+    // steady_clock is CLOCK_MONOTONIC; an absolute time makes a signal's
+    // interruption cost nothing extra.
+    const timespec wake = toTimespec(deadline - kAwakeBefore);
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
+    }
+    while (Clock::now() < deadline) {
+    }
 }
 
 void QtEventLoop::timerEvent(QTimerEvent* event) {

@@ -2,9 +2,12 @@
 // alarms fire in the order they fall due, also when they fell due while
 // the main thread slept, and cancelled alarms never fire.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <QThread>
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,6 +83,44 @@ TEST(QtEventLoopTest, AnAlarmMayArmAndCancelOthersFromItsHandler) {
     loop.arm(0, [&] { order += 'c'; });
     ASSERT_TRUE(processEventsUntil([&] { return order.size() == 3; }));
     EXPECT_EQ(order, "abc");
+}
+
+TEST(QtEventLoopTest, OnlyLongSleepsRunTheHookFirst) {
+    QtEventLoop loop;
+    int runs = 0;
+    loop.setBeforeLongSleep(20, [&] { ++runs; });
+    loop.sleep(4);
+    loop.sleep(19);
+    EXPECT_EQ(runs, 0);
+    loop.sleep(20);
+    loop.sleep(25);
+    EXPECT_EQ(runs, 2);
+    loop.setBeforeLongSleep(0, nullptr);
+    loop.sleep(20);
+    EXPECT_EQ(runs, 2);
+}
+
+TEST(QtEventLoopTest, SignalsDoNotCutASleepShort) {
+    struct sigaction quiet {};
+    quiet.sa_handler = [](int) {};
+    struct sigaction old {};
+    ASSERT_EQ(::sigaction(SIGUSR1, &quiet, &old), 0);  // no SA_RESTART
+    QtEventLoop loop;
+    const pthread_t sleeper = ::pthread_self();
+    std::atomic<bool> done{false};
+    std::thread interrupter([&] {
+        while (!done) {
+            ::pthread_kill(sleeper, SIGUSR1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    loop.sleep(30);
+    const auto slept = std::chrono::steady_clock::now() - start;
+    done = true;
+    interrupter.join();
+    ::sigaction(SIGUSR1, &old, nullptr);
+    EXPECT_GE(slept, std::chrono::milliseconds(30));
 }
 
 }  // namespace
