@@ -11,6 +11,7 @@
 //
 // Interface:
 //   update(p) / updateAll()   model -> widget
+//   paints(p)                 whether p is drawn (a hint is not)
 //   widget(), childArea()     the widget, and where child controls go
 //   input(fn)                 run a user call on the model, then resync
 #pragma once
@@ -36,6 +37,8 @@ class ControlView : public QObject {
 
     void update(Prop p);
     void updateAll();
+    // Whether a change of p changes what the widget shows.
+    virtual bool paints(Prop p) const { return p != Prop::Hint; }
 
   protected:
     // The properties of this kind of control (text, items, item index, gauge).

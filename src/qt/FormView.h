@@ -10,6 +10,8 @@ namespace isdnta::qt {
 class FormView : public ControlView {
   public:
     FormView(Control& control, QWidget* window);
+    // The caption is the title, which the window system draws.
+    bool paints(Prop p) const override { return p == Prop::Enabled; }
 
   protected:
     void show(Prop p) override;

@@ -9,7 +9,10 @@ namespace {
 const QColor kNavy(0x00, 0x00, 0x80);
 }
 
-GaugeWidget::GaugeWidget(QWidget* parent) : QWidget(parent) {}
+GaugeWidget::GaugeWidget(QWidget* parent) : QWidget(parent) {
+    // It paints every pixel, so a repaint of it need not paint what lies behind.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 void GaugeWidget::setRange(int min, int max) {
     min_ = min;

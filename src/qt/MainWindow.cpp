@@ -7,6 +7,7 @@
 #include <QStyle>
 
 #include "core/Form.h"
+#include "qt/QtEventLoop.h"
 
 namespace isdnta::qt {
 
@@ -16,12 +17,28 @@ MainWindow::MainWindow(TForm1& form)
     form_.closeWindow = [this] {
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     };
-    form_.repaint = [this] { repaint(); };
+    form_.repaint = [this] { repaintForForm(); };
+    if (QtEventLoop* loop = qtLoop())
+        loop->setBeforeLongSleep(kRepaintInterval, [this] { views_.repaintDirty(); });
 }
 
 MainWindow::~MainWindow() {
     form_.closeWindow = nullptr;
     form_.repaint = nullptr;
+    if (QtEventLoop* loop = qtLoop())
+        loop->setBeforeLongSleep(0, nullptr);
+}
+
+QtEventLoop* MainWindow::qtLoop() const {
+    // Tests run the form on a virtual loop, which never blocks.
+    return dynamic_cast<QtEventLoop*>(&form_.loop);
+}
+
+void MainWindow::repaintForForm() {
+    if (sinceRepaint_.isValid() && sinceRepaint_.elapsed() < repaintInterval_)
+        return;
+    views_.repaintDirty();
+    sinceRepaint_.start();
 }
 
 void MainWindow::fixClientSize() {

@@ -3,19 +3,27 @@
 // How it works: the window's client area holds the views of all the form's
 // controls (a ViewTree). It gives the form its closeWindow (a queued close,
 // so a handler that asks for it finishes first, as with the window
-// library's Close) and repaint (an immediate repaint, since the main thread
-// may be about to block). Closing the window, by its close box, by the form
-// or by SIGINT/SIGTERM, runs the form's FormDestroy once. Resize events go
-// to the form's FormResize. The client size is fixed at the form's size.
+// library's Close) and repaint, which the form calls while its main thread
+// stays busy, e.g. once per firmware line. That repaint paints at once what
+// changed since the last one, but at most once per interval: nobody reads
+// more, and a paint on X costs up to a millisecond. With the Qt loop behind
+// the form, what changed is also painted before any sleep of
+// kRepaintInterval or more, so the window does not lag while the thread
+// blocks. Closing the window, by its close box, by the form or by
+// SIGINT/SIGTERM, runs the form's FormDestroy once. Resize events go to the
+// form's FormResize. The client size is fixed at the form's size.
 //
 // Interface:
-//   MainWindow(form)   build the views and hook the form
-//   showCentered()     fix the size (after FormCreate) and show on screen
-//   views()            the views, for tests and the screenshot tool
+//   MainWindow(form)         build the views and hook the form
+//   showCentered()           fix the size (after FormCreate) and show on screen
+//   views()                  the views, for tests and the screenshot tool
+//   setRepaintInterval(ms)   the least time between the form's repaints
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 
+#include "platform/EventLoop.h"
 #include "qt/QuitSignals.h"
 #include "qt/ViewTree.h"
 
@@ -24,6 +32,8 @@ class TForm1;
 }
 
 namespace isdnta::qt {
+
+class QtEventLoop;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -34,6 +44,9 @@ class MainWindow : public QWidget {
     void fixClientSize();
     void showCentered();
     const ViewTree& views() const { return views_; }
+    void setRepaintInterval(Millis ms) { repaintInterval_ = ms; }
+
+    static constexpr Millis kRepaintInterval = 100;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -41,9 +54,13 @@ class MainWindow : public QWidget {
 
   private:
     void closeOnSignal();
+    void repaintForForm();
+    QtEventLoop* qtLoop() const;
 
     TForm1& form_;
     ViewTree views_;
+    Millis repaintInterval_ = kRepaintInterval;
+    QElapsedTimer sinceRepaint_;
     QuitSignals quitSignals_;
 };
 

@@ -20,7 +20,8 @@
 
 namespace isdnta::qt {
 
-ViewTree::ViewTree(Controls& controls, QWidget* root) : self_(std::make_shared<ViewTree*>(this)) {
+ViewTree::ViewTree(Controls& controls, QWidget* root)
+    : root_(root), self_(std::make_shared<ViewTree*>(this)) {
     for (const auto& c : controls.all()) {
         views_.push_back(makeView(*c, root));
         byControl_[c.get()] = views_.back().get();
@@ -85,8 +86,36 @@ std::unique_ptr<ControlView> ViewTree::makeView(Control& c, QWidget* root) {
 
 void ViewTree::changed(const Control& c, Prop p) {
     auto it = byControl_.find(&c);
-    if (it != byControl_.end())
-        it->second->update(p);
+    if (it == byControl_.end())
+        return;
+    ControlView* v = it->second;
+    const QRect before = shownArea(v->widget());
+    v->update(p);
+    const QRect after = shownArea(v->widget());
+    if (after != before) {
+        // What it covered before shows its parent again.
+        dirty_ += before;
+        dirty_ += after;
+    } else if (v->paints(p)) {
+        dirty_ += after;
+    }
+}
+
+QRect ViewTree::shownArea(const QWidget* w) const {
+    if (w == root_)
+        return root_->rect();
+    if (!w->isVisibleTo(root_))
+        return {};
+    return {w->mapTo(root_, QPoint(0, 0)), w->size()};
+}
+
+void ViewTree::repaintDirty() {
+    // One repaint of the window, limited to what changed: widgets that paint
+    // every pixel of theirs spare their parents, and one flush reaches the
+    // screen however many widgets changed.
+    if (!dirty_.isEmpty())
+        root_->repaint(dirty_);
+    dirty_ = QRegion();
 }
 
 ControlView* ViewTree::view(const std::string& name) const {

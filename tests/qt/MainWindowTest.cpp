@@ -6,14 +6,27 @@
 #include <QTimer>
 #include <csignal>
 
+#include "PaintCounter.h"
 #include "ProcessEvents.h"
+#include "platform/System.h"
 #include "qt/MainWindow.h"
+#include "qt/QtEventLoop.h"
+#include "sim/SimPort.h"
 #include "support/Rig.h"
 
 namespace isdnta::qt {
 namespace {
 
+using test::PaintCounter;
 using test::processEventsUntil;
+
+constexpr Millis kNever = 3600 * 1000;
+
+// Paint counts of the window, from after its first paint.
+void startCounting(MainWindow& window, PaintCounter& paints) {
+    EXPECT_TRUE(processEventsUntil([&] { return paints.of(&window) > 0; }));
+    paints.reset();
+}
 
 class MainWindowTest : public ::testing::Test {
   protected:
@@ -66,6 +79,53 @@ TEST_F(MainWindowTest, SigintClosesTheWindowLikeItsCloseBox) {
     std::raise(SIGINT);
     EXPECT_TRUE(processEventsUntil([&] { return !window.isVisible(); }));
     EXPECT_TRUE(form.destroyed());
+}
+
+TEST_F(MainWindowTest, FormRepaintsAtMostOncePerInterval) {
+    PaintCounter paints(window);
+    startCounting(window, paints);
+    const QWidget* status = window.views().widget("Panel14");
+    window.setRepaintInterval(kNever);
+    form.Panel14.setText("line 1");
+    form.repaint();  // the first one is never held back
+    const int once = paints.of(status);
+    EXPECT_GE(once, 1);
+    form.Panel14.setText("line 2");
+    form.repaint();
+    EXPECT_EQ(paints.of(status), once) << "held back within the interval";
+
+    window.setRepaintInterval(0);
+    form.Panel14.setText("line 3");
+    form.repaint();
+    EXPECT_GT(paints.of(status), once);
+}
+
+struct NoDialogs : Dialogs {
+    void message(DialogKind, const std::string&) override {}
+    std::optional<std::string> openFile(const OpenFileRequest&) override { return std::nullopt; }
+};
+
+// On the Qt loop, as in the program: a change held back shows before the
+// thread blocks for long, not before each short pause.
+TEST(MainWindowOnQtLoopTest, WhatChangedIsPaintedBeforeALongSleep) {
+    QtEventLoop loop;
+    sim::SimPorts ports(loop);
+    NoDialogs dialogs;
+    PosixSystem system;
+    TForm1 form(loop, ports, dialogs, system, {"AUTOOFF"});
+    MainWindow window(form);
+    window.setRepaintInterval(kNever);
+    window.showCentered();
+    PaintCounter paints(window);
+    startCounting(window, paints);
+    const QWidget* status = window.views().widget("Panel14");
+    form.repaint();
+    form.Panel14.setText("line 2");
+    form.repaint();
+    loop.sleep(4);
+    EXPECT_EQ(paints.of(status), 0);
+    loop.sleep(MainWindow::kRepaintInterval);
+    EXPECT_EQ(paints.of(status), 1);
 }
 
 }  // namespace

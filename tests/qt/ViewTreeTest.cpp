@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+#include "PaintCounter.h"
+#include "ProcessEvents.h"
 #include "core/FormDesign.h"
 #include "qt/GaugeWidget.h"
 #include "qt/NotebookView.h"
@@ -171,6 +173,62 @@ TEST_F(ViewTreeTest, ModelOutlivingTheViewsIsSafe) {
     tree.reset();
     controls.get("Label3").setText("still fine");
     controls.get("Memo1").appendLine("and this");
+}
+
+class RepaintDirtyTest : public ViewTreeTest {
+  protected:
+    RepaintDirtyTest() {
+        controls.get("Memo1").setVisible(true);
+        root.resize(503, 396);
+        root.show();
+        EXPECT_TRUE(test::processEventsUntil([&] { return paints.of(&root) > 0; }));
+        tree->repaintDirty();
+        paints.reset();
+    }
+    int painted(const std::string& name) { return paints.of(tree->widget(name)); }
+
+    test::PaintCounter paints{root};
+};
+
+TEST_F(RepaintDirtyTest, RepaintsOnlyTheWidgetsThatChanged) {
+    controls.get("Progress").setValue(40);
+    controls.get("Panel14").setText("Sending line 40");
+    tree->repaintDirty();
+    EXPECT_GE(painted("Progress"), 1);
+    EXPECT_GE(painted("Panel14"), 1);
+    for (const char* name : {"Memo1", "TabUpGrade", "PageUpgrade", "Firmware", "Panel1", "Edit1"})
+        EXPECT_EQ(painted(name), 0) << name;
+    EXPECT_EQ(paints.of(&root), 0);
+
+    // Once repainted, nothing is left to repaint.
+    paints.reset();
+    tree->repaintDirty();
+    EXPECT_EQ(painted("Progress"), 0);
+    EXPECT_EQ(painted("Panel14"), 0);
+
+    // A hint is not drawn.
+    controls.get("Edit1").setHint("another hint");
+    tree->repaintDirty();
+    EXPECT_EQ(painted("Edit1"), 0);
+}
+
+TEST_F(RepaintDirtyTest, AHiddenOrMovedControlRepaintsWhereItWas) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"hidden", [&] { controls.get("Memo1").setVisible(false); }},
+        {"moved", [&] { controls.get("Edit2").setTop(200); }},
+    };
+    for (const auto& k : cases) {
+        paints.reset();
+        k.change();
+        tree->repaintDirty();
+        // The group box behind shows again where the control was.
+        EXPECT_GE(painted("Firmware"), 1) << k.what;
+        EXPECT_EQ(painted("Progress"), 0) << k.what;
+    }
 }
 
 TEST(GaugeWidgetTest, PercentDone) {
