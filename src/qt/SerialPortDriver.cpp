@@ -171,13 +171,15 @@ void SerialPortDriver::write(std::string_view bytes) {
 void SerialPortDriver::purgeRx() {
     if (closed_)
         return;
+    // Queued, not awaited: the form purges after every firmware line, and a
+    // round trip to the worker each time adds up over thousands of lines.
     QMetaObject::invokeMethod(
         port_,
         [this] {
             if (port_->isOpen())
                 port_->clear(QSerialPort::Input);
         },
-        Qt::BlockingQueuedConnection);
+        Qt::QueuedConnection);
 }
 
 int SerialPortDriver::outQueue() const {

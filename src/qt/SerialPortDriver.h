@@ -7,6 +7,8 @@
 // be opened, or another program holds it (lock file, TIOCEXCL, flock).
 // write() copies the bytes and queues them to the worker without waiting;
 // the worker hands them to the QSerialPort in order, which writes them whole.
+// purgeRx() is queued the same way: it drops what has come in by the time
+// the worker reaches it, behind the writes queued before it.
 // Received bytes go from the worker straight to the sink. outQueue() adds
 // up what is queued to the worker, what the QSerialPort still holds and what
 // the kernel has not yet sent (TIOCOUTQ on the device, asked from the calling
