@@ -1,50 +1,217 @@
 #include "sim/SimPort.h"
 
 #include <algorithm>
-#include <vector>
+#include <deque>
+#include <map>
+#include <optional>
 
 namespace isdnta::sim {
 
 namespace {
 
+// Line time in units of 1/scale ms: with a baud rate the scale is the baud
+// and a byte's 10 bits take 10000 units, so every time is a whole number.
+struct LineClock {
+    explicit LineClock(long baud) : scale(baud > 0 ? baud : 1), byteUnits(baud > 0 ? 10000 : 0) {}
+    std::int64_t units(Millis ms) const { return ms * scale; }
+    // The millisecond by which a time in units has passed.
+    Millis ms(std::int64_t u) const { return (u + scale - 1) / scale; }
+
+    std::int64_t scale;
+    std::int64_t byteUnits;
+};
+
 class SimConnection : public PortConnection {
   public:
     SimConnection(EventLoop& loop, Adapter& adapter, PortProvider::Sink sink, bool& inUse)
-        : loop_(loop), adapter_(adapter), sink_(std::move(sink)), inUse_(inUse) {
+        : loop_(loop),
+          adapter_(adapter),
+          sink_(std::move(sink)),
+          inUse_(inUse),
+          clock_(adapter.options().baud) {
+        const auto& o = adapter.options();
+        holds_ = o.holdEvery > 0 && o.holdMs > 0;
+        paced_ = o.baud > 0 || holds_ || o.vanishAfter >= 0;
+        if (holds_ || o.vanishAfter >= 0)
+            forecast_.emplace(adapter.forecast());
         inUse_ = true;
     }
     ~SimConnection() override {
-        for (auto id : alarms_)
-            loop_.cancel(id);
+        // What has crossed the line is in the device, even though the port
+        // closes before the loop got round to handing it over.
+        closing_ = true;
+        catchUp(loop_.now());
+        loop_.cancel(pump_);
+        for (const auto& [key, r] : replies_)
+            loop_.cancel(r.id);
         inUse_ = false;
     }
 
     void write(std::string_view bytes) override {
-        const std::string reply = adapter_.receive(bytes);
-        if (reply.empty())
+        if (!paced_) {
+            deliver(std::string(bytes), loop_.now());
             return;
-        const auto& o = adapter_.options();
-        const std::size_t chunk = o.chunk == 0 ? reply.size() : o.chunk;
-        // Replies to one write follow the previous ones, never overtake them.
-        Millis at = std::max(loop_.now() + o.replyDelay, lastDue_);
-        for (std::size_t i = 0; i < reply.size(); i += chunk) {
-            std::string part = reply.substr(i, chunk);
-            const Millis delay = at - loop_.now();
-            alarms_.push_back(loop_.arm(delay, [this, part] { sink_(part); }));
-            lastDue_ = at;
-            at += o.chunkGap;
         }
+        if (vanishAt_)
+            return;
+        catchUp(loop_.now());
+        sendOnWire(bytes);
+        catchUp(loop_.now());
+        armPump();
     }
     // Bytes on their way from the adapter have not reached the driver yet.
     void purgeRx() override {}
-    int outQueue() const override { return 0; }
+    int outQueue() const override {
+        const std::int64_t now = clock_.units(loop_.now());
+        std::int64_t left = 0;
+        // Flights are in time order: only the last few can still be going.
+        for (auto f = flights_.rbegin(); f != flights_.rend(); ++f) {
+            const std::int64_t n = static_cast<std::int64_t>(f->bytes.size());
+            const std::int64_t gone = crossed(*f, now);
+            left += n - gone;
+            if (gone == n)
+                break;
+        }
+        return static_cast<int>(left);
+    }
 
   private:
+    // Bytes that leave back to back from start.
+    struct Flight {
+        std::int64_t start;
+        std::string bytes;
+    };
+    struct Reply {
+        EventLoop::AlarmId id;
+        Millis due;
+    };
+
+    // How many of a flight's bytes are across by time u.
+    std::int64_t crossed(const Flight& f, std::int64_t u) const {
+        const std::int64_t n = static_cast<std::int64_t>(f.bytes.size());
+        if (clock_.byteUnits == 0)
+            return f.start <= u ? n : 0;
+        return std::clamp<std::int64_t>((u - f.start) / clock_.byteUnits, 0, n);
+    }
+
+    // Queues the bytes line by line, so that the forecast can tell where a
+    // hold-off begins and where the device vanishes.
+    void sendOnWire(std::string_view bytes) {
+        const auto& o = adapter_.options();
+        while (!bytes.empty() && !vanishAt_) {
+            const std::size_t cr = bytes.find('\r');
+            const std::size_t n = cr == std::string_view::npos ? bytes.size() : cr + 1;
+            const std::string_view piece = bytes.substr(0, n);
+            bytes.remove_prefix(n);
+
+            const std::int64_t start = std::max(clock_.units(loop_.now()), wireFree_);
+            if (!flights_.empty() &&
+                flights_.back().start + static_cast<std::int64_t>(flights_.back().bytes.size()) *
+                                            clock_.byteUnits ==
+                    start)
+                flights_.back().bytes += piece;
+            else
+                flights_.push_back({start, std::string(piece)});
+            wireFree_ = start + static_cast<std::int64_t>(n) * clock_.byteUnits;
+
+            if (!forecast_)
+                continue;
+            const long before = forecast_->firmwareLines();
+            forecast_->receive(piece);
+            if (forecast_->vanished())
+                vanishAt_ = wireFree_;
+            else if (holds_ && forecast_->firmwareLines() != before &&
+                     forecast_->firmwareLines() % o.holdEvery == 0)
+                wireFree_ += clock_.units(o.holdMs);
+        }
+    }
+
+    // Hands the adapter, one arrival millisecond at a time, all bytes that
+    // have crossed by t.
+    void catchUp(Millis t) {
+        while (!flights_.empty()) {
+            const Flight& f = flights_.front();
+            const Millis at = clock_.ms(f.start + clock_.byteUnits);
+            if (at > t)
+                break;
+            const std::int64_t limit = clock_.units(at);
+            std::string arrived;
+            while (!flights_.empty()) {
+                Flight& g = flights_.front();
+                const std::int64_t k = crossed(g, limit);
+                arrived.append(g.bytes, 0, static_cast<std::size_t>(k));
+                if (k < static_cast<std::int64_t>(g.bytes.size())) {
+                    g.bytes.erase(0, static_cast<std::size_t>(k));
+                    g.start += k * clock_.byteUnits;
+                    break;
+                }
+                flights_.pop_front();
+            }
+            deliver(arrived, at);
+        }
+    }
+
+    void armPump() {
+        loop_.cancel(pump_);
+        pump_ = 0;
+        if (flights_.empty())
+            return;
+        const Millis at = clock_.ms(flights_.front().start + clock_.byteUnits);
+        pump_ = loop_.arm(std::max<Millis>(0, at - loop_.now()), [this] {
+            pump_ = 0;
+            catchUp(loop_.now());
+            armPump();
+        });
+    }
+
+    // The adapter takes bytes that arrived at `at`; its reply follows the
+    // reply delay from there.
+    void deliver(const std::string& bytes, Millis at) {
+        const std::string reply = adapter_.receive(bytes);
+        if (adapter_.vanished()) {
+            // Whatever it had not sent yet is lost with it.
+            std::erase_if(replies_, [&](const auto& r) {
+                if (r.second.due <= at)
+                    return false;
+                loop_.cancel(r.second.id);
+                return true;
+            });
+            flights_.clear();
+        }
+        if (reply.empty() || closing_)
+            return;
+        const auto& o = adapter_.options();
+        const std::size_t chunk = o.chunk == 0 ? reply.size() : o.chunk;
+        const Millis now = loop_.now();
+        // Replies follow the previous ones, never overtake them.
+        Millis due = std::max(at + o.replyDelay, lastDue_);
+        for (std::size_t i = 0; i < reply.size(); i += chunk) {
+            const std::uint64_t key = nextReply_++;
+            const auto id = loop_.arm(due - now, [this, key, part = reply.substr(i, chunk)] {
+                replies_.erase(key);
+                sink_(part);
+            });
+            replies_[key] = {id, due};
+            lastDue_ = due;
+            due += o.chunkGap;
+        }
+    }
+
     EventLoop& loop_;
     Adapter& adapter_;
     PortProvider::Sink sink_;
     bool& inUse_;
-    std::vector<EventLoop::AlarmId> alarms_;
+    LineClock clock_;
+    bool holds_ = false;
+    bool paced_ = false;
+    bool closing_ = false;
+    std::optional<Adapter> forecast_;
+    std::deque<Flight> flights_;
+    std::int64_t wireFree_ = 0;
+    std::optional<std::int64_t> vanishAt_;
+    EventLoop::AlarmId pump_ = 0;
+    std::map<std::uint64_t, Reply> replies_;  // armed, not yet delivered
+    std::uint64_t nextReply_ = 0;
     Millis lastDue_ = 0;
 };
 
@@ -67,7 +234,7 @@ int SimPorts::opens(int n) const {
 
 std::unique_ptr<PortConnection> SimPorts::open(int port, Sink sink) {
     Adapter* a = adapter(port);
-    if (!a || busy_[port] || inUse_[port])
+    if (!a || a->vanished() || busy_[port] || inUse_[port])
         return nullptr;
     ++opens_[port];
     return std::make_unique<SimConnection>(loop_, *a, std::move(sink), inUse_[port]);

@@ -1,10 +1,23 @@
 // SimPort: the emulated adapter as a serial driver, inside the process.
 //
-// How it works: SimPorts maps port numbers to emulated devices. Writing to an
-// open SimPort hands the bytes to the Adapter at once; its reply is delivered
-// through the sink after the adapter's reply delay, split into deliveries of
-// its chunk size, each armed as an alarm on the event loop. In virtual time
-// the whole exchange is therefore exact; in the Qt loop it runs in real time.
+// How it works: SimPorts maps port numbers to emulated devices. Bytes written
+// to an open SimPort cross the line to the Adapter; its reply is delivered
+// through the sink after the adapter's reply delay, counted from the arrival
+// of the bytes, split into deliveries of its chunk size, each armed as an
+// alarm on the event loop. In virtual time the whole exchange is therefore
+// exact; in the Qt loop it runs in real time.
+//
+// The line (the adapter's baud, hold and vanish knobs): a write of k bytes at
+// time t goes on the wire when the wire is free, at the earliest at t, and
+// takes k * 10 / baud seconds; the wire stalls for the hold time after every
+// N-th firmware line. All of this is worked out when the bytes are written, by
+// a forecast copy of the adapter, since the writer may block the loop for a
+// whole transfer; the bytes reach the adapter by alarms at their arrival, or
+// all that have arrived at the next write. outQueue() counts the bytes not yet
+// across at now(). A device that vanishes takes nothing more; writes are
+// dropped and its port does not open again. With none of these knobs set,
+// written bytes reach the adapter at once, within write().
+//
 // A port that another program holds is modelled by setBusy().
 #pragma once
 
@@ -27,6 +40,7 @@ class SimPorts : public PortProvider {
     // How often port n has been opened.
     int opens(int n) const;
 
+    // Null also once the device on the port has vanished.
     std::unique_ptr<PortConnection> open(int port, Sink sink) override;
 
   private:

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QMessageBox>
 
 namespace isdnta::qt {
@@ -24,9 +26,15 @@ QStringList QtDialogs::nameFilters(const std::string& filter) {
         const QString desc = parts[i].trimmed();
         QString patterns = parts[i + 1].trimmed();
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        // A blank entry stays blank and hides nothing.
+        if (patterns.isEmpty())
+            patterns = QStringLiteral("*");
         // Qt takes the patterns from the last parentheses of an entry.
         const QString suffix = QStringLiteral("(") + patterns + QStringLiteral(")");
-        out << (desc.endsWith(suffix) ? desc : desc + QLatin1Char(' ') + suffix);
+        if (desc.isEmpty())
+            out << suffix;
+        else
+            out << (desc.endsWith(suffix) ? desc : desc + QLatin1Char(' ') + suffix);
     }
     return out;
 }
@@ -51,8 +59,21 @@ std::optional<std::string> QtDialogs::openFile(const OpenFileRequest& req) {
     }
     if (!req.defaultExt.empty())
         dlg.setDefaultSuffix(QString::fromStdString(req.defaultExt));
-    if (!req.fileName.empty())
-        dlg.selectFile(QString::fromStdString(req.fileName));
+    const QString name = QString::fromStdString(req.fileName);
+    const QFileInfo named(name);
+    if (named.fileName().contains(QLatin1Char('*')) ||
+        named.fileName().contains(QLatin1Char('?'))) {
+        // A wildcard name is a pattern, as in a Windows open dialog: it shows
+        // in the name box and rules the list until the user picks a filter
+        // entry.
+        if (named.path() != QStringLiteral("."))
+            dlg.setDirectory(named.absolutePath());
+        dlg.selectFile(named.fileName());
+        if (auto* model = dlg.findChild<QFileSystemModel*>())
+            model->setNameFilters({named.fileName()});
+    } else if (!name.isEmpty()) {
+        dlg.selectFile(name);
+    }
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return std::nullopt;
     return dlg.selectedFiles().first().toStdString();

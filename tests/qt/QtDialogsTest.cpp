@@ -3,26 +3,67 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 
+#include "ProcessEvents.h"
 #include "qt/QtDialogs.h"
 
 namespace isdnta::qt {
 namespace {
 
-// Runs `answer` on the dialog once it is up.
+using test::processEventsUntil;
+
+// Runs `answer` on the dialog once it is up among the top-level widgets.
 template <typename D>
 void whenShown(const std::function<void(D*)>& answer) {
-    QTimer::singleShot(0, [answer] {
-        auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
-        answer(d);
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<D*>(w);
+            if (d && d->isVisible()) {
+                poll->stop();
+                answer(d);
+                poll->deleteLater();
+                if (d->isVisible()) {
+                    ADD_FAILURE() << "the dialog is still open";
+                    static_cast<QDialog*>(d)->done(QDialog::Rejected);
+                }
+                return;
+            }
+        }
     });
+    poll->start(10);
+}
+
+// The names the dialog's file list shows, once it shows `expected` (the
+// directory is read in the background); what it shows at the time limit
+// otherwise.
+QStringList listed(QFileDialog* d, const QStringList& expected) {
+    auto* view = d->findChild<QListView*>(QStringLiteral("listView"));
+    if (!view)
+        return {QStringLiteral("no list view")};
+    QStringList names;
+    processEventsUntil(
+        [&] {
+            names.clear();
+            const QAbstractItemModel* model = view->model();
+            for (int r = 0; r < model->rowCount(view->rootIndex()); ++r)
+                names << model->index(r, 0, view->rootIndex()).data().toString();
+            names.sort();
+            return names == expected;
+        },
+        5000);
+    return names;
 }
 
 TEST(QtDialogsTest, FilterEntriesBecomeQtNameFilters) {
@@ -34,6 +75,8 @@ TEST(QtDialogsTest, FilterEntriesBecomeQtNameFilters) {
         {"S-record files|*.s37", {"S-record files (*.s37)"}},
         {"Firmware|*.s37;*.S37|All files (*.*)|*.*", {"Firmware (*.s37 *.S37)", "All files (*.*)"}},
         {"Upgrade (*.s37)|*.s37|", {"Upgrade (*.s37)"}},
+        // A blank entry, blank pattern and all, hides nothing.
+        {"Upgrage File|*.abs|All file|*.*| | ", {"Upgrage File (*.abs)", "All file (*.*)", "(*)"}},
         {"", {}},
     };
     for (const auto& k : cases)
@@ -87,6 +130,51 @@ TEST(QtDialogsTest, OpenFileOffersTheFiltersAndReturnsTheChoice) {
         static_cast<QDialog*>(d)->accept();  // as the Open button does
     });
     EXPECT_EQ(dialogs.openFile(req), std::optional<std::string>(file.toStdString()));
+
+    whenShown<QFileDialog>([](QFileDialog* d) { d->reject(); });
+    EXPECT_EQ(dialogs.openFile(req), std::nullopt);
+}
+
+// How the form asks for its upgrade file: a wildcard for a name, and the
+// blank third filter entry selected.
+TEST(QtDialogsTest, WildcardNameFiltersTheListUntilAFilterIsPicked) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"a.abs", "b.s37", "c.txt"})
+        QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
+
+    QtDialogs dialogs;
+    OpenFileRequest req;
+    req.filter = "Upgrage File|*.abs|All file|*.*| | ";
+    req.filterIndex = 3;
+    req.fileName = dir.filePath("*.abs").toStdString();
+    req.title = "Upgrade File";
+    req.defaultExt = "hex";
+
+    bool seen = false;
+    whenShown<QFileDialog>([&](QFileDialog* d) {
+        seen = true;
+        EXPECT_EQ(d->windowTitle(), "Upgrade File");
+        EXPECT_EQ(d->selectedNameFilter(), "(*)");
+        EXPECT_EQ(listed(d, {"a.abs"}), QStringList({"a.abs"}));
+        auto* nameBox = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(nameBox, nullptr);
+        EXPECT_EQ(nameBox->text(), "*.abs");
+
+        d->selectNameFilter("All file (*.*)");
+        EXPECT_EQ(listed(d, {"a.abs", "b.s37", "c.txt"}), QStringList({"a.abs", "b.s37", "c.txt"}));
+        d->selectNameFilter("Upgrage File (*.abs)");
+        EXPECT_EQ(listed(d, {"a.abs"}), QStringList({"a.abs"}));
+
+        nameBox->clear();
+        QTest::keyClicks(nameBox, "a.abs");
+        auto* buttons = d->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        buttons->button(QDialogButtonBox::Open)->click();
+    });
+    EXPECT_EQ(dialogs.openFile(req),
+              std::optional<std::string>(dir.filePath("a.abs").toStdString()));
+    EXPECT_TRUE(seen);
 
     whenShown<QFileDialog>([](QFileDialog* d) { d->reject(); });
     EXPECT_EQ(dialogs.openFile(req), std::nullopt);
