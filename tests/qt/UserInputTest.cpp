@@ -12,12 +12,15 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
+#include <QWindow>
 #include <memory>
 #include <string>
 
 #include "core/FormDesign.h"
+#include "qt/MainWindow.h"
 #include "qt/NotebookView.h"
 #include "qt/ViewTree.h"
+#include "support/Rig.h"
 
 namespace isdnta::qt {
 namespace {
@@ -139,6 +142,35 @@ TEST_F(UserInputTest, MemoKeysReachKeyPressAndTheMemoShowsTheModel) {
     // Text the model appends lands after what is shown.
     c("Memo1").appendLine("OK");
     EXPECT_EQ(memo->toPlainText(), "Memo1ATZ\nA\nOK\n");
+}
+
+// The form's window, with the mouse going through the window as the
+// platform's does, so whatever lies on top of a control takes its clicks.
+class WindowInputTest : public ::testing::Test {
+  protected:
+    WindowInputTest() : form(rig.start({"AUTOOFF"})), window(form) {
+        window.showCentered();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    QPoint centreOf(const std::string& name) {
+        QWidget* w = window.views().widget(name);
+        return w->mapTo(&window, w->rect().center());
+    }
+
+    isdnta::test::Rig rig;
+    TForm1& form;
+    MainWindow window;
+};
+
+TEST_F(WindowInputTest, FileFieldDoubleClickAndOpenButtonReachTheForm) {
+    int doubles = 0, opens = 0;
+    form.Edit1.onDblClick = [&] { ++doubles; };
+    form.SpeedButton2.onClick = [&] { ++opens; };
+    QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, centreOf("Edit1"));
+    EXPECT_EQ(doubles, 1);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, centreOf("SpeedButton2"));
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(doubles, 1);
 }
 
 }  // namespace
