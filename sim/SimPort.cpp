@@ -52,7 +52,7 @@ class SimConnection : public PortConnection {
             deliver(std::string(bytes), loop_.now());
             return;
         }
-        if (vanishAt_)
+        if (gone_)
             return;
         catchUp(loop_.now());
         sendOnWire(bytes);
@@ -98,7 +98,7 @@ class SimConnection : public PortConnection {
     // hold-off begins and where the device vanishes.
     void sendOnWire(std::string_view bytes) {
         const auto& o = adapter_.options();
-        while (!bytes.empty() && !vanishAt_) {
+        while (!bytes.empty() && !gone_) {
             const std::size_t cr = bytes.find('\r');
             const std::size_t n = cr == std::string_view::npos ? bytes.size() : cr + 1;
             const std::string_view piece = bytes.substr(0, n);
@@ -119,7 +119,7 @@ class SimConnection : public PortConnection {
             const long before = forecast_->firmwareLines();
             forecast_->receive(piece);
             if (forecast_->vanished())
-                vanishAt_ = wireFree_;
+                gone_ = true;
             else if (holds_ && forecast_->firmwareLines() != before &&
                      forecast_->firmwareLines() % o.holdEvery == 0)
                 wireFree_ += clock_.units(o.holdMs);
@@ -208,7 +208,7 @@ class SimConnection : public PortConnection {
     std::optional<Adapter> forecast_;
     std::deque<Flight> flights_;
     std::int64_t wireFree_ = 0;
-    std::optional<std::int64_t> vanishAt_;
+    bool gone_ = false;  // the device takes none of the bytes still to come
     EventLoop::AlarmId pump_ = 0;
     std::map<std::uint64_t, Reply> replies_;  // armed, not yet delivered
     std::uint64_t nextReply_ = 0;
