@@ -14,33 +14,63 @@
 #include <QPixmap>
 #include <QTimer>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "core/Form.h"
-#include "platform/System.h"
-#include "qt/MainWindow.h"
-#include "qt/QtDialogs.h"
-#include "qt/QtEventLoop.h"
-#include "qt/QtPorts.h"
+#include "qt/App.h"
 #include "qt/WindowFont.h"
 
 namespace {
+
+using isdnta::TForm1;
+using isdnta::qt::App;
 
 int usage() {
     std::fprintf(stderr, "usage: isdnta-screenshot [--prefix P] [--wait MS] DIR [-- PARAMETERS]\n");
     return 2;
 }
 
-bool grabTab(isdnta::TForm1& form, QWidget& window, int tab, const QString& path) {
-    // As if the user had picked the tab.
-    form.TabUpGrade.userSelect(tab);
-    QApplication::processEvents();
+bool save(QWidget& window, const QString& path) {
     if (window.grab().save(path))
         return true;
     std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     return false;
+}
+
+bool grabTab(TForm1& form, QWidget& window, int tab, const QString& path) {
+    // As if the user had picked the tab.
+    form.TabUpGrade.userSelect(tab);
+    QApplication::processEvents();
+    return save(window, path);
+}
+
+// The emulated adapter on COM3 and no other port; the rest of the
+// environment (trace, locale) as it is.
+std::optional<std::string> environment(const std::string& name) {
+    for (int n = 1; n <= isdnta::qt::kPortCount; ++n)
+        if (name == "ISDNTA_COM" + std::to_string(n))
+            return n == 3 ? "sim" : "";
+    return isdnta::qt::processEnvironment(name);
+}
+
+// The tabs, once the scan has had `waitMs` to end.
+int tabs(App& app, const QDir& out, const QString& prefix, int waitMs) {
+    int rc = 0;
+    QTimer::singleShot(waitMs, &app.window(), [&] {
+        TForm1& form = app.form();
+        QWidget& window = app.window();
+        if (!grabTab(form, window, 0, out.filePath(prefix + "upgrade.png")) ||
+            !grabTab(form, window, 1, out.filePath(prefix + "setting.png")))
+            rc = 1;
+        // The POTS panel, as its button opens it.
+        form.PotsSet.setVisible(true);
+        if (rc == 0 && !grabTab(form, window, 1, out.filePath(prefix + "pots.png")))
+            rc = 1;
+        // Leaves any dialog's loop as well.
+        QApplication::exit(rc);
+    });
+    QApplication::exec();
+    return rc;
 }
 
 }  // namespace
@@ -48,11 +78,8 @@ bool grabTab(isdnta::TForm1& form, QWidget& window, int tab, const QString& path
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    for (int n = 1; n <= isdnta::qt::kPortCount; ++n)
-        setenv(("ISDNTA_COM" + std::to_string(n)).c_str(), n == 3 ? "sim" : "", 1);
-
-    QApplication app(argc, argv);
-    isdnta::qt::WindowFont::apply(app);
+    QApplication qapp(argc, argv);
+    isdnta::qt::WindowFont::apply(qapp);
 
     QString prefix;
     QString dir;
@@ -77,30 +104,9 @@ int main(int argc, char** argv) {
     if (dir.isEmpty())
         return usage();
     QDir().mkpath(dir);
+    const QDir out(dir);
 
-    isdnta::qt::QtEventLoop loop;
-    auto ports = isdnta::qt::makePorts(loop);
-    isdnta::qt::QtDialogs dialogs;
-    isdnta::PosixSystem system;
-    isdnta::TForm1 form(loop, *ports, dialogs, system, formArgs);
-    isdnta::qt::MainWindow window(form);
-    dialogs.setWindow(&window);
-    form.FormCreate();
-    window.showCentered();
-
-    int rc = 0;
-    QTimer::singleShot(waitMs, &window, [&] {
-        const QDir out(dir);
-        if (!grabTab(form, window, 0, out.filePath(prefix + "upgrade.png")) ||
-            !grabTab(form, window, 1, out.filePath(prefix + "setting.png")))
-            rc = 1;
-        // The POTS panel, as its button opens it.
-        form.PotsSet.setVisible(true);
-        if (rc == 0 && !grabTab(form, window, 1, out.filePath(prefix + "pots.png")))
-            rc = 1;
-        // Leaves any dialog's loop as well.
-        QApplication::exit(rc);
-    });
-    app.exec();
-    return rc;
+    App app(formArgs, environment);
+    app.start();
+    return tabs(app, out, prefix, waitMs);
 }

@@ -122,16 +122,11 @@ std::unique_ptr<PortProvider> makePorts(EventLoop& loop, const EnvLookup& env,
     return std::make_unique<QtPorts>(loop, std::move(map));
 }
 
-std::unique_ptr<PortProvider> makePorts(EventLoop& loop) {
-    return makePorts(
-        loop,
-        [](const std::string& name) -> std::optional<std::string> {
-            const char* v = std::getenv(name.c_str());
-            if (!v)
-                return std::nullopt;
-            return std::string(v);
-        },
-        systemSerialDevices);
+std::optional<std::string> processEnvironment(const std::string& name) {
+    const char* v = std::getenv(name.c_str());
+    if (!v)
+        return std::nullopt;
+    return std::string(v);
 }
 
 }  // namespace isdnta::qt

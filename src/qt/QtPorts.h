@@ -16,7 +16,8 @@
 //   orderDevices(paths)           USB first, numeric order, others dropped
 //   systemSerialDevices()         the machine's serial devices
 //   QtPorts(loop, map)            the PortProvider over a mapping
-//   makePorts(loop[, env, devs])  map (printing errors to stderr) and build
+//   makePorts(loop, env, devs)    map (printing errors to stderr) and build
+//   processEnvironment(name)      getenv as an EnvLookup
 #pragma once
 
 #include <functional>
@@ -48,6 +49,8 @@ struct PortMap {
 using EnvLookup = std::function<std::optional<std::string>(const std::string& name)>;
 using DeviceList = std::function<std::vector<std::string>()>;
 
+std::optional<std::string> processEnvironment(const std::string& name);
+
 inline constexpr int kPortCount = 8;
 
 PortMap mapPorts(const EnvLookup& env, const DeviceList& devices);
@@ -67,7 +70,6 @@ class QtPorts : public PortProvider {
     sim::SimPorts sim_;
 };
 
-std::unique_ptr<PortProvider> makePorts(EventLoop& loop);
 std::unique_ptr<PortProvider> makePorts(EventLoop& loop, const EnvLookup& env,
                                         const DeviceList& devices);
 

@@ -1,0 +1,64 @@
+// App: the program as main() builds it, for main(), tests and benchmarks.
+//
+// How it works: builds in order the Qt event loop, the ports (ISDNTA_COM<n>),
+// the trace (ISDNTA_TRACE: a file, or "-" for stderr), the dialogs (each
+// message traced), the form with the program's parameters, and its window.
+// Everything is read through one environment lookup, so a test can give the
+// ports, the trace and the language without touching the process's
+// environment. A QApplication must exist first. The trace file is closed
+// last, after the form has said its last word.
+//
+// Interface:
+//   App(args[, env])    build; env defaults to the process's environment
+//   start()             FormCreate, then the window shown centred
+//   form(), window(), loop(), ports()
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Form.h"
+#include "platform/System.h"
+#include "platform/Trace.h"
+#include "qt/MainWindow.h"
+#include "qt/QtDialogs.h"
+#include "qt/QtEventLoop.h"
+#include "qt/QtPorts.h"
+
+namespace isdnta::qt {
+
+class App {
+  public:
+    explicit App(std::vector<std::string> args, const EnvLookup& env = processEnvironment);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    void start();
+
+    TForm1& form() { return form_; }
+    MainWindow& window() { return window_; }
+    QtEventLoop& loop() { return loop_; }
+    PortProvider& ports() { return *ports_; }
+
+  private:
+    struct TraceFile {
+        explicit TraceFile(const EnvLookup& env);
+        ~TraceFile();
+        std::FILE* file = nullptr;
+    };
+
+    TraceFile traceFile_;
+    QtEventLoop loop_;
+    std::unique_ptr<PortProvider> ports_;
+    Trace trace_;
+    QtDialogs qtDialogs_;
+    TracedDialogs dialogs_;
+    PosixSystem system_;
+    TForm1 form_;
+    MainWindow window_;
+};
+
+}  // namespace isdnta::qt
