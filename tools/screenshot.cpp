@@ -1,32 +1,44 @@
-// isdnta-screenshot: pictures of the window's tabs for the docs.
+// isdnta-screenshot: pictures of the window for the docs.
 //
 // Runs the real window offscreen with the built-in emulated adapter on COM3
-// (no other ports), lets the start-up port scan run to its end in real time,
-// then grabs each tab of the notebook into <dir>/<prefix>upgrade.png and
-// <dir>/<prefix>setting.png, and the POTS panel into <dir>/<prefix>pots.png.
+// (no other ports) in real time. By default it lets the start-up port scan
+// run to its end, then grabs each tab of the notebook into
+// <dir>/<prefix>upgrade.png and <dir>/<prefix>setting.png, and the POTS panel
+// into <dir>/<prefix>pots.png. With --upgrade it runs a whole firmware
+// upgrade instead, as a user would start it, with a generated S-record file
+// of 600 lines, and grabs <dir>/<prefix>upgrade-transfer.png in the middle of
+// the transfer and <dir>/<prefix>upgrade-done.png at its end (about a minute).
 // The language follows the locale variables, so
 //   LC_ALL=es_ES.UTF-8 isdnta-screenshot --prefix es- docs/screenshots
 // gives the Spanish pictures.
 //
-// Usage: isdnta-screenshot [--prefix P] [--wait MS] DIR [-- PARAMETERS]
+// Usage: isdnta-screenshot [--upgrade] [--prefix P] [--wait MS] DIR [-- PARAMETERS]
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPixmap>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "qt/App.h"
 #include "qt/WindowFont.h"
+#include "tests/support/SRecords.h"
 
 namespace {
 
 using isdnta::TForm1;
 using isdnta::qt::App;
 
+constexpr int kFirmwareLines = 600;
+constexpr int kUpgradeLimitMs = 240000;
+
 int usage() {
-    std::fprintf(stderr, "usage: isdnta-screenshot [--prefix P] [--wait MS] DIR [-- PARAMETERS]\n");
+    std::fprintf(stderr,
+                 "usage: isdnta-screenshot [--upgrade] [--prefix P] [--wait MS] DIR "
+                 "[-- PARAMETERS]\n");
     return 2;
 }
 
@@ -73,6 +85,62 @@ int tabs(App& app, const QDir& out, const QString& prefix, int waitMs) {
     return rc;
 }
 
+// A whole upgrade: the file typed into its field once the scan has ended,
+// Upgrade clicked, one picture from the form's repaint in the middle of the
+// transfer (the main thread is busy sending then) and one at the end.
+int upgrade(App& app, const QDir& out, const QString& prefix) {
+    // A fixed path, so that the pictures come out the same each time.
+    QDir tmp(QDir::temp().filePath(QStringLiteral("isdnta-firmware")));
+    const QString file = tmp.filePath(QStringLiteral("ta-v224.abs"));
+    QFile f(file);
+    const std::string records =
+        isdnta::test::srecordFile(isdnta::test::testImage((kFirmwareLines - 2) * 16));
+    if (!tmp.mkpath(QStringLiteral(".")) || !f.open(QIODevice::WriteOnly) ||
+        f.write(records.data(), qint64(records.size())) != qint64(records.size())) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        return 1;
+    }
+    f.close();
+    struct Remove {
+        QDir& dir;
+        ~Remove() { dir.removeRecursively(); }
+    } remove{tmp};
+
+    TForm1& form = app.form();
+    QWidget& window = app.window();
+    const std::string& status = form.Panel14.Text();
+    bool clicked = false, midway = false;
+    int rc = 1;
+    const auto paint = form.repaint;
+    form.repaint = [&] {
+        paint();
+        if (!midway && form.Progress.Value() * 100 >= form.Progress.Max() * 60) {
+            midway = true;
+            if (!save(window, out.filePath(prefix + "upgrade-transfer.png")))
+                QApplication::exit(1);
+        }
+    };
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!clicked && status == form.state.Msg[1]) {
+            clicked = true;
+            form.Edit1.userEdit(file.toStdString());
+            form.UPGRADE.userClick();
+        } else if (clicked && status == form.state.Msg[6]) {
+            rc = midway && save(window, out.filePath(prefix + "upgrade-done.png")) ? 0 : 1;
+            QApplication::exit(rc);
+        }
+    });
+    poll.start(50);
+    QTimer::singleShot(kUpgradeLimitMs, &window, [&] {
+        std::fprintf(stderr, "the upgrade did not end; status: %s\n", status.c_str());
+        QApplication::exit(1);
+    });
+    QApplication::exec();
+    form.repaint = paint;
+    return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,6 +151,7 @@ int main(int argc, char** argv) {
 
     QString prefix;
     QString dir;
+    bool upgradeRun = false;
     int waitMs = 8000;                  // the scan of eight ports ends after about six seconds
     std::vector<std::string> formArgs;  // after "--": the program's own parameters
     const QStringList args = QApplication::arguments().mid(1);
@@ -96,6 +165,8 @@ int main(int argc, char** argv) {
             prefix = args[++i];
         else if (args[i] == QLatin1String("--wait") && i + 1 < args.size())
             waitMs = args[++i].toInt();
+        else if (args[i] == QLatin1String("--upgrade"))
+            upgradeRun = true;
         else if (!args[i].startsWith(QLatin1String("--")) && dir.isEmpty())
             dir = args[i];
         else
@@ -108,5 +179,5 @@ int main(int argc, char** argv) {
 
     App app(formArgs, environment);
     app.start();
-    return tabs(app, out, prefix, waitMs);
+    return upgradeRun ? upgrade(app, out, prefix) : tabs(app, out, prefix, waitMs);
 }
