@@ -4,14 +4,16 @@
 // writes, and a slave, which the client opens as its serial device. The
 // slave is put in raw mode (so CR reaches the adapter as CR) and stays open
 // here too, so a client closing it does not make the master hang up. Bytes
-// from the master go to sim::Adapter; its reply is written after the reply
-// delay, split into chunk-sized pieces with the gap between them, all in
-// real time by poll() time-outs. SIGINT and SIGTERM end it cleanly.
+// from the master go to sim::Adapter line by line; its reply is written after
+// the reply delay, split into chunk-sized pieces with the gap between them,
+// all in real time by poll() time-outs. The master is read no faster than the
+// line rate (--baud) lets bytes through, so the pty's buffer and the client's
+// driver queue fill up behind it as on a slow line; a hold-off (--hold) stops
+// reading for a while. When the device vanishes (--vanish) the program ends,
+// closing the master, and the client sees its device hang up. SIGINT and
+// SIGTERM end it cleanly.
 //
-// Usage: isdnta-sim [--silent] [--other] [--delay MS] [--chunk N] [--gap MS]
-//                   [--version TEXT] [--knobs sim,...] [--link PATH] [--log FILE]
-// Prints the slave's path on one line; --link also makes PATH a symlink to
-// it (removed on exit); --log writes every command line received.
+// Prints the slave's path on one line; --help lists the options.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -22,15 +24,19 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sim/Adapter.h"
+#include "sim/LinePacer.h"
 
 namespace {
 
@@ -52,10 +58,13 @@ struct Piece {
     std::string bytes;
 };
 
+constexpr std::uint32_t kMaxImageBytes = 256u << 20;
+
 struct Options {
     AdapterOptions adapter;
     std::string link;
     std::string log;
+    std::string image;
 };
 
 void usage(std::FILE* to) {
@@ -67,18 +76,37 @@ void usage(std::FILE* to) {
         "  --chunk N         write replies N bytes at a time (0: whole)\n"
         "  --gap MS          between two pieces of a reply (default 2)\n"
         "  --version TEXT    the identification line\n"
+        "  --new-version TEXT  the identification line after a good upgrade\n"
+        "  --refuse          answer ATUPG without \"starts:\" (with \"driver\" and \"Y/N\")\n"
+        "  --dollar          answer ATUPG with \"$\" and take the firmware at once\n"
+        "  --mute STEP       fall silent from that upgrade step on: atupg, y,\n"
+        "                    transfer, n, at, ati0, ath3, atz\n"
+        "  --baud N          read no faster than a line of N baud, 10 bits a byte\n"
+        "                    (0..4000000; 0, the default: as fast as bytes come)\n"
+        "  --hold N/MS       stop reading for MS ms after every N firmware lines\n"
+        "  --vanish N        exit after N firmware lines, hanging up the device\n"
+        "  --image FILE      write the received firmware image (lowest to highest\n"
+        "                    address, gaps 0xFF) to FILE when the termination record\n"
+        "                    has arrived and every record was good\n"
         "  --knobs WORDS     the same as ISDNTA_COM<n>, e.g. sim,silent,delay=50\n"
         "  --link PATH       make PATH a symlink to the pseudo-terminal\n"
-        "  --log FILE        write each command line received to FILE\n"
+        "  --log FILE        write each command line received to FILE (not firmware)\n"
         "Prints the pseudo-terminal's path; ends on SIGINT or SIGTERM.\n",
         to);
 }
 
-bool parseMs(const char* s, long long& out) {
-    const char* end = s + std::strlen(s);
-    auto [p, ec] = std::from_chars(s, end, out);
-    return ec == std::errc() && p == end && *s && out >= 0;
-}
+// Options that are adapter knobs, by the knob word they stand for.
+struct KnobFlag {
+    std::string_view flag;
+    std::string_view knob;
+    bool valued;
+};
+constexpr KnobFlag kKnobFlags[] = {
+    {"--silent", "silent", false}, {"--other", "other", false}, {"--refuse", "refuse", false},
+    {"--dollar", "dollar", false}, {"--delay", "delay", true},  {"--chunk", "chunk", true},
+    {"--gap", "gap", true},        {"--baud", "baud", true},    {"--hold", "hold", true},
+    {"--vanish", "vanish", true},  {"--mute", "mute", true},
+};
 
 // Exits with status 2 on a bad command line.
 Options parseArgs(int argc, char** argv) {
@@ -88,43 +116,44 @@ Options parseArgs(int argc, char** argv) {
         usage(stderr);
         std::exit(2);
     };
+    auto knobs = [&](const std::string& words) {
+        std::string why;
+        if (!isdnta::sim::parseAdapterOptions(words, o.adapter, &why))
+            bad(why);
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        auto value = [&]() -> const char* {
+        auto value = [&]() -> std::string {
             if (i + 1 >= argc)
                 bad(a + " needs a value");
             return argv[++i];
         };
-        auto number = [&]() {
-            const char* v = value();
-            long long n = 0;
-            if (!parseMs(v, n))
-                bad(a + ": not a number: " + v);
-            return n;
-        };
+        const auto flag = std::find_if(std::begin(kKnobFlags), std::end(kKnobFlags),
+                                       [&](const KnobFlag& k) { return k.flag == a; });
         if (a == "--help" || a == "-h") {
             usage(stdout);
             std::exit(0);
-        } else if (a == "--silent") {
-            o.adapter.mode = AdapterOptions::Mode::Silent;
-        } else if (a == "--other") {
-            o.adapter.mode = AdapterOptions::Mode::OtherDevice;
-        } else if (a == "--delay") {
-            o.adapter.replyDelay = number();
-        } else if (a == "--chunk") {
-            o.adapter.chunk = static_cast<std::size_t>(number());
-        } else if (a == "--gap") {
-            o.adapter.chunkGap = number();
+        } else if (flag != std::end(kKnobFlags)) {
+            std::string word(flag->knob);
+            if (flag->valued) {
+                const std::string v = value();
+                if (v.find(',') != std::string::npos)
+                    bad(a + ": not a value: " + v);
+                word += "=" + v;
+            }
+            knobs(word);
         } else if (a == "--version") {
             o.adapter.versionLine = value();
+        } else if (a == "--new-version") {
+            o.adapter.newVersionLine = value();
         } else if (a == "--knobs") {
-            std::string why;
-            if (!isdnta::sim::parseAdapterOptions(value(), o.adapter, &why))
-                bad(why);
+            knobs(value());
         } else if (a == "--link") {
             o.link = value();
         } else if (a == "--log") {
             o.log = value();
+        } else if (a == "--image") {
+            o.image = value();
         } else {
             bad("unknown option: " + a);
         }
@@ -157,23 +186,65 @@ void removeLink(const std::string& target, const std::string& link) {
         ::unlink(link.c_str());
 }
 
+// Whole, or not at all: a reader never sees half an image.
+bool writeImage(const std::string& path, const isdnta::sim::Adapter& adapter) {
+    const auto& image = adapter.image();
+    if (!image.empty() && image.rbegin()->first - image.begin()->first >= kMaxImageBytes) {
+        std::fprintf(stderr, "isdnta-sim: image spans more than %u bytes, not written\n",
+                     static_cast<unsigned>(kMaxImageBytes));
+        return false;
+    }
+    const std::vector<std::uint8_t> flat = adapter.flatImage();
+    const std::string part = path + ".part";
+    std::FILE* f = std::fopen(part.c_str(), "wb");
+    bool ok = f && std::fwrite(flat.data(), 1, flat.size(), f) == flat.size();
+    ok = f && std::fclose(f) == 0 && ok;
+    if (!ok || std::rename(part.c_str(), path.c_str()) != 0) {
+        std::fprintf(stderr, "isdnta-sim: %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
 class Server {
   public:
     Server(int master, const Options& o, std::FILE* log)
-        : master_(master), adapter_(o.adapter), log_(log) {}
+        : master_(master),
+          adapter_(o.adapter),
+          pacer_(o.adapter.baud),
+          log_(log),
+          imagePath_(o.image) {}
 
     int run(const sigset_t& waitMask) {
         char buf[4096];
         while (!stopSignal) {
+            if (!in_.empty() && nowMs() >= holdUntil_)
+                feed();
+            if (adapter_.vanished()) {
+                std::fprintf(stderr, "isdnta-sim: the device vanished after %ld firmware lines\n",
+                             adapter_.firmwareLines());
+                return 0;
+            }
             const Millis now = nowMs();
-            int timeout = -1;
-            short events = POLLIN;
+            // Bytes held back by a hold-off go first; the master waits meanwhile.
+            const bool mayRead = in_.empty() && pacer_.allowance(now, sizeof buf) > 0;
+            Millis wake = -1;
+            auto wakeAt = [&](Millis t) {
+                if (wake < 0 || t < wake)
+                    wake = t;
+            };
+            short events = mayRead ? POLLIN : 0;
+            if (!in_.empty())
+                wakeAt(holdUntil_);
+            else if (!mayRead)
+                wakeAt(pacer_.nextAt(now));
             if (!out_.empty()) {
                 if (out_.front().due <= now)
                     events |= POLLOUT;
                 else
-                    timeout = static_cast<int>(out_.front().due - now);
+                    wakeAt(out_.front().due);
             }
+            const int timeout = wake < 0 ? -1 : static_cast<int>(std::max<Millis>(0, wake - now));
             pollfd pfd{master_, events, 0};
             timespec ts{timeout / 1000, (timeout % 1000) * 1000000L};
             const int r = ::ppoll(&pfd, 1, timeout < 0 ? nullptr : &ts, &waitMask);
@@ -184,9 +255,14 @@ class Server {
                 return 1;
             }
             if (pfd.revents & POLLIN) {
-                const ssize_t n = ::read(master_, buf, sizeof buf);
-                if (n > 0)
-                    received(std::string_view(buf, static_cast<std::size_t>(n)));
+                const Millis at = nowMs();
+                const std::size_t most = pacer_.allowance(at, sizeof buf);
+                const ssize_t n = most > 0 ? ::read(master_, buf, most) : 0;
+                if (n > 0) {
+                    pacer_.take(at, static_cast<std::size_t>(n));
+                    in_.append(buf, static_cast<std::size_t>(n));
+                    feed();
+                }
             } else if (pfd.revents & (POLLHUP | POLLERR)) {
                 // Only while no one holds the slave; ours stays open, but be safe.
                 ::poll(nullptr, 0, 50);
@@ -198,19 +274,48 @@ class Server {
     }
 
   private:
-    void received(std::string_view bytes) {
-        for (char c : bytes) {
+    // Hands the adapter what was read, a line at a time, until a hold-off
+    // begins or the device vanishes; the answers go out as one reply.
+    void feed() {
+        const auto& o = adapter_.options();
+        std::string reply;
+        while (!in_.empty()) {
+            const std::size_t cr = in_.find('\r');
+            const std::size_t n = cr == std::string::npos ? in_.size() : cr + 1;
+            const std::string piece = in_.substr(0, n);
+            in_.erase(0, n);
+            const long before = adapter_.firmwareLines();
+            logLine(piece, adapter_.inFirmwarePhase());
+            reply += adapter_.receive(piece);
+            if (adapter_.vanished())
+                return;
+            if (!imagePath_.empty() && adapter_.upgraded() != imageWritten_)
+                imageWritten_ = adapter_.upgraded() && writeImage(imagePath_, adapter_);
+            const long lines = adapter_.firmwareLines();
+            if (o.holdEvery > 0 && o.holdMs > 0 && lines != before && lines % o.holdEvery == 0) {
+                holdUntil_ = nowMs() + o.holdMs;
+                pacer_.pause(holdUntil_);
+                break;
+            }
+        }
+        schedule(reply);
+    }
+
+    void logLine(const std::string& piece, bool firmware) {
+        if (!log_ || firmware)
+            return;
+        for (char c : piece) {
             if (c == '\r') {
-                if (log_) {
-                    std::fprintf(log_, "%s\n", line_.c_str());
-                    std::fflush(log_);
-                }
+                std::fprintf(log_, "%s\n", line_.c_str());
+                std::fflush(log_);
                 line_.clear();
             } else if (c != '\n') {
                 line_ += c;
             }
         }
-        const std::string reply = adapter_.receive(bytes);
+    }
+
+    void schedule(const std::string& reply) {
         if (reply.empty())
             return;
         const auto& o = adapter_.options();
@@ -241,8 +346,13 @@ class Server {
 
     int master_;
     isdnta::sim::Adapter adapter_;
+    isdnta::sim::LinePacer pacer_;
     std::FILE* log_;
+    std::string imagePath_;
+    bool imageWritten_ = false;
     std::string line_;
+    std::string in_;  // read, not yet taken by the adapter
+    Millis holdUntil_ = 0;
     std::deque<Piece> out_;
     Millis lastDue_ = 0;
 };

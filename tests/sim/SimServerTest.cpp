@@ -1,0 +1,154 @@
+// isdnta-sim on a pseudo-terminal, driven as the host drives it through an
+// upgrade: real time, bounded waits for an outcome, no duration asserted.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "ChildProcess.h"
+#include "support/SRecords.h"
+
+namespace isdnta::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kWait = 20s;
+
+// The firmware file as the host sends it: each line ended by one CR.
+std::string sentFile(const std::vector<std::uint8_t>& image) {
+    std::string out;
+    for (char c : srecordFile(image))
+        if (c != '\n')
+            out += c;
+    return out;
+}
+
+class SimServer : public testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/isdnta-sim-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override {
+        if (fd_ >= 0)
+            ::close(fd_);
+        sim_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+
+    void start(std::vector<std::string> args) {
+        args.insert(args.begin(), {ISDNTA_SIM_BIN, "--log", path("commands.log")});
+        sim_ = std::make_unique<ChildProcess>(args, ChildProcess::EnvChanges{},
+                                              ChildProcess::Options{true, {}});
+        const auto device = sim_->readLine(kWait);
+        ASSERT_TRUE(device.has_value()) << "isdnta-sim did not start";
+        fd_ = ::open(device->c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(fd_, 0);
+    }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+    void send(const std::string& bytes) {
+        for (std::size_t at = 0; at < bytes.size();) {
+            const ssize_t n = ::write(fd_, bytes.data() + at, bytes.size() - at);
+            ASSERT_GT(n, 0);
+            at += static_cast<std::size_t>(n);
+        }
+    }
+    // Reads until the text received contains `what`; returns all received.
+    std::string waitFor(const std::string& what) {
+        const auto end = std::chrono::steady_clock::now() + kWait;
+        while (received_.find(what) == std::string::npos &&
+               std::chrono::steady_clock::now() < end) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 100) == 1 && (p.revents & POLLIN)) {
+                char buf[512];
+                const ssize_t n = ::read(fd_, buf, sizeof buf);
+                if (n > 0)
+                    received_.append(buf, static_cast<std::size_t>(n));
+            }
+        }
+        return received_;
+    }
+    std::vector<std::string> fileLines(const std::string& name) const {
+        std::ifstream in(path(name));
+        std::vector<std::string> out;
+        for (std::string l; std::getline(in, l);)
+            out.push_back(l);
+        return out;
+    }
+
+    std::string dir_;
+    std::unique_ptr<ChildProcess> sim_;
+    int fd_ = -1;
+    std::string received_;
+};
+
+// Read at the line rate and held off every two lines, every byte still
+// arrives in order: the image written is the one sent.
+TEST_F(SimServer, TakesAPacedUpgradeAndWritesTheImage) {
+    const auto image = testImage(300);
+    start({"--dollar", "--baud", "115200", "--hold", "2/20", "--image", path("image.bin"),
+           "--new-version", "ISDN TA new"});
+    send("ATUPG\r");
+    ASSERT_NE(waitFor("$\r\n").find("starts:"), std::string::npos);
+    send(sentFile(image));
+    EXPECT_NE(waitFor("<Y/N>").find("Programming done"), std::string::npos);
+    send("N\rATI0\r");
+    EXPECT_NE(waitFor("ISDN TA new\r\n\r\nOK\r\n").find("ISDN TA new"), std::string::npos);
+
+    std::ifstream in(path("image.bin"), std::ios::binary);
+    ASSERT_TRUE(in) << "no image written";
+    const std::vector<std::uint8_t> got{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_TRUE(got == image);
+    EXPECT_EQ(fileLines("commands.log"), (std::vector<std::string>{"ATUPG", "N", "ATI0"}))
+        << "firmware lines are no commands";
+}
+
+TEST_F(SimServer, NoImageAfterABadRecord) {
+    start({"--dollar", "--image", path("image.bin")});
+    send("ATUPG\r");
+    waitFor("$\r\n");
+    send("S1077AF00A0A0D006E\rS9030000FC\r");
+    EXPECT_NE(waitFor("bad records\r\n").find("Upgrade failed: 1 bad records"), std::string::npos);
+    send("AT\r");
+    waitFor("AT\r\r\nOK\r\n");
+    EXPECT_FALSE(std::filesystem::exists(path("image.bin")));
+}
+
+// After its lines the device is gone: the program ends and the client's end
+// of the terminal hangs up.
+TEST_F(SimServer, VanishesAndHangsUp) {
+    start({"--dollar", "--vanish", "2"});
+    send("ATUPG\r");
+    waitFor("$\r\n");
+    send(sentFile(testImage(100)));
+    EXPECT_EQ(sim_->waitExit(kWait), 0);
+    pollfd p{fd_, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 20000), 1);
+    EXPECT_TRUE(p.revents & POLLHUP);
+}
+
+TEST(SimServerOptions, BadValuesAreRefusedWithStatusTwo) {
+    const std::vector<std::vector<std::string>> kBad = {
+        {"--baud", "4000001"}, {"--hold", "5"},           {"--hold", "5/600001"},
+        {"--vanish", "-1"},    {"--mute", "later"},       {"--delay", "5,silent"},
+        {"--image"},           {"--knobs", "sim,baud=x"},
+    };
+    for (auto args : kBad) {
+        args.insert(args.begin(), ISDNTA_SIM_BIN);
+        ChildProcess sim(args, {}, {true, {}});
+        EXPECT_EQ(sim.waitExit(kWait), 2) << args[1];
+        EXPECT_EQ(sim.readLine(1s), std::nullopt) << args[1] << ": no terminal offered";
+    }
+}
+
+}  // namespace
+}  // namespace isdnta::test
