@@ -1,0 +1,279 @@
+// Whole upgrade runs against the emulated adapter, in virtual time: the step
+// table's timings, each way a run can stop, and what a stopped run leaves.
+#include <gtest/gtest.h>
+
+#include "support/Rig.h"
+#include "support/SRecords.h"
+
+namespace isdnta::test {
+namespace {
+
+using sim::AdapterOptions;
+using Step = AdapterOptions::Step;
+
+const char* const kFile = "/fw/new.abs";
+const char* const kUpgradeError = "UPGRADE ERROR.";
+const char* const kThankYou = "Upgrade over . Thank you !!";
+const char* const kDetectError = "      Modem detect error\rClick [COM PORT] to detect again.";
+
+class UpgradeRun : public testing::Test {
+  protected:
+    // A finished scan, the file chosen and COM3 in the port list.
+    TForm1& start(AdapterOptions o = {}, std::size_t imageBytes = 8 * 16) {
+        image = testImage(imageBytes);
+        rig.system.put(kFile, srecordFile(image));
+        adapter = &rig.ports.add(3, std::move(o));
+        f = &rig.start({"AUTOOFF"});
+        rig.loop.runFor(1000);
+        rig.dialogs.shown.clear();
+        f->Edit1.setText(kFile);
+        f->ComPort.setText("COM3");
+        return *f;
+    }
+    Millis click() {
+        rig.portLog.clear();
+        rig.changes.clear();
+        t0 = rig.loop.now();
+        f->UPGRADE.userClick();
+        return t0;
+    }
+    // Runs until the run has stopped or ended: no timer of it left.
+    void runToEnd() {
+        rig.loop.runUntil(
+            [&] { return !f->Timer1.Enabled() && !f->Timer2.Enabled() && !f->Timer3.Enabled(); },
+            600000);
+    }
+    // When each command (not firmware) went out, after the click.
+    std::vector<std::pair<std::string, Millis>> commandTimes() const {
+        std::vector<std::pair<std::string, Millis>> out;
+        for (const auto& r : rig.events(PortEvent::Tx))
+            if (r.bytes.size() > 1 && r.bytes.back() == '\r')
+                out.emplace_back(r.bytes, r.at - t0);
+        return out;
+    }
+    Millis whenText(const std::string& control, const std::string& text) const {
+        for (const auto& r : rig.texts(control))
+            if (r.text == text)
+                return r.at - t0;
+        return -1;
+    }
+    std::vector<std::uint8_t> image;
+    Rig rig;
+    sim::Adapter* adapter = nullptr;
+    TForm1* f = nullptr;
+    Millis t0 = 0;
+};
+
+TEST_F(UpgradeRun, WholeUpgradeKeepsTheStepTimings) {
+    start();
+    click();
+    runToEnd();
+    const int lines = 8 + 2;
+    const Millis fileStart = 13400, fileEnd = fileStart + lines * 4 + 3000;
+    const std::vector<std::pair<std::string, Millis>> expected = {
+        {"ATUPG\r", 500},                     // Timer1's first tick
+        {"Y\r", 1400},                        // "Y/N" ends the step 900 ms after ATUPG
+        {"N\r", fileEnd + 12000},             // the "<Y/N>" step runs its 12 s
+        {"AT\r", fileEnd + 24000 + 5000},     // "N" runs 12 s, "AT" waits 5 s first
+        {"ATI0\r", fileEnd + 29000 + 12000},  // AT's OK is not seen by the look
+        {"ATH3\r", fileEnd + 41000 + 900},    // ATI0's OK ends it after 900 ms
+        {"ATZ\r", fileEnd + 41000 + 1800}};
+    EXPECT_EQ(commandTimes(), expected);
+    // The Y step lasts its 12 s, then the file goes out, 4 ms a line.
+    auto tx = rig.events(PortEvent::Tx);
+    auto first = std::find_if(tx.begin(), tx.end(), [](auto& r) { return r.bytes[0] == 'S'; });
+    ASSERT_NE(first, tx.end());
+    EXPECT_EQ(first->at - t0, fileStart + 4);
+
+    EXPECT_EQ(whenText("Panel14", "Erasing ......."), 1400);
+    EXPECT_EQ(whenText("Panel14", "Loading ...10/10"), fileStart + 40);
+    EXPECT_EQ(whenText("Panel14", "Upgrade over,wait for reset card...."), fileStart + 40);
+    EXPECT_EQ(f->Panel14.Text(), kThankYou);
+    EXPECT_EQ(whenText("Panel14", kThankYou), fileEnd + 41000 + 2700);
+    EXPECT_EQ(f->Panel9.Text(), adapter->options().newVersionLine);
+    EXPECT_FALSE(f->Comm1.isOpen());
+    EXPECT_EQ(rig.events(PortEvent::Close).back().at - t0, fileEnd + 41000 + 2700);
+    EXPECT_EQ(f->Comm1.OnReceiveDataName(), "Comm1ReceiveData");
+    EXPECT_TRUE(adapter->upgraded());
+    EXPECT_EQ(adapter->flatImage(), image);
+    EXPECT_EQ(f->state.ScriptLine, 0);
+    EXPECT_EQ(f->state.ScriptActive, 0);
+    EXPECT_TRUE(rig.dialogs.shown.empty());
+}
+
+TEST_F(UpgradeRun, DollarSkipsTheEraseQuestion) {
+    AdapterOptions o;
+    o.upgradeStart = AdapterOptions::UpgradeStart::Dollar;
+    start(o);
+    click();
+    runToEnd();
+    auto times = commandTimes();
+    ASSERT_GE(times.size(), 2u);
+    EXPECT_EQ(times[0], (std::pair<std::string, Millis>{"ATUPG\r", 500}));
+    EXPECT_EQ(times[1].first, "N\r");  // no "Y": the file came next
+    auto tx = rig.events(PortEvent::Tx);
+    EXPECT_EQ(tx[1].bytes[0], 'S');
+    EXPECT_EQ(tx[1].at - t0, 1400 + 4);
+    EXPECT_EQ(whenText("Panel14", "Erasing ......."), -1);
+    EXPECT_EQ(f->Panel14.Text(), kThankYou);
+    EXPECT_EQ(adapter->flatImage(), image);
+}
+
+struct StopCase {
+    const char* name;
+    std::function<void(AdapterOptions&)> knob;
+    const char* lastCommand;  // the last command that went out
+    Millis stoppedAt;         // after the click
+    const char* status;
+    bool dialog;  // the "starts:" check's error box
+};
+
+class UpgradeStops : public UpgradeRun, public testing::WithParamInterface<StopCase> {};
+
+// Every stop leaves the dialogue handler installed and the port open; nothing
+// more is sent.
+TEST_P(UpgradeStops, AtItsStep) {
+    const auto& c = GetParam();
+    AdapterOptions o;
+    c.knob(o);
+    start(o);
+    click();
+    runToEnd();
+    auto times = commandTimes();
+    ASSERT_FALSE(times.empty());
+    EXPECT_EQ(times.back().first, c.lastCommand);
+    EXPECT_EQ(f->Panel14.Text(), c.status);
+    EXPECT_EQ(whenText("Panel14", c.status), c.dialog ? -1 : c.stoppedAt);
+    if (c.dialog) {
+        ASSERT_EQ(rig.dialogs.shown.size(), 1u);
+        EXPECT_EQ(rig.dialogs.shown[0].kind, DialogKind::Error);
+        EXPECT_EQ(rig.dialogs.shown[0].text, kDetectError);
+        EXPECT_EQ(rig.dialogs.shown[0].at - t0, c.stoppedAt);
+    } else {
+        EXPECT_TRUE(rig.dialogs.shown.empty());
+    }
+    EXPECT_TRUE(f->Comm1.isOpen());
+    EXPECT_EQ(f->Comm1.OnReceiveDataName(), "Comm1ReceiveData");
+    EXPECT_EQ(f->state.ScriptLine, 0);
+    const auto sentBefore = rig.events(PortEvent::Tx).size();
+    rig.loop.runFor(120000);
+    EXPECT_EQ(rig.events(PortEvent::Tx).size(), sentBefore);
+}
+
+const Millis kFileEnd = 13400 + 10 * 4 + 3000;
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, UpgradeStops,
+    testing::Values(
+        StopCase{"Refused",
+                 [](AdapterOptions& o) { o.upgradeStart = AdapterOptions::UpgradeStart::Refuse; },
+                 "ATUPG\r", 1400, "Select COM PORT and FILE,Press [UPGRADE]...", true},
+        StopCase{"SilentAtAtupg", [](AdapterOptions& o) { o.mute = Step::Atupg; }, "ATUPG\r",
+                 500 + 12000, kUpgradeError, false},
+        StopCase{"SilentAtY", [](AdapterOptions& o) { o.mute = Step::Y; }, "Y\r", 13400,
+                 kUpgradeError, false},
+        StopCase{"NoPromptAfterTheFile", [](AdapterOptions& o) { o.mute = Step::Transfer; }, "Y\r",
+                 kFileEnd + 12000, kUpgradeError, false},
+        StopCase{"SilentAtAt", [](AdapterOptions& o) { o.mute = Step::At; }, "AT\r",
+                 kFileEnd + 24000 + 5000 + 12000, kUpgradeError, false},
+        StopCase{"SilentAtAti0", [](AdapterOptions& o) { o.mute = Step::Ati0; }, "ATI0\r",
+                 kFileEnd + 41000 + 12000, kUpgradeError, false},
+        StopCase{"VanishedInTheTransfer", [](AdapterOptions& o) { o.vanishAfter = 4; }, "Y\r",
+                 kFileEnd + 12000, kUpgradeError, false}),
+    [](const testing::TestParamInfo<StopCase>& p) { return std::string(p.param.name); });
+
+// A port that does not open still runs the script, which fails at its first step.
+TEST_F(UpgradeRun, BusyPortFailsTheFirstStep) {
+    start();
+    rig.ports.setBusy(3, true);
+    click();
+    EXPECT_EQ(f->state.PortOpen, 0);
+    runToEnd();
+    EXPECT_TRUE(rig.events(PortEvent::Tx).empty());
+    EXPECT_EQ(whenText("Panel14", kUpgradeError), 500 + 12000);
+}
+
+// After a run that stopped in the sending phase, the log hears the adapter
+// again: a later scan identifies a present adapter, a later run passes its
+// first step.
+TEST_F(UpgradeRun, AStoppedRunLeavesTheDialogueWorking) {
+    AdapterOptions o;
+    o.mute = Step::Transfer;
+    start(o);
+    auto& other = rig.ports.add(2);
+    click();
+    runToEnd();
+    ASSERT_EQ(f->Panel14.Text(), kUpgradeError);
+
+    f->Label1.userClick();
+    rig.loop.runUntil([&] { return !f->Timer1.Enabled() && f->state.StepCounter >= 9; });
+    EXPECT_EQ(f->ComPort.Text(), "COM2");
+    EXPECT_EQ(f->Panel7.Text(), other.options().versionLine);
+}
+
+// The previous run's ATUPG must not fail the next run before it sends anything.
+TEST_F(UpgradeRun, EachClickStartsAFreshRun) {
+    AdapterOptions o;
+    o.upgradeStart = AdapterOptions::UpgradeStart::Refuse;
+    start(o);
+    click();
+    runToEnd();
+    ASSERT_EQ(rig.dialogs.shown.size(), 1u);
+    click();
+    runToEnd();
+    auto times = commandTimes();
+    ASSERT_EQ(times.size(), 1u);
+    EXPECT_EQ(times[0], (std::pair<std::string, Millis>{"ATUPG\r", 500}));
+    EXPECT_EQ(rig.dialogs.shown.size(), 2u);
+    EXPECT_EQ(rig.dialogs.shown[1].at - t0, 1400);
+}
+
+// Replies split into small deliveries: the "starts:" line and the new version
+// reach the log whole.
+TEST_F(UpgradeRun, SplitRepliesStillUpgrade) {
+    AdapterOptions o;
+    o.chunk = 3;
+    start(o);
+    click();
+    runToEnd();
+    EXPECT_EQ(f->Panel14.Text(), kThankYou);
+    EXPECT_EQ(f->Panel9.Text(), o.newVersionLine);
+    EXPECT_TRUE(rig.dialogs.shown.empty());
+}
+
+TEST_F(UpgradeRun, SlowLineWithHoldOffsStillUpgradesExactly) {
+    AdapterOptions o;
+    o.baud = 115200;
+    o.holdEvery = 64;
+    o.holdMs = 250;
+    start(o, 2998 * 16);  // 3,000 lines
+    click();
+    runToEnd();
+    EXPECT_EQ(f->Panel14.Text(), kThankYou);
+    EXPECT_TRUE(adapter->upgraded());
+    EXPECT_EQ(adapter->badRecords(), 0);
+    EXPECT_EQ(adapter->flatImage(), image);
+    // The wire is slower than the pauses: the transfer waited for it to drain
+    // before its final pause, so the prompt was seen in its step.
+    const Millis wire = 3000 * (42 + 1) * 10 * 1000 / 115200 + (3000 / 64 - 1) * 250;
+    EXPECT_GE(whenText("Panel14", "Upgrade over,wait for reset card...."), 13400 + wire);
+}
+
+// CTS held off for good: the transfer gives up 10 s after the queue last
+// moved, and the unsent rest is dropped with the port.
+TEST_F(UpgradeRun, OutputQueueThatNeverDrainsStopsTheRun) {
+    AdapterOptions o;
+    o.baud = 115200;
+    o.holdEvery = 5;
+    o.holdMs = 600000;
+    start(o);
+    click();
+    runToEnd();
+    EXPECT_EQ(f->Panel14.Text(), kUpgradeError);
+    EXPECT_FALSE(f->Comm1.isOpen());
+    EXPECT_EQ(f->Comm1.OnReceiveDataName(), "Comm1ReceiveData");
+    EXPECT_EQ(whenText("Panel14", "Upgrade over,wait for reset card...."), -1);
+}
+
+}  // namespace
+}  // namespace isdnta::test
