@@ -46,12 +46,9 @@ void TForm1::endTransfer(Transfer result) {
     stopRun();
 }
 
-TForm1::Transfer TForm1::Send2File(const std::string& path, int kind) {
-    Timer2.setEnabled(false);
+TForm1::Transfer TForm1::sendLines(const std::string& path, int kind,
+                                   const std::function<bool(const std::string&)>& sendLine) {
     Panel14.setText(state.Msg[startEntry(kind)]);
-    Comm1.setOnReceiveData("Comm1ReceiveClear", [this](const std::uint8_t* b, std::uint16_t n) {
-        Comm1ReceiveClear(b, n);
-    });
     const auto lines = readLines(system, path);
     if (!lines)
         return Transfer::FileError;
@@ -59,13 +56,28 @@ TForm1::Transfer TForm1::Send2File(const std::string& path, int kind) {
     Progress.setMax(n - 1);
     for (int i = 0; i < n; ++i) {
         Progress.setValue(i);
-        loop.sleep(kLinePause);
-        writeBytes((*lines)[static_cast<std::size_t>(i)]);
-        Comm1.CommWrite("\r", 1);
-        Comm1.CommPurgeRx();
+        if (!sendLine((*lines)[static_cast<std::size_t>(i)]))
+            return Transfer::Stalled;
         showTransferProgress(i + 1, n);
         Repaint();
     }
+    return Transfer::Sent;
+}
+
+TForm1::Transfer TForm1::Send2File(const std::string& path, int kind) {
+    Timer2.setEnabled(false);
+    Comm1.setOnReceiveData("Comm1ReceiveClear", [this](const std::uint8_t* b, std::uint16_t n) {
+        Comm1ReceiveClear(b, n);
+    });
+    const Transfer sent = sendLines(path, kind, [this](const std::string& line) {
+        loop.sleep(kLinePause);
+        writeBytes(line);
+        Comm1.CommWrite("\r", 1);
+        Comm1.CommPurgeRx();
+        return true;
+    });
+    if (sent != Transfer::Sent)
+        return sent;
     // The adapter's answer is judged after the pause: every line must have
     // left by then, also behind a slow line or CTS.
     if (!Comm1.CommWaitSent(kStall))
@@ -77,23 +89,16 @@ TForm1::Transfer TForm1::Send2File(const std::string& path, int kind) {
 }
 
 TForm1::Transfer TForm1::SendFile(const std::string& path, int kind) {
-    Panel14.setText(state.Msg[startEntry(kind)]);
-    const auto lines = readLines(system, path);
-    if (!lines)
-        return Transfer::FileError;
-    const int n = static_cast<int>(lines->size());
-    Progress.setMax(n - 1);
-    for (int i = 0; i < n; ++i) {
-        Progress.setValue(i);
+    const Transfer sent = sendLines(path, kind, [this](const std::string& line) {
         // At most one line in the driver at a time.
         if (!Comm1.CommWaitSent(kStall))
-            return Transfer::Stalled;
-        writeBytes((*lines)[static_cast<std::size_t>(i)]);
-        showTransferProgress(i + 1, n);
-        Repaint();
-    }
-    Panel14.setText(state.Msg[endEntry(kind)]);
-    return Transfer::Sent;
+            return false;
+        writeBytes(line);
+        return true;
+    });
+    if (sent == Transfer::Sent)
+        Panel14.setText(state.Msg[endEntry(kind)]);
+    return sent;
 }
 
 void TForm1::showTransferProgress(int line, int count) {
