@@ -275,5 +275,44 @@ TEST_F(UpgradeRun, OutputQueueThatNeverDrainsStopsTheRun) {
     EXPECT_EQ(whenText("Panel14", "Upgrade over,wait for reset card...."), -1);
 }
 
+// A port whose output never leaves, as behind CTS held off for good.
+struct StuckPorts : PortProvider {
+    struct Conn : PortConnection {
+        explicit Conn(int& queued) : queued(queued) {}
+        void write(std::string_view bytes) override { queued += static_cast<int>(bytes.size()); }
+        void purgeRx() override {}
+        int outQueue() const override { return queued; }
+        int& queued;
+    };
+    std::unique_ptr<PortConnection> open(int, Sink) override {
+        return std::make_unique<Conn>(queued);
+    }
+    int queued = 0;
+};
+
+// SendFile waits for an empty queue before each line; it gives up 10 s after
+// the queue last moved, and the run stops with the port closed.
+TEST(UpgradeRunStuck, SendFileGivesUpOnAQueueThatNeverDrains) {
+    VirtualLoop loop;
+    StuckPorts ports;
+    FakeDialogs dialogs(loop);
+    FakeSystem system;
+    system.put(kFile, "S0\r\nS1\r\nS9\r\n");
+    TForm1 f(loop, ports, dialogs, system, {"AUTOOFF", "TYPE=2"});
+    f.FormCreate();
+    ASSERT_EQ(f.state.RunMode, 1);  // ListBox2: line 1 sends the init file
+    f.state.ScriptLine = 1;
+    f.Edit2.setText(kFile);
+    ASSERT_TRUE(f.Comm1.CommOpen());
+    const Millis t = loop.now();
+    f.SendCMD();
+    EXPECT_EQ(ports.queued, 2);  // the first line, then nothing more
+    EXPECT_EQ(loop.now() - t, 10000);
+    EXPECT_EQ(f.Panel14.Text(), kUpgradeError);
+    EXPECT_FALSE(f.Comm1.isOpen());
+    EXPECT_EQ(f.Comm1.OnReceiveDataName(), "Comm1ReceiveData");
+    EXPECT_FALSE(f.Timer1.Enabled() || f.Timer2.Enabled() || f.Timer3.Enabled());
+}
+
 }  // namespace
 }  // namespace isdnta::test
