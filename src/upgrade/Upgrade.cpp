@@ -28,6 +28,11 @@ void TForm1::UPGRADEClick() {
         dialogs.message(DialogKind::Warning, state.Msg[13]);
         return;
     }
+    // A port left open by a run that stopped must not take the new run: the
+    // firmware goes to the port the user chose now.
+    const bool idle = !Timer1.Enabled() && !Timer2.Enabled() && !Timer3.Enabled();
+    if (idle && Comm1.isOpen())
+        Comm1.CommClose();
     setTimerHandler(Timer1, "SendCMD", &TForm1::SendCMD);
     Timer1.setEnabled(true);
     Timer1.setInterval(kFirstStep);

@@ -228,6 +228,26 @@ TEST_F(UpgradeRun, EachClickStartsAFreshRun) {
     EXPECT_EQ(rig.dialogs.shown[1].at - t0, 1400);
 }
 
+// A failed run leaves its port open; a new run on another port goes there.
+TEST_F(UpgradeRun, RunAfterAFailedOneGoesToThePortNowChosen) {
+    AdapterOptions o;
+    o.mute = Step::Atupg;
+    start(o);
+    auto& com4 = rig.ports.add(4);
+    click();
+    runToEnd();
+    ASSERT_EQ(f->Panel14.Text(), kUpgradeError);
+    ASSERT_EQ(f->Comm1.openPort(), 3);
+    f->ComPort.setText("COM4");
+    click();
+    EXPECT_EQ(f->Comm1.openPort(), 4);
+    EXPECT_EQ(f->state.PortOpen, 1);
+    runToEnd();
+    EXPECT_EQ(f->Panel14.Text(), kThankYou);
+    EXPECT_TRUE(com4.upgraded());
+    EXPECT_TRUE(rig.events(PortEvent::Tx, 3).empty());
+}
+
 // Replies split into small deliveries: the "starts:" line and the new version
 // reach the log whole.
 TEST_F(UpgradeRun, SplitRepliesStillUpgrade) {
