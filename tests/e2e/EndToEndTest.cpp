@@ -2,10 +2,8 @@
 // waits are generous time-outs for an outcome; no duration is asserted.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -13,6 +11,7 @@
 #include <thread>
 
 #include "ChildProcess.h"
+#include "ScratchDir.h"
 #include "TraceLog.h"
 
 namespace isdnta::test {
@@ -28,19 +27,18 @@ const std::string kReady = "Select COM PORT and FILE,Press [UPGRADE]...";
 const std::string kDetectError = "      Modem detect error\rClick [COM PORT] to detect again.";
 const std::string kVersion = "ISDN TA e2e 4.56";
 
-class EndToEndTest : public ::testing::Test {
+class EndToEndTest : public ScratchDirTest {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/isdnta-e2e-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        ScratchDirTest::SetUp();
+        if (HasFatalFailure())
+            return;
         trace_ = std::make_unique<TraceLog>(dir_ + "/trace.jsonl");
     }
     void TearDown() override {
         app_.reset();
         sims_.clear();
-        if (!HasFailure())
-            std::filesystem::remove_all(dir_);
+        ScratchDirTest::TearDown();
     }
 
     // Serves an emulated adapter on a pseudo-terminal; returns the symlink to it.
@@ -102,7 +100,6 @@ class EndToEndTest : public ::testing::Test {
         return lines;
     }
 
-    std::string dir_;
     std::vector<std::unique_ptr<ChildProcess>> sims_;
     std::unique_ptr<ChildProcess> app_;
     std::unique_ptr<TraceLog> trace_;

@@ -4,18 +4,17 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <thread>
 
 #include "ChildProcess.h"
+#include "ScratchDir.h"
 #include "qt/SerialPortDriver.h"
 
 namespace isdnta::qt {
@@ -53,12 +52,14 @@ class Received {
     std::string text_;
 };
 
-class SerialPortDriverTest : public ::testing::Test {
+class SerialPortDriverTest : public test::ScratchDirTest {
   protected:
+    SerialPortDriverTest() : ScratchDirTest("ports") {}
+
     void SetUp() override {
-        char tmpl[] = "/tmp/isdnta-ports-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        ScratchDirTest::SetUp();
+        if (HasFatalFailure())
+            return;
         link_ = dir_ + "/ttySIM";
         log_ = dir_ + "/commands.log";
         sim_ = std::make_unique<ChildProcess>(
@@ -72,7 +73,7 @@ class SerialPortDriverTest : public ::testing::Test {
     }
     void TearDown() override {
         sim_.reset();
-        std::filesystem::remove_all(dir_);
+        ScratchDirTest::TearDown();
     }
 
     std::vector<std::string> loggedCommands(std::size_t atLeast) {
@@ -90,7 +91,7 @@ class SerialPortDriverTest : public ::testing::Test {
         return lines;
     }
 
-    std::string dir_, link_, log_, device_;
+    std::string link_, log_, device_;
     std::unique_ptr<ChildProcess> sim_;
 };
 

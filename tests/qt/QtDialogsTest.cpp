@@ -12,38 +12,16 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-#include <functional>
 
 #include "ProcessEvents.h"
+#include "WhenShown.h"
 #include "qt/QtDialogs.h"
 
 namespace isdnta::qt {
 namespace {
 
 using test::processEventsUntil;
-
-// Runs `answer` on the dialog once it is up among the top-level widgets.
-template <typename D>
-void whenShown(const std::function<void(D*)>& answer) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* d = qobject_cast<D*>(w);
-            if (d && d->isVisible()) {
-                poll->stop();
-                answer(d);
-                poll->deleteLater();
-                if (d->isVisible()) {
-                    ADD_FAILURE() << "the dialog is still open";
-                    static_cast<QDialog*>(d)->done(QDialog::Rejected);
-                }
-                return;
-            }
-        }
-    });
-    poll->start(10);
-}
+using test::whenShown;
 
 // The names the dialog's file list shows, once it shows `expected` (the
 // directory is read in the background); what it shows at the time limit
