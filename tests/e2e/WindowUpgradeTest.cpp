@@ -1,0 +1,188 @@
+// A whole firmware upgrade as a user does it: the real window, built in this
+// process (offscreen), the real file dialog, and isdnta-sim on a
+// pseudo-terminal, all in real time (about 70 s). The waits are generous
+// time-outs for an outcome; no duration is asserted.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QWindow>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+
+#include "ChildProcess.h"
+#include "ScratchDir.h"
+#include "TraceLog.h"
+#include "qt/App.h"
+#include "tests/qt/ProcessEvents.h"
+#include "tests/qt/WhenShown.h"
+
+namespace isdnta::test {
+namespace {
+
+using namespace std::chrono_literals;
+using qt::test::processEventsUntil;
+using qt::test::whenShown;
+
+constexpr int kScanLimitMs = 90000;
+constexpr int kUpgradeLimitMs = 240000;
+constexpr auto kToolLimit = 30s;
+
+const std::string kReady = "Select COM PORT and FILE,Press [UPGRADE]...";
+const std::string kThankYou = "Upgrade over . Thank you !!";
+const std::string kNewVersion = "ISDN TA e2e 9.99";
+
+std::optional<std::string> onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    for (std::size_t at = 0; at <= dirs.size();) {
+        const std::size_t colon = std::min(dirs.find(':', at), dirs.size());
+        const std::string candidate = dirs.substr(at, colon - at) + "/" + program;
+        if (colon > at && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        at = colon + 1;
+    }
+    return std::nullopt;
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class WindowUpgradeTest : public ScratchDirTest {
+  protected:
+    // 64 KiB of random bytes, kept in image_, as an S-record file with the
+    // CR LF line ends of the DOS tools that firmware files come from, and a
+    // termination record (srec_cat writes one only for a start address).
+    std::string firmwareFile(const std::string& srecCat) {
+        std::random_device seed;
+        std::mt19937 bits(seed());
+        image_.resize(64 * 1024);
+        for (char& b : image_)
+            b = static_cast<char>(bits());
+        const std::string bin = dir_ + "/img.bin", abs = dir_ + "/fw.abs";
+        std::ofstream(bin, std::ios::binary).write(image_.data(), std::streamsize(image_.size()));
+        ChildProcess tool({srecCat, bin, "-binary", "-o", abs, "-motorola", "-CRLF",
+                           "-Execution_Start_Address", "0"},
+                          {}, {});
+        EXPECT_EQ(tool.waitExit(kToolLimit), 0) << "srec_cat failed";
+        return abs;
+    }
+
+    // COM3 is the pseudo-terminal and no other port exists; the trace goes
+    // to a file and the language is English.
+    qt::EnvLookup environment(const std::string& com3) const {
+        std::map<std::string, std::optional<std::string>> vars = {
+            {"ISDNTA_TRACE", dir_ + "/trace.jsonl"},
+            {"LC_ALL", std::nullopt},
+            {"LC_MESSAGES", std::nullopt},
+            {"LANG", "C.UTF-8"}};
+        for (int n = 1; n <= qt::kPortCount; ++n)
+            vars["ISDNTA_COM" + std::to_string(n)] = n == 3 ? com3 : "";
+        return [vars](const std::string& name) {
+            auto it = vars.find(name);
+            return it != vars.end() ? it->second : qt::processEnvironment(name);
+        };
+    }
+
+    std::string image_;
+};
+
+QPoint centreOf(qt::MainWindow& window, const std::string& control) {
+    QWidget* w = window.views().widget(control);
+    return w->mapTo(&window, w->rect().center());
+}
+
+TEST_F(WindowUpgradeTest, UserPicksTheFileAndUpgradesTheAdapter) {
+    const auto srecCat = onPath("srec_cat");
+    if (!srecCat)
+        GTEST_SKIP() << "srec_cat is not installed (Debian package srecord)";
+    const std::string file = firmwareFile(*srecCat);
+    ASSERT_FALSE(HasFailure());
+
+    const std::string link = dir_ + "/com3", received = dir_ + "/out.bin";
+    ChildProcess sim(
+        {ISDNTA_SIM_BIN, "--link", link, "--image", received, "--new-version", kNewVersion}, {},
+        {true, {}});
+    ASSERT_TRUE(sim.readLine(kToolLimit).has_value()) << "isdnta-sim did not start";
+
+    TraceLog trace(dir_ + "/trace.jsonl");
+    {
+        qt::App app({}, environment(link));
+        TForm1& form = app.form();
+        qt::MainWindow& window = app.window();
+        app.start();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(processEventsUntil([&] { return form.Panel14.Text() == kReady; }, kScanLimitMs))
+            << "the scan did not end: " << form.Panel14.Text();
+
+        // The file field's double click opens the file dialog; the user
+        // types the path over the name box's pattern and presses Enter.
+        bool asked = false;
+        whenShown<QFileDialog>([&](QFileDialog* d) {
+            asked = true;
+            auto* nameBox = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(nameBox, nullptr);
+            // On a desktop the new dialog is the active window, and what the
+            // user types goes to its name box; offscreen it must be asked
+            // for. Without the focus the dialog writes the file list's
+            // selection over the typed path.
+            d->activateWindow();
+            ASSERT_TRUE(processEventsUntil([&] { return nameBox->hasFocus(); }, 5000));
+            nameBox->selectAll();
+            QTest::keyClicks(nameBox, QString::fromStdString(file));
+            QTest::keyClick(nameBox, Qt::Key_Return);
+        });
+        QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, centreOf(window, "Edit1"));
+        ASSERT_TRUE(asked) << "no file dialog";
+        auto* edit = qobject_cast<QLineEdit*>(window.views().widget("Edit1"));
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text().toStdString(), file);
+        ASSERT_EQ(form.Edit1.Text(), file);
+
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, centreOf(window, "UPGRADE"));
+        // A run is over, ended or stopped, when none of its timers runs.
+        ASSERT_TRUE(processEventsUntil(
+            [&] {
+                return !form.Timer1.Enabled() && !form.Timer2.Enabled() && !form.Timer3.Enabled();
+            },
+            kUpgradeLimitMs))
+            << "the upgrade did not end: " << form.Panel14.Text();
+        ASSERT_EQ(form.Panel14.Text(), kThankYou) << "trace: " << dir_ << "/trace.jsonl";
+        EXPECT_FALSE(form.Comm1.isOpen());
+    }
+
+    const std::string got = readAll(received);
+    EXPECT_TRUE(got == image_) << "the adapter's image (" << got.size()
+                               << " bytes) differs from img.bin; files kept in " << dir_;
+
+    ASSERT_TRUE(trace.read()) << "not JSON: " << trace.badLine();
+    EXPECT_EQ(trace.lastValue("Panel14", "Caption"), kThankYou) << trace.tail();
+    EXPECT_EQ(trace.lastValue("Panel9", "Caption"), kNewVersion) << trace.tail();
+    using T = TraceLog;
+    EXPECT_EQ(trace.inOrder({T::port("COM3", "tx", "ATUPG\r"), T::port("COM3", "tx", "Y\r"),
+                             T::port("COM3", "tx", "ATZ\r"), T::port("COM3", "close")}),
+              "")
+        << trace.tail();
+    EXPECT_FALSE(trace.any({"a dialog", [](const QJsonObject& o) { return o.contains("dialog"); }}))
+        << trace.tail();
+    // The port stays closed once the run is over.
+    const auto& lines = trace.lines();
+    const auto last = std::find_if(lines.rbegin(), lines.rend(), [](const QJsonObject& o) {
+        const std::string e = T::text(o, "event");
+        return e == "open" || e == "close";
+    });
+    ASSERT_NE(last, lines.rend());
+    EXPECT_EQ(T::text(*last, "event"), "close");
+}
+
+}  // namespace
+}  // namespace isdnta::test
