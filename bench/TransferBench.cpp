@@ -1,0 +1,164 @@
+// Wall-clock time of the firmware transfer, the upgrade's SEND3 step, in the
+// real window against isdnta-sim on a pseudo-terminal (no line-rate limit).
+// Send2File sleeps 4 ms before each of the 5,000 lines and 3,000 ms at the
+// end, so 23 s is the floor; `ratio` is the time taken over that floor,
+// `line_us` what each line costs beyond its sleep (writing it, the gauge,
+// the status line and the window's repaint), up to the moment every byte
+// has left, and `end_ms` what the final pause costs beyond its 3,000 ms.
+// The adapter is put into its firmware phase first, as the script's ATUPG
+// and Y steps do, and answers N afterwards, so each round starts afresh.
+//
+// The window is shown, so a display is needed:
+//   xvfb-run -a build/isdnta-bench --benchmark_filter=Transfer
+// (QT_QPA_PLATFORM=offscreen runs it without one, but paints nothing.)
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "ChildProcess.h"
+#include "qt/App.h"
+#include "qt/WindowFont.h"
+#include "tests/qt/ProcessEvents.h"
+#include "tests/support/SRecords.h"
+
+namespace isdnta::qt {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr int kLines = 5000;
+constexpr std::size_t kPerRecord = 13;  // 4,998 records stay below 64 KiB of 16-bit addresses
+constexpr Millis kLinePause = 4;
+constexpr Millis kEndPause = 3000;
+constexpr int kLimitMs = 30000;
+
+const char* const kNoDisplay =
+    "no display: run it under Xvfb, xvfb-run -a build/isdnta-bench --benchmark_filter=Transfer";
+
+bool haveDisplay() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+// One for the whole program, made on first use and never destroyed: at
+// static destruction Qt's own statics may already be gone.
+void ensureApplication() {
+    static int argc = 1;
+    static char name[] = "isdnta-bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = nullptr;
+    if (!app) {
+        app = new QApplication(argc, argv);
+        WindowFont::apply(*app);
+    }
+}
+
+double msBetween(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// Sends a command through the form's port and waits for the adapter's
+// answer, events running.
+bool exchange(TForm1& form, const char* command, const char* answer) {
+    form.WaitString(answer);
+    const std::string c = command;
+    form.Comm1.CommWrite(c.data(), static_cast<std::uint16_t>(c.size()));
+    return test::processEventsUntil([&] { return form.state.ExpectMet == 1; }, kLimitMs);
+}
+
+void Transfer(benchmark::State& st) {
+    if (!haveDisplay()) {
+        st.SkipWithError(kNoDisplay);
+        return;
+    }
+    ensureApplication();
+    st.SetLabel(QApplication::platformName().toStdString());
+
+    QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("isdnta-bench-XXXXXX")));
+    const std::string file = dir.filePath(QStringLiteral("fw.abs")).toStdString();
+    const std::string link = dir.filePath(QStringLiteral("com3")).toStdString();
+    const std::string records =
+        isdnta::test::srecordFile(isdnta::test::testImage((kLines - 2) * kPerRecord), kPerRecord);
+    QFile out(QString::fromStdString(file));
+    if (!dir.isValid() || !out.open(QIODevice::WriteOnly) ||
+        out.write(records.data(), qint64(records.size())) != qint64(records.size())) {
+        st.SkipWithError("cannot write the firmware file");
+        return;
+    }
+    out.close();
+    isdnta::test::ChildProcess sim({ISDNTA_SIM_BIN, "--link", link}, {}, {true, {}});
+    if (!sim.readLine(20s)) {
+        st.SkipWithError("isdnta-sim did not start");
+        return;
+    }
+
+    // When every line had left: the status line turns to the end message.
+    Clock::time_point allSent;
+
+    // COM3 only, no trace.
+    App app({}, [&](const std::string& name) -> std::optional<std::string> {
+        if (name == "ISDNTA_TRACE")
+            return std::nullopt;
+        if (name.rfind("ISDNTA_COM", 0) == 0)
+            return name == "ISDNTA_COM3" ? link : "";
+        return processEnvironment(name);
+    });
+    TForm1& form = app.form();
+    app.start();
+    const bool ready = test::processEventsUntil(
+        [&] {
+            return app.window().windowHandle() && app.window().windowHandle()->isExposed() &&
+                   form.Panel14.Text() == form.state.Msg[1];
+        },
+        kLimitMs);
+    form.Comm1.setPort(3);
+    if (!ready || !form.Comm1.CommOpen()) {
+        st.SkipWithError("the scan did not find the adapter on COM3");
+        return;
+    }
+
+    form.controls.addObserver([&](const Control& c, Prop p) {
+        if (&c == &form.Panel14 && p == Prop::Text && c.Text() == form.state.Msg[11])
+            allSent = Clock::now();
+    });
+
+    double lineUs = 0, endMs = 0, ratio = 0;
+    for (auto _ : st) {
+        if (!exchange(form, "ATUPG\r", "(Y/N)?") || !exchange(form, "Y\r", "Send firmware now")) {
+            st.SkipWithError("the adapter did not take ATUPG and Y");
+            return;
+        }
+        const auto start = Clock::now();
+        const auto result = form.Send2File(file, 1);
+        const auto end = Clock::now();
+        st.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        if (result != TForm1::Transfer::Sent) {
+            st.SkipWithError("the transfer did not go through");
+            return;
+        }
+        lineUs += (msBetween(start, allSent) - kLines * kLinePause) * 1000.0 / kLines;
+        endMs += msBetween(allSent, end) - kEndPause;
+        ratio += msBetween(start, end) / (kLines * kLinePause + kEndPause);
+        if (!exchange(form, "N\r", "OK")) {
+            st.SkipWithError("the adapter did not finish the upgrade");
+            return;
+        }
+    }
+    using C = benchmark::Counter;
+    st.counters["ratio"] = C(ratio, C::kAvgIterations);
+    st.counters["line_us"] = C(lineUs, C::kAvgIterations);
+    st.counters["end_ms"] = C(endMs, C::kAvgIterations);
+}
+BENCHMARK(Transfer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+}  // namespace isdnta::qt
