@@ -2,6 +2,8 @@
 // table's timings, each way a run can stop, and what a stopped run leaves.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "support/Rig.h"
 #include "support/SRecords.h"
 
@@ -43,6 +45,16 @@ class UpgradeRun : public testing::Test {
             [&] { return !f->Timer1.Enabled() && !f->Timer2.Enabled() && !f->Timer3.Enabled(); },
             600000);
     }
+    // One whole run on an adapter with these knobs, ports added meanwhile
+    // kept.
+    void runOnce(const AdapterOptions& o) {
+        start(o);
+        for (auto& [n, opts] : extraPorts)
+            rig.ports.add(n, opts);
+        click();
+        runToEnd();
+    }
+    std::map<int, AdapterOptions> extraPorts;
     // When each command (not firmware) went out, after the click.
     std::vector<std::pair<std::string, Millis>> commandTimes() const {
         std::vector<std::pair<std::string, Millis>> out;
@@ -199,11 +211,10 @@ TEST_F(UpgradeRun, BusyPortFailsTheFirstStep) {
 TEST_F(UpgradeRun, AStoppedRunLeavesTheDialogueWorking) {
     AdapterOptions o;
     o.mute = Step::Transfer;
-    start(o);
-    auto& other = rig.ports.add(2);
-    click();
-    runToEnd();
+    extraPorts[2] = {};
+    runOnce(o);
     ASSERT_EQ(f->Panel14.Text(), kUpgradeError);
+    const auto& other = *rig.ports.adapter(2);
 
     f->Label1.userClick();
     rig.loop.runUntil([&] { return !f->Timer1.Enabled() && f->state.StepCounter >= 9; });
@@ -215,9 +226,7 @@ TEST_F(UpgradeRun, AStoppedRunLeavesTheDialogueWorking) {
 TEST_F(UpgradeRun, EachClickStartsAFreshRun) {
     AdapterOptions o;
     o.upgradeStart = AdapterOptions::UpgradeStart::Refuse;
-    start(o);
-    click();
-    runToEnd();
+    runOnce(o);
     ASSERT_EQ(rig.dialogs.shown.size(), 1u);
     click();
     runToEnd();
@@ -232,11 +241,10 @@ TEST_F(UpgradeRun, EachClickStartsAFreshRun) {
 TEST_F(UpgradeRun, RunAfterAFailedOneGoesToThePortNowChosen) {
     AdapterOptions o;
     o.mute = Step::Atupg;
-    start(o);
-    auto& com4 = rig.ports.add(4);
-    click();
-    runToEnd();
+    extraPorts[4] = {};
+    runOnce(o);
     ASSERT_EQ(f->Panel14.Text(), kUpgradeError);
+    const auto& com4 = *rig.ports.adapter(4);
     ASSERT_EQ(f->Comm1.openPort(), 3);
     f->ComPort.setText("COM4");
     click();
