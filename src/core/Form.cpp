@@ -48,6 +48,7 @@ void TForm1::wireEvents() {
     Edit1.onDblClick = [this] { Edit1DblClick(); };
     SpeedButton2.onClick = [this] { Edit1DblClick(); };
     Edit2.onDblClick = [this] { Edit2DblClick(); };
+    CountryType.onChange = [this] { CountryTypeChange(); };
 }
 
 void TForm1::setTimerHandler(Timer& t, const char* name, void (TForm1::*fn)()) {

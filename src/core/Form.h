@@ -15,7 +15,7 @@
 //               ClearAllID, ClearID
 //   upgrade/    UPGRADEClick, GetPort, Edit1DblClick, Edit2DblClick,
 //               Send2File, SendFile
-//   settings/   GetSetCMD
+//   settings/   GetSetCMD, GetSetCMDP, CountryTypeChange
 //   i18n/       GetCountryCode, LanguageChange, ChangeCountry, MsgPrompt,
 //               ChangeLanguage
 // The platform (loop, ports, dialogs, system) is handed in, so the same form
@@ -59,6 +59,15 @@ struct BaseLayoutRec {
     int Edit1Left = 0, Edit1Width = 0, ProgressLeft = 0, ProgressWidth = 0, ComPortLeft = 0;
 };
 
+// The POTS panel's values as the last read-back left them.
+struct SavedPotsRec {
+    int SavedStandby = 0;
+    int SavedCodec = 0;
+    int SavedCallType = 0;
+    std::array<std::string, 4> SavedMSN;
+    std::array<std::string, 4> SavedSAD;
+};
+
 // The form state record: zero at start, touched only on the main thread.
 struct FormState {
     static constexpr std::size_t kRxSize = 47000;
@@ -85,6 +94,7 @@ struct FormState {
     std::string ExpectText;            // at most 80 characters
     std::array<int, 81> ExpectFail{};  // fallback table of ExpectText for the matcher
     std::array<std::string, 41> Msg;
+    SavedPotsRec SavedPots;
 };
 
 // The control model, built from the form's design.
@@ -164,6 +174,8 @@ class TForm1 {
 
     // Settings
     void GetSetCMD();
+    void GetSetCMDP();
+    void CountryTypeChange();
 
     // Languages
     int GetCountryCode();
@@ -180,6 +192,9 @@ class TForm1 {
     void endTransfer(Transfer result);
     Control& scriptList();
     void showTransferProgress(int line, int count);
+    void endSettingsWalk();
+    void applySettingReply(const std::string& cmd, const std::string& line);
+    void applySpidLabelRule();
     Transfer sendLines(const std::string& path, int kind,
                        const std::function<bool(const std::string&)>& sendLine);
     void writeBytes(const std::string& bytes);

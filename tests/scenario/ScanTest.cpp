@@ -26,7 +26,7 @@ TEST(Scan, AdapterOnCom3BehindSilentCom1AndMissingCom2) {
     auto& adapter = rig.ports.add(3);
     TForm1& f = rig.start();
 
-    rig.loop.runFor(10000);
+    rig.loop.runFor(30000);
 
     // COM1 opens at the first tick and is asked with ATI0 (run mode 2).
     auto tx1 = rig.events(PortEvent::Tx, 1);
@@ -47,25 +47,30 @@ TEST(Scan, AdapterOnCom3BehindSilentCom1AndMissingCom2) {
     EXPECT_EQ(opens[1].port, 3);
     EXPECT_EQ(opens[1].at, 2700);
     auto tx3 = rig.events(PortEvent::Tx, 3);
-    ASSERT_EQ(tx3.size(), 2u);
+    ASSERT_EQ(tx3.size(), 2u + 12u);  // then the twelve settings queries
     EXPECT_EQ(tx3[0].bytes, "ATE1\r");
     EXPECT_EQ(tx3[0].at, 3000);
     EXPECT_EQ(tx3[1].bytes, "ATI3\r");
     EXPECT_EQ(tx3[1].at, 3300);
-    EXPECT_EQ((std::vector<std::string>{"ATE1", "ATI3"}), adapter.commands());
+    EXPECT_EQ(tx3[2].bytes, "ATP?\r");
+    EXPECT_EQ(tx3[13].bytes, "ATI5\r");
+    const std::vector<std::string> identified(adapter.commands().begin(),
+                                              adapter.commands().begin() + 2);
+    EXPECT_EQ((std::vector<std::string>{"ATE1", "ATI3"}), identified);
 
     EXPECT_EQ(panel7[1].text, adapter.options().versionLine);
     EXPECT_EQ(panel7[1].at, 5100);
     EXPECT_EQ(f.ComPort.Text(), "COM3");
     EXPECT_EQ(f.state.AdapterFound, 1);
 
-    // The hand-over returns Timer1 to the scan, which closes COM3 and ends.
+    // After the read-back's last query Timer1 returns to the scan, whose
+    // next tick closes COM3 and ends it.
     auto closes = rig.events(PortEvent::Close, 3);
     ASSERT_EQ(closes.size(), 1u);
-    EXPECT_EQ(closes[0].at, 5300);
+    EXPECT_EQ(closes[0].at, tx3.back().at + 100);
     EXPECT_FALSE(f.Comm1.isOpen());
     EXPECT_EQ(f.Panel14.Text(), kEntry1);
-    EXPECT_EQ(rig.texts("Panel14").back().at, 5300);
+    EXPECT_EQ(rig.texts("Panel14").back().at, closes[0].at);
     EXPECT_EQ(f.Progress.Value(), 0);
     EXPECT_EQ(f.state.StepCounter, 9);
     EXPECT_TRUE(rig.dialogs.shown.empty());
@@ -191,7 +196,7 @@ TEST(Scan, UserScanTakesOverFromARunningOperation) {
     EXPECT_EQ(f.Comm1.OnReceiveDataName(), "Comm1ReceiveData");
     EXPECT_FALSE(f.Button4.Visible());
 
-    rig.loop.runFor(10000);
+    rig.loop.runFor(30000);
     // The interrupted wait never fires into the new scan: COM1's ERROR comes
     // 2500 ms after the new scan's first tick, not at the old 1800.
     auto panel7 = rig.texts("Panel7");

@@ -1,0 +1,146 @@
+// The settings read-back: the parse of a log of replies, and the walk.
+#include <gtest/gtest.h>
+
+#include "support/Rig.h"
+
+namespace isdnta::test {
+namespace {
+
+// A log as the adapter leaves it: each query's echo, its reply line, OK.
+std::string logOf(const std::vector<std::pair<std::string, std::string>>& replies) {
+    std::string log;
+    for (const auto& [cmd, reply] : replies)
+        log += cmd + "\r\r\n" + (reply.empty() ? "" : reply + "\r\n") + "\r\nOK\r\n";
+    return log;
+}
+
+class SettingsParse : public testing::Test {
+  protected:
+    void SetUp() override {
+        f = &rig.start({"AUTOOFF"});
+        rig.loop.runFor(1000);
+    }
+    void parse(const std::string& log) {
+        f->Memo1.setText(log);
+        f->GetSetCMDP();
+    }
+    Rig rig;
+    TForm1* f = nullptr;
+};
+
+TEST_F(SettingsParse, FullReplyFillsEveryControlAndTheSavedCopy) {
+    parse(logOf({{"ATP?", "P= 6:Euro ISDN"},
+                 {"ATSPID0?", "SPID0=0123"},
+                 {"ATSPID1?", "SPID1="},
+                 {"AT&ZI0?", "ZI0=123,SUB=45"},
+                 {"AT&ZI1?", "ZI1=,SUB=9"},
+                 {"AT&ZO0?", "ZO0=777"},
+                 {"AT&ZO1?", "ZO1=888,SUB="},
+                 {"ATSTBY?", "STBY=5"},
+                 {"ATCODEC?", "CODEC=A_LAW"},
+                 {"AT&N?", "N=SPEECH"},
+                 {"ATI5", "KLX3308 ISDN TA"}}));
+    EXPECT_EQ(f->CountryType.ItemIndex(), 6);
+    EXPECT_FALSE(f->Label6.Enabled());
+    EXPECT_FALSE(f->Label7.Enabled());
+    EXPECT_EQ(f->SPID1.Text(), "0123");
+    EXPECT_EQ(f->SPID2.Text(), "");
+    EXPECT_EQ(f->MSN1.Text(), "123");
+    EXPECT_EQ(f->SAD1.Text(), "45");
+    EXPECT_EQ(f->MSN2.Text(), "");
+    EXPECT_EQ(f->SAD2.Text(), "9");
+    EXPECT_EQ(f->MSN3.Text(), "777");
+    EXPECT_EQ(f->SAD3.Text(), "");
+    EXPECT_EQ(f->MSN4.Text(), "888");
+    EXPECT_EQ(f->DialS.ItemIndex(), 2);
+    EXPECT_EQ(f->CodeC.ItemIndex(), 0);
+    EXPECT_EQ(f->CallC.ItemIndex(), 0);
+    EXPECT_FALSE(f->SetPots.Enabled());
+    const auto& saved = f->state.SavedPots;
+    EXPECT_EQ(saved.SavedStandby, 2);
+    EXPECT_EQ(saved.SavedCodec, 0);
+    EXPECT_EQ(saved.SavedCallType, 0);
+    EXPECT_EQ(saved.SavedMSN, (std::array<std::string, 4>{"123", "", "777", "888"}));
+    EXPECT_EQ(saved.SavedSAD, (std::array<std::string, 4>{"45", "9", "", ""}));
+    EXPECT_EQ(f->Timer1.HandlerName(), "Timer1Timer");
+    EXPECT_EQ(f->Timer1.Interval(), 100);
+    EXPECT_TRUE(f->Timer1.Enabled());
+}
+
+// With no replies at all only the codec and call type change; the copy is
+// still taken.
+TEST_F(SettingsParse, NoRepliesLeaveTheFieldsAsTheyWere) {
+    f->CountryType.setItemIndex(12);
+    f->SPID1.setText("keep");
+    f->MSN1.setText("555");
+    f->DialS.setItemIndex(4);
+    parse("");
+    EXPECT_EQ(f->CountryType.ItemIndex(), 12);
+    EXPECT_EQ(f->SPID1.Text(), "keep");
+    EXPECT_EQ(f->MSN1.Text(), "555");
+    EXPECT_EQ(f->DialS.ItemIndex(), 4);
+    EXPECT_EQ(f->CodeC.ItemIndex(), 1);
+    EXPECT_EQ(f->CallC.ItemIndex(), 1);
+    EXPECT_TRUE(f->SetPots.Enabled());
+    EXPECT_EQ(f->state.SavedPots.SavedStandby, 4);
+    EXPECT_EQ(f->state.SavedPots.SavedMSN[0], "555");
+    EXPECT_EQ(f->Timer1.HandlerName(), "Timer1Timer");
+}
+
+struct NumberCase {
+    const char* reply;
+    int before;
+    int after;
+};
+
+TEST_F(SettingsParse, SwitchTypeAndStandbyNumbers) {
+    const std::vector<NumberCase> switchTypes = {
+        {"P= 6:Euro ISDN", 3, 6}, {"P=12:Japan", 3, 12}, {"P= 27", 3, 27},
+        {"P= 28", 3, -1},         {"P=-1", 3, -1},       {"P= x:bad", 3, 3},  // not a number
+        {"P 6 no equals", 3, 3}};
+    for (const auto& c : switchTypes) {
+        f->CountryType.setItemIndex(c.before);
+        parse(logOf({{"ATP?", c.reply}}));
+        EXPECT_EQ(f->CountryType.ItemIndex(), c.after) << c.reply;
+        const bool greyed = c.after == 6 || c.after == 18;
+        EXPECT_EQ(f->Label6.Enabled(), !greyed) << c.reply;
+    }
+    const std::vector<NumberCase> standby = {{"STBY=3", 4, 0},    {"STBY=10", 4, 7},
+                                             {"STBY=12", 4, -1},  {"STBY=2", 4, -1},
+                                             {"STBY=fast", 4, 4}, {"STBY 5", 4, 4}};
+    for (const auto& c : standby) {
+        f->DialS.setItemIndex(c.before);
+        parse(logOf({{"ATSTBY?", c.reply}}));
+        EXPECT_EQ(f->DialS.ItemIndex(), c.after) << c.reply;
+    }
+}
+
+// A reply line without "=" to one of the first seven queries is passed over.
+TEST_F(SettingsParse, RepliesWithoutEqualsAreSkippedForTheFirstSeven) {
+    f->SPID1.setText("keep");
+    f->MSN2.setText("keep");
+    parse(logOf({{"ATSPID0?", "SPID0 0123"}, {"AT&ZI1?", "ZI1 123"}}));
+    EXPECT_EQ(f->SPID1.Text(), "keep");
+    EXPECT_EQ(f->MSN2.Text(), "keep");
+}
+
+TEST(SettingsWalk, ATickOutsideTheReadBackEndsTheWalk) {
+    Rig rig;
+    rig.ports.add(1);
+    TForm1& f = rig.start({"AUTOOFF"});
+    rig.loop.runFor(1000);
+    f.Comm1.setPort(1);
+    ASSERT_TRUE(f.Comm1.CommOpen());
+    f.state.RunMode = 2;  // an upgrade click that found no file
+    f.Button4.setVisible(true);
+    f.GetSetCMD();
+    EXPECT_TRUE(rig.events(PortEvent::Tx).empty());
+    EXPECT_FALSE(f.Comm1.isOpen());
+    EXPECT_FALSE(f.Button4.Visible());
+    EXPECT_EQ(f.Timer1.HandlerName(), "Timer1Timer");
+    EXPECT_EQ(f.Timer1.Interval(), 100);
+    EXPECT_TRUE(f.Timer1.Enabled());
+}
+
+}  // namespace
+}  // namespace isdnta::test
