@@ -49,6 +49,10 @@ void TForm1::wireEvents() {
     SpeedButton2.onClick = [this] { Edit1DblClick(); };
     Edit2.onDblClick = [this] { Edit2DblClick(); };
     CountryType.onChange = [this] { CountryTypeChange(); };
+    SetPots.onClick = [this] { SetPotsClick(); };
+    Button1.onClick = [this] { Button1Click(); };
+    Button2.onClick = [this] { Button2Click(); };
+    Button3.onClick = [this] { Button2Click(); };
 }
 
 void TForm1::setTimerHandler(Timer& t, const char* name, void (TForm1::*fn)()) {

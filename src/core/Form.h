@@ -15,7 +15,8 @@
 //               ClearAllID, ClearID
 //   upgrade/    UPGRADEClick, GetPort, Edit1DblClick, Edit2DblClick,
 //               Send2File, SendFile
-//   settings/   GetSetCMD, GetSetCMDP, CountryTypeChange
+//   settings/   GetSetCMD, GetSetCMDP, CountryTypeChange, SetPotsClick,
+//               Button1Click, Button2Click
 //   i18n/       GetCountryCode, LanguageChange, ChangeCountry, MsgPrompt,
 //               ChangeLanguage
 // The platform (loop, ports, dialogs, system) is handed in, so the same form
@@ -176,6 +177,9 @@ class TForm1 {
     void GetSetCMD();
     void GetSetCMDP();
     void CountryTypeChange();
+    void SetPotsClick();
+    void Button1Click();
+    void Button2Click();
 
     // Languages
     int GetCountryCode();
@@ -195,6 +199,9 @@ class TForm1 {
     void endSettingsWalk();
     void applySettingReply(const std::string& cmd, const std::string& line);
     void applySpidLabelRule();
+    std::optional<std::string> settingsRefusal();
+    std::string settingCommand(const std::string& field);
+    void endSettingsWrite();
     Transfer sendLines(const std::string& path, int kind,
                        const std::function<bool(const std::string&)>& sendLine);
     void writeBytes(const std::string& bytes);

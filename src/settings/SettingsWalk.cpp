@@ -18,7 +18,8 @@ constexpr std::size_t kCommandLimit = 80;
 constexpr int kSwitchTypes = 28;
 constexpr int kFirstStandby = 3;
 constexpr int kLastStandby = 10;
-constexpr int kRepliesWithoutEquals = 7;  // from this line on a reply needs no "="
+constexpr int kRepliesWithoutEquals = 7;
+constexpr Millis kStoreDrain = 2000;  // from this line on a reply needs no "="
 
 bool startsWith(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;
@@ -28,13 +29,14 @@ bool startsWith(std::string_view s, std::string_view prefix) {
 
 void TForm1::GetSetCMD() {
     Timer1.setEnabled(false);
-    // Only the read-back walks for now; any other mode (an upgrade took over,
-    // say) ends the walk rather than sending lines without their values.
-    if (state.RunMode != 4) {
+    // Any other mode (an upgrade took over, say) ends the walk rather than
+    // sending write lines without their values.
+    const bool writing = state.RunMode == 5;
+    if (state.RunMode != 4 && !writing) {
         endSettingsWalk();
         return;
     }
-    const Control& script = ListBox5;
+    const Control& script = writing ? ListBox6 : ListBox5;
     const int last = static_cast<int>(script.Items().size()) - 1;
     if (state.ScriptLine < 0 || state.ScriptLine > last) {
         endSettingsWalk();
@@ -42,6 +44,16 @@ void TForm1::GetSetCMD() {
     }
     std::string awaited;
     GetCommand(script.Items()[static_cast<std::size_t>(state.ScriptLine)], state.CmdText, awaited);
+    if (writing) {
+        // The switch-type line must have been acknowledged: "OK" arrived
+        // since it was sent, however the driver split it.
+        if (state.CmdText == "ATSPID0=" && state.ExpectMet == 0) {
+            endSettingsWalk();
+            dialogs.message(DialogKind::Error, state.Msg[13]);
+            return;
+        }
+        state.CmdText = settingCommand(state.CmdText);
+    }
     state.CmdText = (state.CmdText + '\r').substr(0, kCommandLimit);
     if (awaited == "NO")
         state.ExpectMet = 1;
@@ -56,7 +68,47 @@ void TForm1::GetSetCMD() {
         Timer1.setEnabled(true);
         return;
     }
-    GetSetCMDP();
+    if (writing)
+        endSettingsWrite();
+    else
+        GetSetCMDP();
+}
+
+std::string TForm1::settingCommand(const std::string& field) {
+    auto pots = [](const Control& msn, const Control& sad) {
+        return msn.Text() + "*" + sad.Text();
+    };
+    if (field == "ATP=")
+        return field + std::to_string(CountryType.ItemIndex());
+    if (field == "ATSPID0=")
+        return field + SPID1.Text();
+    if (field == "ATSPID1=")
+        return field + SPID2.Text();
+    if (field == "ATSTBY=")
+        return field + DialS.Text();
+    if (field == "ATCODEC=")
+        return field + (CodeC.ItemIndex() == 1 ? "1" : "0");
+    if (field == "AT&N0")
+        return CallC.ItemIndex() == 1 ? "AT&N1" : "AT&N0";
+    if (field == "AT&ZI0=")
+        return field + pots(MSN1, SAD1);
+    if (field == "AT&ZI1=")
+        return field + pots(MSN2, SAD2);
+    if (field == "AT&ZO0=")
+        return field + pots(MSN3, SAD3);
+    if (field == "AT&ZO1=")
+        return field + pots(MSN4, SAD4);
+    return field;
+}
+
+void TForm1::endSettingsWrite() {
+    // "AT&W0&W1" must be on the wire before the port closes, since closing
+    // drops what has not left; a line held off for good gives up in the end.
+    Comm1.CommWaitSent(kStoreDrain);
+    setTimerHandler(Timer1, "Timer1Timer", &TForm1::Timer1Timer);
+    Timer1.setInterval(kScanInterval);
+    Timer1.setEnabled(true);
+    Comm1.CommClose();
 }
 
 void TForm1::endSettingsWalk() {

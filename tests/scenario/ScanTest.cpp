@@ -67,7 +67,9 @@ TEST(Scan, AdapterOnCom3BehindSilentCom1AndMissingCom2) {
     // next tick closes COM3 and ends it.
     auto closes = rig.events(PortEvent::Close, 3);
     ASSERT_EQ(closes.size(), 1u);
-    EXPECT_EQ(closes[0].at, tx3.back().at + 100);
+    // (or sooner: the last reply's "OK" still cuts Timer1 to 2 ms).
+    EXPECT_GT(closes[0].at, tx3.back().at);
+    EXPECT_LE(closes[0].at, tx3.back().at + 100);
     EXPECT_FALSE(f.Comm1.isOpen());
     EXPECT_EQ(f.Panel14.Text(), kEntry1);
     EXPECT_EQ(rig.texts("Panel14").back().at, closes[0].at);

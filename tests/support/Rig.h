@@ -6,6 +6,7 @@
 // can assert what happened when, to the millisecond.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,6 +29,8 @@ struct FakeDialogs : Dialogs {
     explicit FakeDialogs(VirtualLoop& l) : loop(l) {}
     void message(DialogKind kind, const std::string& text) override {
         shown.push_back({kind, text, loop.now()});
+        if (onShow)
+            onShow();
     }
     std::optional<std::string> openFile(const OpenFileRequest& req) override {
         requests.push_back(req);
@@ -38,6 +41,7 @@ struct FakeDialogs : Dialogs {
     std::vector<Shown> shown;
     std::vector<OpenFileRequest> requests;
     std::optional<std::string> answer;
+    std::function<void()> onShow;  // runs while the box is up
 };
 
 struct FakeSystem : System {

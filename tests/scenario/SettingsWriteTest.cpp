@@ -1,0 +1,272 @@
+// The settings write from the OK buttons, and the POTS panel, in virtual time.
+#include <gtest/gtest.h>
+
+#include "support/Rig.h"
+
+namespace isdnta::test {
+namespace {
+
+// A device that answers every command line with OK (or ERROR for the ones
+// listed), 20 ms after its CR.
+struct AnsweringPorts : PortProvider {
+    explicit AnsweringPorts(EventLoop& l) : loop(l) {}
+    struct Conn : PortConnection {
+        Conn(AnsweringPorts& p, Sink s) : ports(p), sink(std::move(s)) {}
+        ~Conn() override { ports.unsentAtClose = outQueue(); }
+        void write(std::string_view bytes) override {
+            const Millis now = ports.loop.now();
+            freeAt = std::max(freeAt, now) + static_cast<Millis>(bytes.size()) * ports.msPerByte;
+            for (char c : bytes) {
+                if (c != '\r') {
+                    line += c;
+                    continue;
+                }
+                ports.received.push_back(line);
+                const bool refused = ports.refuse.count(line.substr(0, line.find('='))) > 0;
+                const std::string reply = line + "\r\r\n" + (refused ? "ERROR" : "OK") + "\r\n";
+                ports.loop.arm(20, [s = sink, reply] { s(reply); });
+                line.clear();
+            }
+        }
+        void purgeRx() override {}
+        int outQueue() const override {
+            const Millis left = freeAt - ports.loop.now();
+            return left <= 0 ? 0 : static_cast<int>((left + ports.msPerByte - 1) / ports.msPerByte);
+        }
+        AnsweringPorts& ports;
+        Sink sink;
+        std::string line;
+        Millis freeAt = 0;
+    };
+    std::unique_ptr<PortConnection> open(int port, Sink sink) override {
+        if (port != 3 || busy)
+            return nullptr;
+        return std::make_unique<Conn>(*this, std::move(sink));
+    }
+    EventLoop& loop;
+    std::vector<std::string> received;
+    std::set<std::string> refuse;  // command fields answered ERROR, e.g. "ATP"
+    bool busy = false;
+    Millis msPerByte = 0;    // a slow line; 0: bytes leave at once
+    int unsentAtClose = -1;  // bytes still queued when the port closed
+};
+
+class SettingsWrite : public testing::Test {
+  protected:
+    SettingsWrite() : ports(loop), dialogs(loop) {
+        form = std::make_unique<TForm1>(loop, ports, dialogs, system,
+                                        std::vector<std::string>{"AUTOOFF"});
+        form->Comm1.setObserver([this](PortEvent e, int, std::string_view) {
+            if (e == PortEvent::Close)
+                closedAt = loop.now();
+        });
+        form->FormCreate();
+        loop.runFor(1000);
+        dialogs.shown.clear();
+        f = form.get();
+        f->ComPort.setText("COM3");
+    }
+    ~SettingsWrite() override { form.reset(); }
+    void fill() {
+        f->CountryType.userSelect(12);
+        f->SPID1.userEdit("0123");
+        f->SPID2.userEdit("");
+        f->DialS.userEdit("15");  // typed in, not from the list
+        f->CodeC.userSelect(1);
+        f->CallC.userSelect(1);
+        f->MSN1.userEdit("111");
+        f->SAD1.userEdit("1");
+        f->MSN2.userEdit("");
+        f->SAD2.userEdit("");
+        f->MSN3.userEdit("333");
+        f->SAD3.userEdit("");
+        f->MSN4.userEdit("");
+        f->SAD4.userEdit("44");
+    }
+    VirtualLoop loop;
+    AnsweringPorts ports;
+    FakeDialogs dialogs;
+    FakeSystem system;
+    std::unique_ptr<TForm1> form;
+    TForm1* f = nullptr;
+    Millis closedAt = -1;
+};
+
+TEST_F(SettingsWrite, BothOkButtonsSendTheTwelveCommandsAndStoreThem) {
+    for (Control* button : {&f->Button2, &f->Button3}) {
+        ports.received.clear();
+        fill();
+        f->SetPots.userClick();
+        button->userClick();
+        EXPECT_EQ(f->state.RunMode, 5);
+        EXPECT_FALSE(f->PotsSet.Visible());
+        EXPECT_TRUE(f->Button4.Visible());
+        EXPECT_EQ(f->Timer1.HandlerName(), "GetSetCMD");
+        loop.runFor(20000);
+        const std::vector<std::string> expected = {
+            "ATP=12",   "ATSPID0=0123", "ATSPID1=",   "ATSTBY=15", "ATCODEC=1", "AT&ZI0=111*1",
+            "AT&ZI1=*", "AT&ZO0=333*",  "AT&ZO1=*44", "AT&N1",     "AT&N1",     "AT&W0&W1"};
+        EXPECT_EQ(ports.received, expected);
+        EXPECT_FALSE(f->Comm1.isOpen());
+        EXPECT_FALSE(f->Button4.Visible());
+        EXPECT_TRUE(dialogs.shown.empty());
+        EXPECT_FALSE(f->Timer1.Enabled());  // Timer1Timer's tick in mode 5 stops it
+        EXPECT_EQ(f->Timer1.HandlerName(), "Timer1Timer");
+    }
+}
+
+// Closing drops what has not left, so the store command must have gone out
+// before the port closes, however slow the line.
+TEST_F(SettingsWrite, StoreCommandIsOnTheWireBeforeThePortCloses) {
+    ports.msPerByte = 1;
+    f->Button3.userClick();
+    loop.runFor(30000);
+    ASSERT_EQ(ports.received.size(), 12u);
+    EXPECT_EQ(ports.unsentAtClose, 0);
+}
+
+// Unselected lists send -1 for the switch type, 0 for the codec, AT&N0.
+TEST_F(SettingsWrite, NothingSelectedSendsTheDefaults) {
+    f->CountryType.setItemIndex(-1);
+    f->CodeC.setItemIndex(-1);
+    f->CallC.setItemIndex(-1);
+    f->Button3.userClick();
+    loop.runFor(20000);
+    ASSERT_EQ(ports.received.size(), 12u);
+    EXPECT_EQ(ports.received[0], "ATP=-1");
+    EXPECT_EQ(ports.received[4], "ATCODEC=0");
+    EXPECT_EQ(ports.received[9], "AT&N0");
+}
+
+// The switch type rejected: nothing more is sent; the port is closed and the
+// wait sign hidden before the box appears.
+TEST_F(SettingsWrite, UnacknowledgedSwitchTypeEndsTheWrite) {
+    ports.refuse.insert("ATP");
+    bool openWhileShown = true, signWhileShown = true;
+    dialogs.onShow = [&] {
+        openWhileShown = f->Comm1.isOpen();
+        signWhileShown = f->Button4.Visible();
+    };
+    f->Button3.userClick();
+    loop.runFor(20000);
+    EXPECT_EQ(ports.received, std::vector<std::string>{"ATP=-1"});
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
+    EXPECT_EQ(dialogs.shown[0].text, "Modem Error");
+    EXPECT_FALSE(openWhileShown);
+    EXPECT_FALSE(signWhileShown);
+    EXPECT_EQ(f->Timer1.HandlerName(), "Timer1Timer");
+}
+
+TEST_F(SettingsWrite, BusyPortWarnsAndLeavesThePanelOpen) {
+    ports.busy = true;
+    f->SetPots.userClick();
+    f->MSN1.userEdit("999");
+    const int runMode = f->state.RunMode;
+    f->Button2.userClick();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Warning);
+    EXPECT_EQ(dialogs.shown[0].text, "Modem Error");
+    EXPECT_TRUE(f->PotsSet.Visible());
+    EXPECT_EQ(f->MSN1.Text(), "999");
+    EXPECT_EQ(f->state.RunMode, runMode);
+    EXPECT_FALSE(f->Button4.Visible());
+}
+
+// A value that does not fit its command, or holds a line break, refuses the
+// whole write before the port is opened.
+TEST_F(SettingsWrite, ValuesThatDoNotFitTheirCommandRefuseTheWrite) {
+    struct Case {
+        const char* name;
+        std::function<void()> set;
+        const char* message;  // empty: accepted
+    };
+    const std::string s71(71, '9'), s72(72, '9');
+    const std::vector<Case> cases = {
+        {"SPID of 71", [&] { f->SPID1.userEdit(s71); }, ""},
+        {"SPID of 72", [&] { f->SPID1.userEdit(s72); },
+         "SPID1: at most 71 characters, without line breaks or control characters."},
+        {"standby of 73", [&] { f->DialS.userEdit(std::string(73, '1')); },
+         "Dial Standby: at most 72 characters, without line breaks or control characters."},
+        {"MSN and SAD of 71",
+         [&] { f->MSN1.userEdit(s71.substr(0, 40)), f->SAD1.userEdit(s71.substr(40)); }, ""},
+        {"MSN and SAD of 72",
+         [&] { f->MSN2.userEdit(s72.substr(0, 40)), f->SAD2.userEdit(s72.substr(40)); },
+         "POTS2 MSN + SAD: at most 71 characters, without line breaks or control characters."},
+        {"CR in a calling MSN", [&] { f->MSN3.userEdit("12\rATZ"); },
+         "POTS1 Calling party MSN + SAD: at most 71 characters, without line breaks or control "
+         "characters."},
+        {"LF in SPID2", [&] { f->SPID2.userEdit("1\n2"); },
+         "SPID2: at most 71 characters, without line breaks or control characters."}};
+    for (const auto& c : cases) {
+        ports.received.clear();
+        dialogs.shown.clear();
+        f->SetPots.userClick();
+        c.set();
+        f->Button2.userClick();
+        loop.runFor(20000);
+        if (*c.message == '\0') {
+            EXPECT_TRUE(dialogs.shown.empty()) << c.name;
+            EXPECT_EQ(ports.received.size(), 12u) << c.name;
+        } else {
+            ASSERT_EQ(dialogs.shown.size(), 1u) << c.name;
+            EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Warning);
+            EXPECT_EQ(dialogs.shown[0].text, c.message) << c.name;
+            EXPECT_TRUE(ports.received.empty()) << c.name;
+            EXPECT_TRUE(f->PotsSet.Visible()) << c.name;
+        }
+        // Back to values that fit.
+        for (Control* e :
+             {&f->SPID1, &f->SPID2, &f->MSN1, &f->SAD1, &f->MSN2, &f->SAD2, &f->MSN3, &f->SAD3})
+            e->userEdit("");
+        f->DialS.userSelect(0);
+    }
+}
+
+TEST_F(SettingsWrite, PanelCancelBeforeAnyReadBackClearsThePanel) {
+    fill();
+    f->SetPots.userClick();
+    ASSERT_TRUE(f->PotsSet.Visible());
+    f->Button1.userClick();
+    EXPECT_FALSE(f->PotsSet.Visible());
+    EXPECT_EQ(f->CodeC.ItemIndex(), 0);
+    EXPECT_EQ(f->CallC.ItemIndex(), 0);
+    EXPECT_EQ(f->DialS.ItemIndex(), 0);
+    EXPECT_EQ(f->DialS.Text(), "3");
+    for (Control* e :
+         {&f->MSN1, &f->MSN2, &f->MSN3, &f->MSN4, &f->SAD1, &f->SAD2, &f->SAD3, &f->SAD4})
+        EXPECT_EQ(e->Text(), "") << e->name();
+    // The switch type and SPIDs stay as the user left them.
+    EXPECT_EQ(f->CountryType.ItemIndex(), 12);
+    EXPECT_EQ(f->SPID1.Text(), "0123");
+}
+
+// Cancel brings back the read-back's values, not those of a later write.
+TEST_F(SettingsWrite, PanelCancelAfterAWriteRestoresTheReadBack) {
+    f->Memo1.setText("AT&ZI0?\r\r\nZI0=123,SUB=45\r\n\r\nOK\r\nATSTBY?\r\r\nSTBY=7\r\n");
+    f->GetSetCMDP();
+    loop.runFor(1000);
+    fill();
+    f->Button2.userClick();
+    loop.runFor(20000);
+    f->SetPots.userClick();
+    f->MSN1.userEdit("edited");
+    f->Button1.userClick();
+    EXPECT_EQ(f->MSN1.Text(), "123");
+    EXPECT_EQ(f->SAD1.Text(), "45");
+    EXPECT_EQ(f->DialS.Text(), "7");
+    EXPECT_EQ(f->CodeC.ItemIndex(), 1);  // no codec reply read: u-Law
+}
+
+TEST_F(SettingsWrite, EuropeanSwitchTypesGreyTheSpidLabels) {
+    for (int i = 0; i < 28; ++i) {
+        f->CountryType.userSelect(i);
+        const bool greyed = i == 6 || i == 18;
+        EXPECT_EQ(f->Label6.Enabled(), !greyed) << i;
+        EXPECT_EQ(f->Label7.Enabled(), !greyed) << i;
+        EXPECT_TRUE(f->SPID1.Enabled());
+    }
+}
+
+}  // namespace
+}  // namespace isdnta::test
