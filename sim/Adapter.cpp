@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <iterator>
+#include <optional>
 
 #include "sim/SRecord.h"
 
@@ -49,7 +51,127 @@ std::string rangeText(long long lo, long long hi) {
     return std::to_string(lo) + ".." + std::to_string(hi);
 }
 
+constexpr std::array<std::string_view, 28> kSwitchTypes{
+    "Auto",    "National 1", "Custom 5E", "Central", "Multipoint", "Point-Point", "Euro ISDN",
+    "Nordic",  "Alpine",     "Iberia",    "Benelux", "Channel",    "Japan",       "Korea",
+    "Formosa", "Oceania",    "Cathay",    "Harbour", "Euro NT",    "Lion City",   "Subcontinent",
+    "Gulf",    "Andes",      "Pampas",    "Caribe",  "Baltic",     "Balkan",      "Test Line"};
+
+// As the host sends them; the ATI5 line has no "=".
+constexpr std::array<std::string_view, 11> kQueries{"ATP?",     "ATSPID0?", "ATSPID1?", "AT&ZI0?",
+                                                    "AT&ZI1?",  "AT&ZO0?",  "AT&ZO1?",  "ATSTBY?",
+                                                    "ATCODEC?", "AT&N?",    "ATI5"};
+
+constexpr std::size_t kMaxDigits = 20;
+
+std::string joined(auto first, auto last) {
+    std::string out;
+    for (auto it = first; it != last; ++it)
+        out += (out.empty() ? "" : ", ") + std::string(*it);
+    return out;
+}
+
+// Whether body is pattern with '#' standing for 0 or 1 (put in digit); what
+// follows the pattern goes to rest.
+bool matches(std::string_view body, std::string_view pattern, int& digit, std::string_view& rest) {
+    if (body.size() < pattern.size())
+        return false;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '#' ? pattern[i] != body[i] : body[i] != '0' && body[i] != '1')
+            return false;
+        if (pattern[i] == '#')
+            digit = body[i] - '0';
+    }
+    rest = body.substr(pattern.size());
+    return true;
+}
+
+bool digitsOnly(std::string_view s) {
+    return s.size() <= kMaxDigits &&
+           std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+// The query's line (body without "AT"), or nullopt when it is none.
+std::optional<std::string> queryLine(std::string_view body, const AdapterSettings& s,
+                                     const std::string& model, bool equals) {
+    const std::string sep = equals ? "=" : " ";
+    int d = 0;
+    std::string_view rest;
+    auto is = [&](std::string_view pattern) {
+        return matches(body, pattern, d, rest) && rest.empty();
+    };
+    auto number = [&](const char* key, const AdapterSettings::Number& n) {
+        return key + std::to_string(d) + sep + n.msn + ",SUB" + sep + n.sub;
+    };
+    if (is("P?"))
+        return "P" + std::string(equals ? "= " : " ") + std::to_string(s.switchType) +
+               (equals ? ":" : " ") + std::string(switchTypeName(s.switchType));
+    if (is("SPID#?"))
+        return "SPID" + std::to_string(d) + sep + s.spid[d];
+    if (is("&ZI#?"))
+        return number("ZI", s.incoming[d]);
+    if (is("&ZO#?"))
+        return number("ZO", s.outgoing[d]);
+    if (is("STBY?"))
+        return "STBY" + sep + std::to_string(s.standby);
+    if (is("CODEC?"))
+        return "CODEC" + sep + (s.uLaw ? "U_LAW" : "A_LAW");
+    if (is("&N?"))
+        return "N" + sep + (s.audio31k ? "3.1K_AUDIO" : "SPEECH");
+    if (is("I5"))
+        return model;
+    return std::nullopt;
+}
+
+// Applies a write (body without "AT") to s: nullopt when it is none, false
+// for a malformed value, which changes nothing.
+std::optional<bool> applyWrite(std::string_view body, AdapterSettings& s) {
+    int d = 0;
+    std::string_view v;
+    long long n = 0;
+    if (matches(body, "P=", d, v)) {
+        if (!parseNumber(v, 0, kSwitchTypes.size() - 1, n))
+            return false;
+        s.switchType = static_cast<int>(n);
+    } else if (matches(body, "SPID#=", d, v)) {
+        if (!digitsOnly(v))
+            return false;
+        s.spid[d] = std::string(v);
+    } else if (matches(body, "&ZI#=", d, v) || matches(body, "&ZO#=", d, v)) {
+        const auto star = v.find('*');
+        const std::string_view msn = v.substr(0, star);
+        const std::string_view sub = star == std::string_view::npos ? "" : v.substr(star + 1);
+        if (!digitsOnly(msn) || !digitsOnly(sub))
+            return false;
+        (body[2] == 'I' ? s.incoming : s.outgoing)[d] = {std::string(msn), std::string(sub)};
+    } else if (matches(body, "STBY=", d, v)) {
+        if (!parseNumber(v, 0, 255, n))
+            return false;
+        s.standby = static_cast<int>(n);
+    } else if (matches(body, "CODEC=", d, v)) {
+        if (v != "0" && v != "1")
+            return false;
+        s.uLaw = v == "1";
+    } else if (matches(body, "&N", d, v)) {
+        if (v != "0" && v != "1")
+            return false;
+        s.audio31k = v == "1";
+    } else {
+        return std::nullopt;
+    }
+    return true;
+}
+
+bool isStore(std::string_view body) {
+    static constexpr std::string_view kStores[] = {"&W", "&W0", "&W1", "&W0&W1"};
+    return std::find(std::begin(kStores), std::end(kStores), body) != std::end(kStores);
+}
+
 }  // namespace
+
+std::string_view switchTypeName(int type) {
+    return type >= 0 && type < static_cast<int>(kSwitchTypes.size()) ? kSwitchTypes[type] : "";
+}
 
 bool parseStep(std::string_view word, Step& out) {
     for (const auto& [step, name] : kSteps) {
@@ -134,6 +256,21 @@ bool parseAdapterOptions(std::string_view knobs, AdapterOptions& out, std::strin
                                          rangeText(0, kMaxMs));
             out.holdEvery = static_cast<int>(every);
             out.holdMs = ms;
+        } else if (word == "perror") {
+            out.switchWrite = AdapterOptions::SwitchWrite::Error;
+        } else if (word == "psilent") {
+            out.switchWrite = AdapterOptions::SwitchWrite::Silent;
+        } else if (key == "model" && valued) {
+            if (val.empty())
+                return badValue(key, "some text");
+            out.model = std::string(val);
+        } else if (key == "noreply" || key == "noequals") {
+            // The ATI5 line has no "=" to leave out.
+            const auto last = key == "noreply" ? kQueries.end() : kQueries.end() - 1;
+            const std::string cmd = upper(std::string(val));
+            if (std::find(kQueries.begin(), last, cmd) == last)
+                return badValue(key, "one of " + joined(kQueries.begin(), last));
+            (key == "noreply" ? out.noReply : out.noEquals).insert(cmd);
         } else if (key == "mute") {
             if (!parseStep(val, out.mute))
                 return badValue(key, "one of atupg, y, transfer, n, at, ati0, ath3, atz");
@@ -144,7 +281,9 @@ bool parseAdapterOptions(std::string_view knobs, AdapterOptions& out, std::strin
     return true;
 }
 
-Adapter::Adapter(AdapterOptions opts) : opts_(std::move(opts)) {}
+Adapter::Adapter(AdapterOptions opts) : opts_(std::move(opts)) {
+    s_.pending = s_.stored = opts_.settings;
+}
 
 Adapter Adapter::forecast() const {
     Adapter a(opts_);
@@ -248,6 +387,8 @@ std::string Adapter::execute(const std::string& raw) {
             if (body == b)
                 reach(step);
     }
+    if (body == "Z")
+        s_.pending = s_.stored;
     if (body.empty() || body == "Z" || body == "H" || body == "H0" || body == "H3")
         return framed("OK");
     if (body == "E0" || body == "E1") {
@@ -261,7 +402,25 @@ std::string Adapter::execute(const std::string& raw) {
     }
     if (body == "UPG" && !other)
         return upgradeCommand();
+    if (auto reply = other ? std::nullopt : settingsCommand(body))
+        return *reply;
     return framed("ERROR");
+}
+
+std::optional<std::string> Adapter::settingsCommand(const std::string& body) {
+    const std::string cmd = "AT" + body;
+    if (auto line = queryLine(body, s_.pending, opts_.model, !opts_.noEquals.contains(cmd)))
+        return opts_.noReply.contains(cmd) ? "" : framed(*line) + framed("OK");
+    if (isStore(body)) {
+        s_.stored = s_.pending;
+        return framed("OK");
+    }
+    using SwitchWrite = AdapterOptions::SwitchWrite;
+    if (body.starts_with("P=") && opts_.switchWrite != SwitchWrite::Accept)
+        return opts_.switchWrite == SwitchWrite::Silent ? "" : framed("ERROR");
+    if (auto ok = applyWrite(body, s_.pending))
+        return framed(*ok ? "OK" : "ERROR");
+    return std::nullopt;
 }
 
 std::string Adapter::upgradeCommand() {

@@ -50,11 +50,37 @@
 //                   nothing more is received or answered
 // The line rate, hold-offs and vanishing take effect in the transports; the
 // adapter itself only counts firmware lines and marks itself vanished.
+//
+// Settings: queries are answered with one framed line, then "OK":
+//   ATP?                "P= 6:Euro ISDN" (switch type 0..27 and its name)
+//   ATSPID0?, ATSPID1?  "SPID0=<spid>", "SPID1=<spid>"
+//   AT&ZI0? ... AT&ZO1? "ZI0=<msn>,SUB=<sub>" (incoming 0/1, outgoing 0/1)
+//   ATSTBY?             "STBY=<seconds>"
+//   ATCODEC?            "CODEC=A_LAW" or "CODEC=U_LAW"
+//   AT&N?               "N=SPEECH" or "N=3.1K_AUDIO"
+//   ATI5                the model line
+// Writes answer "OK", or "ERROR" for a malformed value: ATP=<0..27>,
+// ATSPID0=<spid>, ATSPID1=<spid>, AT&ZI0=<msn>*<sub> (and ZI1, ZO0, ZO1; "*"
+// and the sub-address may be left out), ATSTBY=<0..255>, ATCODEC=0|1 (1:
+// u-law), AT&N0 (speech), AT&N1 (3.1K audio). SPIDs, MSNs and sub-addresses
+// are up to 20 digits, or none. Writes change the pending settings, which the
+// queries show; AT&W0&W1 (or AT&W, AT&W0, AT&W1) stores them, ATZ takes the
+// stored ones back. Another device answers all of these "ERROR".
+//   model=TEXT      the ATI5 line
+//   noreply=CMD     no line and no "OK" to that query (its echo still goes
+//                   out); CMD is one of the queries above, e.g. ATSTBY?
+//   noequals=CMD    that query's line without "=" (ATP? gives "P 6 Euro ISDN",
+//                   the others a blank for each "=")
+//   perror          "ERROR" to every ATP=
+//   psilent         no answer at all to ATP=
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +88,25 @@
 #include "platform/EventLoop.h"
 
 namespace isdnta::sim {
+
+struct AdapterSettings {
+    struct Number {
+        std::string msn;
+        std::string sub;
+        bool operator==(const Number&) const = default;
+    };
+    int switchType = 6;
+    std::array<std::string, 2> spid{};
+    std::array<Number, 2> incoming{{{"1234567", ""}, {"7654321", ""}}};
+    std::array<Number, 2> outgoing{{{"1234567", ""}, {"7654321", ""}}};
+    int standby = 5;  // seconds
+    bool uLaw = false;
+    bool audio31k = false;  // else speech
+    bool operator==(const AdapterSettings&) const = default;
+};
+
+// The name ATP? gives a switch type, 0..27.
+std::string_view switchTypeName(int type);
 
 struct AdapterOptions {
     enum class Mode { Adapter, Silent, OtherDevice };
@@ -82,6 +127,12 @@ struct AdapterOptions {
     int holdEvery = 0;      // firmware lines between hold-offs; 0: none
     Millis holdMs = 0;      // length of one hold-off
     long vanishAfter = -1;  // firmware lines before the device is gone; -1: never
+    std::string model = "KL3208 ISDN TA";
+    std::set<std::string> noReply{};   // queries, upper case
+    std::set<std::string> noEquals{};  // queries, upper case
+    enum class SwitchWrite { Accept, Error, Silent };
+    SwitchWrite switchWrite = SwitchWrite::Accept;
+    AdapterSettings settings{};  // stored at power-up
 };
 
 // Parses knob words such as "silent", "delay=50", "hold=100/40", "mute=y"
@@ -119,6 +170,10 @@ class Adapter {
     bool muted() const { return s_.muted; }
     bool vanished() const { return s_.vanished; }
 
+    // What the queries answer, and what AT&W0&W1 stored (ATZ goes back to it).
+    const AdapterSettings& pending() const { return s_.pending; }
+    const AdapterSettings& stored() const { return s_.stored; }
+
     // A copy that answers exactly as this one will, for a transport that must
     // know ahead what bytes still on their way will do (which lines are
     // firmware lines, when the device vanishes); it keeps no image and no
@@ -131,6 +186,8 @@ class Adapter {
     std::string execute(const std::string& line);
     std::string upgradeCommand();
     std::string firmwareLine(const std::string& line);
+    // nullopt: not a settings command.
+    std::optional<std::string> settingsCommand(const std::string& body);
     void reach(AdapterOptions::Step step);
     bool vanishDue(bool afterFirmwareLine) const;
 
@@ -149,6 +206,8 @@ class Adapter {
         long dataRecords = 0;
         long firmwareLines = 0;
         bool upgraded = false;
+        AdapterSettings pending;
+        AdapterSettings stored;
     };
     State s_;
     bool keepRecords_ = true;

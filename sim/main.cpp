@@ -88,6 +88,13 @@ void usage(std::FILE* to) {
         "  --image FILE      write the received firmware image (lowest to highest\n"
         "                    address, gaps 0xFF) to FILE when the termination record\n"
         "                    has arrived and every record was good\n"
+        "  --model TEXT      the ATI5 line (default \"KL3208 ISDN TA\")\n"
+        "  --noreply CMD     no line and no OK to that settings query, e.g. ATSTBY?\n"
+        "                    (ATP?, ATSPID0?, ATSPID1?, AT&ZI0?, AT&ZI1?, AT&ZO0?,\n"
+        "                    AT&ZO1?, ATSTBY?, ATCODEC?, AT&N?, ATI5); may repeat\n"
+        "  --noequals CMD    that query's line without \"=\" (not ATI5); may repeat\n"
+        "  --perror          answer ERROR to ATP=\n"
+        "  --psilent         answer nothing to ATP=\n"
         "  --knobs WORDS     the same as ISDNTA_COM<n>, e.g. sim,silent,delay=50\n"
         "  --link PATH       make PATH a symlink to the pseudo-terminal\n"
         "  --log FILE        write each command line received to FILE (not firmware)\n"
@@ -102,10 +109,14 @@ struct KnobFlag {
     bool valued;
 };
 constexpr KnobFlag kKnobFlags[] = {
-    {"--silent", "silent", false}, {"--other", "other", false}, {"--refuse", "refuse", false},
-    {"--dollar", "dollar", false}, {"--delay", "delay", true},  {"--chunk", "chunk", true},
-    {"--gap", "gap", true},        {"--baud", "baud", true},    {"--hold", "hold", true},
-    {"--vanish", "vanish", true},  {"--mute", "mute", true},
+    {"--silent", "silent", false},  {"--other", "other", false},
+    {"--refuse", "refuse", false},  {"--dollar", "dollar", false},
+    {"--delay", "delay", true},     {"--chunk", "chunk", true},
+    {"--gap", "gap", true},         {"--baud", "baud", true},
+    {"--hold", "hold", true},       {"--vanish", "vanish", true},
+    {"--mute", "mute", true},       {"--model", "model", true},
+    {"--noreply", "noreply", true}, {"--noequals", "noequals", true},
+    {"--perror", "perror", false},  {"--psilent", "psilent", false},
 };
 
 // Exits with status 2 on a bad command line.

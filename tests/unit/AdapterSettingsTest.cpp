@@ -1,0 +1,269 @@
+// The emulated adapter's settings: the queries the host reads after
+// detection, the writes, storing with AT&W0&W1 and going back with ATZ, and
+// the knobs that make a reply odd.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "sim/Adapter.h"
+
+namespace isdnta::sim {
+namespace {
+
+std::string framed(const std::string& s) {
+    return "\r\n" + s + "\r\n";
+}
+
+const std::string kOk = framed("OK");
+const std::string kError = framed("ERROR");
+
+AdapterOptions knobs(const std::string& words) {
+    AdapterOptions o;
+    std::string why;
+    EXPECT_TRUE(parseAdapterOptions(words, o, &why)) << why;
+    return o;
+}
+
+// What the adapter sends back to one command, its echo included.
+std::string ask(Adapter& a, const std::string& cmd) {
+    return a.receive(cmd + "\r");
+}
+
+// The answer to a query after its echo: the framed line and OK.
+std::string answer(const std::string& line) {
+    return framed(line) + kOk;
+}
+
+struct QueryCase {
+    std::string cmd;
+    std::string line;
+};
+
+void PrintTo(const QueryCase& c, std::ostream* os) {
+    *os << c.cmd;
+}
+
+class Query : public testing::TestWithParam<QueryCase> {};
+
+TEST_P(Query, AnswersTheDefaultsInOneFramedLine) {
+    const QueryCase& c = GetParam();
+    Adapter a;
+    EXPECT_EQ(ask(a, c.cmd), c.cmd + "\r" + answer(c.line));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Query,
+    testing::Values(QueryCase{"ATP?", "P= 6:Euro ISDN"}, QueryCase{"ATSPID0?", "SPID0="},
+                    QueryCase{"ATSPID1?", "SPID1="}, QueryCase{"AT&ZI0?", "ZI0=1234567,SUB="},
+                    QueryCase{"AT&ZI1?", "ZI1=7654321,SUB="},
+                    QueryCase{"AT&ZO0?", "ZO0=1234567,SUB="},
+                    QueryCase{"AT&ZO1?", "ZO1=7654321,SUB="}, QueryCase{"ATSTBY?", "STBY=5"},
+                    QueryCase{"ATCODEC?", "CODEC=A_LAW"}, QueryCase{"AT&N?", "N=SPEECH"},
+                    QueryCase{"ATI5", "KL3208 ISDN TA"}, QueryCase{"atp?", "P= 6:Euro ISDN"}));
+
+TEST(AdapterSettings, EverySwitchTypeHasAShortNameOfItsOwn) {
+    Adapter a;
+    std::set<std::string_view> names;
+    for (int type = 0; type <= 27; ++type) {
+        const std::string_view name = switchTypeName(type);
+        EXPECT_FALSE(name.empty()) << type;
+        EXPECT_LE(name.size(), 16u) << type;
+        EXPECT_EQ(name.find_first_of(":=,"), std::string_view::npos) << name;
+        names.insert(name);
+        ASSERT_EQ(ask(a, "ATP=" + std::to_string(type)),
+                  "ATP=" + std::to_string(type) + "\r" + kOk);
+        EXPECT_EQ(ask(a, "ATP?"),
+                  "ATP?\r" + answer("P= " + std::to_string(type) + ":" + std::string(name)));
+    }
+    EXPECT_EQ(names.size(), 28u);
+    EXPECT_EQ(switchTypeName(6), "Euro ISDN");
+    EXPECT_EQ(switchTypeName(12), "Japan");
+}
+
+struct WriteCase {
+    std::string write;
+    std::string query;
+    std::string line;  // the query's line after the write
+};
+
+void PrintTo(const WriteCase& c, std::ostream* os) {
+    *os << c.write;
+}
+
+class Write : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(Write, IsTakenAndShownByItsQuery) {
+    const WriteCase& c = GetParam();
+    Adapter a;
+    EXPECT_EQ(ask(a, c.write), c.write + "\r" + kOk);
+    EXPECT_EQ(ask(a, c.query), c.query + "\r" + answer(c.line));
+    EXPECT_EQ(a.stored(), AdapterSettings{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Write,
+                         testing::Values(WriteCase{"ATP=18", "ATP?", "P= 18:Euro NT"},
+                                         WriteCase{"ATP=0", "ATP?", "P= 0:Auto"},
+                                         WriteCase{"ATSPID0=01234567890123456789", "ATSPID0?",
+                                                   "SPID0=01234567890123456789"},
+                                         WriteCase{"ATSPID1=5551212", "ATSPID1?", "SPID1=5551212"},
+                                         WriteCase{"AT&ZI0=4711*12", "AT&ZI0?", "ZI0=4711,SUB=12"},
+                                         WriteCase{"AT&ZI1=*9", "AT&ZI1?", "ZI1=,SUB=9"},
+                                         WriteCase{"AT&ZO0=88", "AT&ZO0?", "ZO0=88,SUB="},
+                                         WriteCase{"AT&ZO1=99*", "AT&ZO1?", "ZO1=99,SUB="},
+                                         WriteCase{"ATSTBY=10", "ATSTBY?", "STBY=10"},
+                                         WriteCase{"ATSTBY=3", "ATSTBY?", "STBY=3"},
+                                         WriteCase{"ATCODEC=1", "ATCODEC?", "CODEC=U_LAW"},
+                                         WriteCase{"ATCODEC=0", "ATCODEC?", "CODEC=A_LAW"},
+                                         WriteCase{"AT&N1", "AT&N?", "N=3.1K_AUDIO"},
+                                         WriteCase{"AT&N0", "AT&N?", "N=SPEECH"}));
+
+class Malformed : public testing::TestWithParam<const char*> {};
+
+TEST_P(Malformed, IsRefusedAndChangesNothing) {
+    const std::string write = GetParam();
+    Adapter a;
+    EXPECT_EQ(ask(a, write), write + "\r" + kError);
+    EXPECT_EQ(a.pending(), AdapterSettings{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Malformed,
+                         testing::Values("ATP=-1", "ATP=28", "ATP=", "ATP=6x", "ATP= 6",
+                                         "ATSPID0=12a", "ATSPID1=012345678901234567890",
+                                         "AT&ZI0=12*3*4", "AT&ZI0=12a", "AT&ZO1=1*x", "AT&ZI2=1",
+                                         "ATSTBY=256", "ATSTBY=", "ATSTBY=five", "ATCODEC=2",
+                                         "ATCODEC=", "AT&N2", "AT&N", "AT&N?1"));
+
+TEST(AdapterSettings, AnEmptySpidClearsIt) {
+    Adapter a;
+    ask(a, "ATSPID0=123");
+    EXPECT_EQ(ask(a, "ATSPID0="), "ATSPID0=\r" + kOk);
+    EXPECT_EQ(ask(a, "ATSPID0?"), "ATSPID0?\r" + answer("SPID0="));
+}
+
+TEST(AdapterSettings, StoreKeepsPendingAndResetGoesBackToStored) {
+    const char* const writes[] = {"ATP=12",   "ATSPID1=42", "AT&ZO0=3*4",
+                                  "ATSTBY=7", "ATCODEC=1",  "AT&N1"};
+    Adapter a;
+    for (const char* w : writes)
+        ASSERT_EQ(ask(a, w), w + std::string("\r") + kOk);
+    const AdapterSettings written = a.pending();
+    EXPECT_EQ(written.switchType, 12);
+    EXPECT_EQ(written.spid[1], "42");
+    EXPECT_EQ(written.outgoing[0], (AdapterSettings::Number{"3", "4"}));
+    EXPECT_EQ(written.standby, 7);
+    EXPECT_TRUE(written.uLaw);
+    EXPECT_TRUE(written.audio31k);
+
+    // Unstored writes are lost on ATZ.
+    EXPECT_EQ(ask(a, "ATZ"), "ATZ\r" + kOk);
+    EXPECT_EQ(a.pending(), AdapterSettings{});
+    EXPECT_EQ(ask(a, "ATP?"), "ATP?\r" + answer("P= 6:Euro ISDN"));
+
+    for (const char* w : writes)
+        ask(a, w);
+    EXPECT_EQ(ask(a, "AT&W0&W1"), "AT&W0&W1\r" + kOk);
+    EXPECT_EQ(a.stored(), written);
+    ask(a, "ATP=1");
+    ask(a, "ATSTBY=9");
+    EXPECT_NE(a.pending(), written);
+    EXPECT_EQ(a.stored(), written);
+    ask(a, "ATZ");
+    EXPECT_EQ(a.pending(), written);
+    EXPECT_EQ(ask(a, "ATSTBY?"), "ATSTBY?\r" + answer("STBY=7"));
+}
+
+TEST(AdapterSettings, PowerUpSettingsAreStoredAndPending) {
+    AdapterOptions o;
+    o.settings.switchType = 27;
+    o.settings.incoming[1] = {"99", "1"};
+    Adapter a(o);
+    EXPECT_EQ(a.stored(), o.settings);
+    EXPECT_EQ(a.pending(), o.settings);
+    EXPECT_EQ(ask(a, "ATP?"), "ATP?\r" + answer("P= 27:Test Line"));
+    EXPECT_EQ(ask(a, "AT&ZI1?"), "AT&ZI1?\r" + answer("ZI1=99,SUB=1"));
+}
+
+struct KnobCase {
+    const char* words;
+    std::string cmd;
+    std::string after;  // what follows the echo
+    bool changesPending = false;
+};
+
+void PrintTo(const KnobCase& c, std::ostream* os) {
+    *os << c.words << " " << c.cmd;
+}
+
+class SettingsKnob : public testing::TestWithParam<KnobCase> {};
+
+TEST_P(SettingsKnob, ShapesTheAnswer) {
+    const KnobCase& c = GetParam();
+    Adapter a(knobs(c.words));
+    EXPECT_EQ(ask(a, c.cmd), c.cmd + "\r" + c.after);
+    EXPECT_EQ(a.pending() != AdapterSettings{}, c.changesPending);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsKnob,
+    testing::Values(KnobCase{"sim,model=KLX3308 ISDN TA", "ATI5", answer("KLX3308 ISDN TA")},
+                    KnobCase{"sim,noreply=ATSTBY?", "ATSTBY?", ""},
+                    KnobCase{"sim,noreply=ATSTBY?", "ATCODEC?", answer("CODEC=A_LAW")},
+                    KnobCase{"sim,noreply=atp?,noreply=ATI5", "ATI5", ""},
+                    KnobCase{"sim,noreply=atp?,noreply=ATI5", "ATP?", ""},
+                    KnobCase{"sim,noequals=ATP?", "ATP?", answer("P 6 Euro ISDN")},
+                    KnobCase{"sim,noequals=AT&ZI1?", "AT&ZI1?", answer("ZI1 7654321,SUB ")},
+                    KnobCase{"sim,noequals=AT&ZI1?", "AT&ZI0?", answer("ZI0=1234567,SUB=")},
+                    KnobCase{"sim,noequals=ATSTBY?", "ATSTBY?", answer("STBY 5")},
+                    KnobCase{"sim,perror", "ATP=6", kError},
+                    KnobCase{"sim,perror", "ATP?", answer("P= 6:Euro ISDN")},
+                    KnobCase{"sim,psilent", "ATP=6", ""},
+                    KnobCase{"sim,psilent", "ATSTBY=9", kOk, true},
+                    KnobCase{"sim,other", "ATP?", kError}, KnobCase{"sim,other", "ATI5", kError},
+                    KnobCase{"sim,other", "ATP=1", kError}));
+
+// A write the psilent and perror knobs swallow changes nothing either.
+TEST(AdapterSettings, RefusedSwitchTypeWritesChangeNothing) {
+    for (const char* words : {"perror", "psilent"}) {
+        Adapter a(knobs(words));
+        ask(a, "ATP=12");
+        EXPECT_EQ(a.pending().switchType, 6) << words;
+    }
+}
+
+struct BadKnob {
+    const char* words;
+    std::string error;
+};
+
+void PrintTo(const BadKnob& c, std::ostream* os) {
+    *os << c.words;
+}
+
+class BadSettingsKnob : public testing::TestWithParam<BadKnob> {};
+
+TEST_P(BadSettingsKnob, IsNamedWithItsRule) {
+    AdapterOptions o;
+    std::string why;
+    EXPECT_FALSE(parseAdapterOptions(GetParam().words, o, &why));
+    EXPECT_EQ(why, GetParam().error);
+}
+
+const std::string kQueries =
+    "ATP?, ATSPID0?, ATSPID1?, AT&ZI0?, AT&ZI1?, AT&ZO0?, AT&ZO1?, ATSTBY?, ATCODEC?, AT&N?";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadSettingsKnob,
+    testing::Values(
+        BadKnob{"sim,noreply=ATX?",
+                "adapter option noreply=ATX?: noreply must be one of " + kQueries + ", ATI5"},
+        BadKnob{"noreply=",
+                "adapter option noreply=: noreply must be one of " + kQueries + ", ATI5"},
+        BadKnob{"noequals=ATI5",
+                "adapter option noequals=ATI5: noequals must be one of " + kQueries},
+        BadKnob{"noequals=ATP", "adapter option noequals=ATP: noequals must be one of " + kQueries},
+        BadKnob{"model=", "adapter option model=: model must be some text"},
+        BadKnob{"model", "unknown adapter option: model"},
+        BadKnob{"perror=1", "unknown adapter option: perror=1"}));
+
+}  // namespace
+}  // namespace isdnta::sim
