@@ -1,6 +1,7 @@
 // The settings read-back: the parse of a log of replies, and the walk.
 #include <gtest/gtest.h>
 
+#include "support/AnsweringPorts.h"
 #include "support/Rig.h"
 
 namespace isdnta::test {
@@ -122,6 +123,84 @@ TEST_F(SettingsParse, RepliesWithoutEqualsAreSkippedForTheFirstSeven) {
     parse(logOf({{"ATSPID0?", "SPID0 0123"}, {"AT&ZI1?", "ZI1 123"}}));
     EXPECT_EQ(f->SPID1.Text(), "keep");
     EXPECT_EQ(f->MSN2.Text(), "keep");
+}
+
+// The scan finds the adapter on COM3 and reads its settings back.
+class ReadBack : public testing::Test {
+  protected:
+    ReadBack() : ports(loop), dialogs(loop) {
+        ports.replies = {{"ATI0", "ISDN TA test 1.0"},
+                         {"ATP?", "P= 12:Japan"},
+                         {"ATSPID0?", "SPID0=01234567890123"},
+                         {"ATSPID1?", "SPID1="},
+                         {"AT&ZI0?", "ZI0=1234567,SUB=12"},
+                         {"AT&ZI1?", "ZI1=7654321"},
+                         {"AT&ZO0?", "ZO0=,SUB=3"},
+                         {"AT&ZO1?", "ZO1=99,SUB="},
+                         {"ATSTBY?", "STBY=8"},
+                         {"ATCODEC?", "CODEC=U_LAW"},
+                         {"AT&N?", "N=SPEECH"},
+                         {"ATI5", "KL3208 ISDN TA"}};
+    }
+    ~ReadBack() override { form.reset(); }
+    void run() {
+        form = std::make_unique<TForm1>(loop, ports, dialogs, system, std::vector<std::string>{});
+        form->Comm1.setObserver([this](PortEvent e, int, std::string_view b) {
+            if (e == PortEvent::Tx && b.find('?') != std::string_view::npos)
+                queries.push_back(loop.now());
+            if (e == PortEvent::Tx && b == "ATI5\r")
+                queries.push_back(loop.now());
+            if (e == PortEvent::Close)
+                closedAt = loop.now();
+        });
+        form->FormCreate();
+        loop.runFor(30000);
+    }
+    VirtualLoop loop;
+    AnsweringPorts ports;
+    FakeDialogs dialogs;
+    FakeSystem system;
+    std::unique_ptr<TForm1> form;
+    std::vector<Millis> queries;
+    Millis closedAt = -1;
+};
+
+// Each "OK" moves the walk on 2 ms later, and replies split into small
+// deliveries still reach the tab whole.
+TEST_F(ReadBack, PacedByTheRepliesAndSplitRepliesParseWhole) {
+    ports.chunk = 3;
+    run();
+    TForm1& f = *form;
+    ASSERT_EQ(queries.size(), 12u);
+    EXPECT_LT(queries.back() - queries.front(), 1000);
+    EXPECT_EQ(f.CountryType.ItemIndex(), 12);
+    EXPECT_TRUE(f.Label6.Enabled());
+    EXPECT_EQ(f.SPID1.Text(), "01234567890123");
+    EXPECT_EQ(f.MSN1.Text(), "1234567");
+    EXPECT_EQ(f.SAD1.Text(), "12");
+    EXPECT_EQ(f.MSN2.Text(), "7654321");
+    EXPECT_EQ(f.MSN3.Text(), "");
+    EXPECT_EQ(f.SAD3.Text(), "3");
+    EXPECT_EQ(f.DialS.Text(), "8");
+    EXPECT_EQ(f.CodeC.ItemIndex(), 1);
+    EXPECT_EQ(f.CallC.ItemIndex(), 0);
+    EXPECT_TRUE(f.SetPots.Enabled());
+    EXPECT_EQ(f.state.SavedPots.SavedMSN[0], "1234567");
+    // The scan then closes the port and ends.
+    EXPECT_GT(closedAt, queries.back());
+    EXPECT_EQ(f.Panel14.Text(), "Select COM PORT and FILE,Press [UPGRADE]...");
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// Without "OK" each line waits out the walk's 1000 ms.
+TEST_F(ReadBack, PacedByTheIntervalWhenNoOkComes) {
+    ports.noOk = true;
+    run();
+    ASSERT_EQ(queries.size(), 12u);
+    for (std::size_t i = 1; i < queries.size(); ++i)
+        EXPECT_EQ(queries[i] - queries[i - 1], 1000) << i;
+    EXPECT_EQ(form->CountryType.ItemIndex(), 12);  // the replies still count
+    EXPECT_EQ(closedAt, queries.back() + 100);
 }
 
 TEST(SettingsWalk, ATickOutsideTheReadBackEndsTheWalk) {

@@ -1,55 +1,11 @@
 // The settings write from the OK buttons, and the POTS panel, in virtual time.
 #include <gtest/gtest.h>
 
+#include "support/AnsweringPorts.h"
 #include "support/Rig.h"
 
 namespace isdnta::test {
 namespace {
-
-// A device that answers every command line with OK (or ERROR for the ones
-// listed), 20 ms after its CR.
-struct AnsweringPorts : PortProvider {
-    explicit AnsweringPorts(EventLoop& l) : loop(l) {}
-    struct Conn : PortConnection {
-        Conn(AnsweringPorts& p, Sink s) : ports(p), sink(std::move(s)) {}
-        ~Conn() override { ports.unsentAtClose = outQueue(); }
-        void write(std::string_view bytes) override {
-            const Millis now = ports.loop.now();
-            freeAt = std::max(freeAt, now) + static_cast<Millis>(bytes.size()) * ports.msPerByte;
-            for (char c : bytes) {
-                if (c != '\r') {
-                    line += c;
-                    continue;
-                }
-                ports.received.push_back(line);
-                const bool refused = ports.refuse.count(line.substr(0, line.find('='))) > 0;
-                const std::string reply = line + "\r\r\n" + (refused ? "ERROR" : "OK") + "\r\n";
-                ports.loop.arm(20, [s = sink, reply] { s(reply); });
-                line.clear();
-            }
-        }
-        void purgeRx() override {}
-        int outQueue() const override {
-            const Millis left = freeAt - ports.loop.now();
-            return left <= 0 ? 0 : static_cast<int>((left + ports.msPerByte - 1) / ports.msPerByte);
-        }
-        AnsweringPorts& ports;
-        Sink sink;
-        std::string line;
-        Millis freeAt = 0;
-    };
-    std::unique_ptr<PortConnection> open(int port, Sink sink) override {
-        if (port != 3 || busy)
-            return nullptr;
-        return std::make_unique<Conn>(*this, std::move(sink));
-    }
-    EventLoop& loop;
-    std::vector<std::string> received;
-    std::set<std::string> refuse;  // command fields answered ERROR, e.g. "ATP"
-    bool busy = false;
-    Millis msPerByte = 0;    // a slow line; 0: bytes leave at once
-    int unsentAtClose = -1;  // bytes still queued when the port closed
-};
 
 class SettingsWrite : public testing::Test {
   protected:
