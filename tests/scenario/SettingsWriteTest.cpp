@@ -224,5 +224,40 @@ TEST_F(SettingsWrite, EuropeanSwitchTypesGreyTheSpidLabels) {
     }
 }
 
+// Against the emulated adapter: the scan reads its settings back, the user
+// changes some, OK writes them all and the adapter stores them.
+TEST(SettingsRoundTrip, ReadEditWriteAndStore) {
+    Rig rig;
+    auto& adapter = rig.ports.add(2);
+    TForm1& f = rig.start();
+    rig.loop.runFor(20000);
+    ASSERT_EQ(f.ComPort.Text(), "COM2");
+    EXPECT_EQ(f.CountryType.ItemIndex(), adapter.stored().switchType);
+    EXPECT_FALSE(f.Label6.Enabled());  // Euro ISDN needs no SPIDs
+    EXPECT_EQ(f.MSN1.Text(), adapter.stored().incoming[0].msn);
+    EXPECT_EQ(f.DialS.Text(), "5");
+
+    f.CountryType.userSelect(12);
+    f.SPID1.userEdit("0123456789");
+    f.SetPots.userClick();
+    f.DialS.userSelect(5);  // 8 s
+    f.CodeC.userSelect(1);
+    f.MSN2.userEdit("555");
+    f.SAD2.userEdit("7");
+    f.Button2.userClick();
+    rig.loop.runFor(20000);
+
+    EXPECT_TRUE(rig.dialogs.shown.empty());
+    EXPECT_FALSE(f.Comm1.isOpen());
+    const auto& stored = adapter.stored();
+    EXPECT_EQ(stored.switchType, 12);
+    EXPECT_EQ(stored.spid[0], "0123456789");
+    EXPECT_EQ(stored.standby, 8);
+    EXPECT_TRUE(stored.uLaw);
+    EXPECT_EQ(stored.incoming[1].msn, "555");
+    EXPECT_EQ(stored.incoming[1].sub, "7");
+    EXPECT_EQ(stored, adapter.pending());
+}
+
 }  // namespace
 }  // namespace isdnta::test
