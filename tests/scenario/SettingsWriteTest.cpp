@@ -81,6 +81,16 @@ TEST_F(SettingsWrite, StoreCommandIsOnTheWireBeforeThePortCloses) {
     EXPECT_EQ(ports.unsentAtClose, 0);
 }
 
+// The acknowledgement is the matcher's: an "OK" split across deliveries
+// still counts.
+TEST_F(SettingsWrite, SplitOkStillAcknowledgesTheSwitchType) {
+    ports.chunk = 1;
+    f->Button3.userClick();
+    loop.runFor(30000);
+    EXPECT_EQ(ports.received.size(), 12u);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
 // Unselected lists send -1 for the switch type, 0 for the codec, AT&N0.
 TEST_F(SettingsWrite, NothingSelectedSendsTheDefaults) {
     f->CountryType.setItemIndex(-1);
