@@ -413,6 +413,7 @@ std::optional<std::string> Adapter::settingsCommand(const std::string& body) {
         return opts_.noReply.contains(cmd) ? "" : framed(*line) + framed("OK");
     if (isStore(body)) {
         s_.stored = s_.pending;
+        ++s_.stores;
         return framed("OK");
     }
     using SwitchWrite = AdapterOptions::SwitchWrite;

@@ -173,6 +173,8 @@ class Adapter {
     // What the queries answer, and what AT&W0&W1 stored (ATZ goes back to it).
     const AdapterSettings& pending() const { return s_.pending; }
     const AdapterSettings& stored() const { return s_.stored; }
+    // How many times the settings were stored, for a transport that saves them.
+    long storeCount() const { return s_.stores; }
 
     // A copy that answers exactly as this one will, for a transport that must
     // know ahead what bytes still on their way will do (which lines are
@@ -208,6 +210,7 @@ class Adapter {
         bool upgraded = false;
         AdapterSettings pending;
         AdapterSettings stored;
+        long stores = 0;
     };
     State s_;
     bool keepRecords_ = true;

@@ -30,13 +30,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "sim/Adapter.h"
 #include "sim/LinePacer.h"
+#include "sim/SettingsFile.h"
 
 namespace {
 
@@ -65,6 +68,7 @@ struct Options {
     std::string link;
     std::string log;
     std::string image;
+    std::string settings;
 };
 
 void usage(std::FILE* to) {
@@ -98,6 +102,11 @@ void usage(std::FILE* to) {
         "  --knobs WORDS     the same as ISDNTA_COM<n>, e.g. sim,silent,delay=50\n"
         "  --link PATH       make PATH a symlink to the pseudo-terminal\n"
         "  --log FILE        write each command line received to FILE (not firmware)\n"
+        "  --settings FILE   take the stored settings from FILE if it exists, and\n"
+        "                    write them to FILE whenever AT&W stores them; one\n"
+        "                    key=value a line: switchtype, spid0, spid1, zi0, zi1,\n"
+        "                    zo0, zo1 (msn*sub), standby, codec (alaw|ulaw),\n"
+        "                    calltype (speech|audio31k)\n"
         "Prints the pseudo-terminal's path; ends on SIGINT or SIGTERM.\n",
         to);
 }
@@ -165,8 +174,22 @@ Options parseArgs(int argc, char** argv) {
             o.log = value();
         } else if (a == "--image") {
             o.image = value();
+        } else if (a == "--settings") {
+            o.settings = value();
         } else {
             bad("unknown option: " + a);
+        }
+    }
+    if (!o.settings.empty()) {
+        std::ifstream in(o.settings);
+        if (in) {
+            std::ostringstream text;
+            text << in.rdbuf();
+            std::string why;
+            if (!isdnta::sim::parseSettingsFile(text.str(), o.adapter.settings, &why)) {
+                std::fprintf(stderr, "isdnta-sim: %s: %s\n", o.settings.c_str(), why.c_str());
+                std::exit(2);
+            }
         }
     }
     return o;
@@ -197,7 +220,19 @@ void removeLink(const std::string& target, const std::string& link) {
         ::unlink(link.c_str());
 }
 
-// Whole, or not at all: a reader never sees half an image.
+// Whole, or not at all: a reader never sees half a file.
+bool writeWhole(const std::string& path, const void* data, std::size_t size) {
+    const std::string part = path + ".part";
+    std::FILE* f = std::fopen(part.c_str(), "wb");
+    bool ok = f && std::fwrite(data, 1, size, f) == size;
+    ok = f && std::fclose(f) == 0 && ok;
+    if (!ok || std::rename(part.c_str(), path.c_str()) != 0) {
+        std::fprintf(stderr, "isdnta-sim: %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
 bool writeImage(const std::string& path, const isdnta::sim::Adapter& adapter) {
     const auto& image = adapter.image();
     if (!image.empty() && image.rbegin()->first - image.begin()->first >= kMaxImageBytes) {
@@ -206,15 +241,7 @@ bool writeImage(const std::string& path, const isdnta::sim::Adapter& adapter) {
         return false;
     }
     const std::vector<std::uint8_t> flat = adapter.flatImage();
-    const std::string part = path + ".part";
-    std::FILE* f = std::fopen(part.c_str(), "wb");
-    bool ok = f && std::fwrite(flat.data(), 1, flat.size(), f) == flat.size();
-    ok = f && std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(part.c_str(), path.c_str()) != 0) {
-        std::fprintf(stderr, "isdnta-sim: %s: %s\n", path.c_str(), std::strerror(errno));
-        return false;
-    }
-    return true;
+    return writeWhole(path, flat.data(), flat.size());
 }
 
 class Server {
@@ -224,7 +251,8 @@ class Server {
           adapter_(o.adapter),
           pacer_(o.adapter.baud),
           log_(log),
-          imagePath_(o.image) {}
+          imagePath_(o.image),
+          settingsPath_(o.settings) {}
 
     int run(const sigset_t& waitMask) {
         char buf[4096];
@@ -302,6 +330,11 @@ class Server {
                 return;
             if (!imagePath_.empty() && adapter_.upgraded() != imageWritten_)
                 imageWritten_ = adapter_.upgraded() && writeImage(imagePath_, adapter_);
+            if (!settingsPath_.empty() && adapter_.storeCount() != stores_) {
+                stores_ = adapter_.storeCount();
+                const std::string text = isdnta::sim::formatSettingsFile(adapter_.stored());
+                writeWhole(settingsPath_, text.data(), text.size());
+            }
             const long lines = adapter_.firmwareLines();
             if (o.holdEvery > 0 && o.holdMs > 0 && lines != before && lines % o.holdEvery == 0) {
                 holdUntil_ = nowMs() + o.holdMs;
@@ -361,6 +394,8 @@ class Server {
     std::FILE* log_;
     std::string imagePath_;
     bool imageWritten_ = false;
+    std::string settingsPath_;
+    long stores_ = 0;
     std::string line_;
     std::string in_;  // read, not yet taken by the adapter
     Millis holdUntil_ = 0;

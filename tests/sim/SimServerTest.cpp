@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -134,6 +135,38 @@ TEST_F(SimServer, VanishesAndHangsUp) {
     pollfd p{fd_, POLLIN, 0};
     ASSERT_EQ(::poll(&p, 1, 20000), 1);
     EXPECT_TRUE(p.revents & POLLHUP);
+}
+
+// AT&W0&W1 saves the stored settings; a restarted adapter comes up with them.
+TEST_F(SimServer, SavesStoredSettingsAndLoadsThemAtStart) {
+    start({"--settings", path("settings.txt")});
+    send("ATP=12\r");
+    waitFor("ATP=12\r\r\nOK\r\n");
+    EXPECT_FALSE(std::filesystem::exists(path("settings.txt"))) << "saved before the store";
+    send("AT&W0&W1\r");
+    waitFor("AT&W0&W1\r\r\nOK\r\n");
+    const auto lines = fileLines("settings.txt");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "switchtype=12"), lines.end());
+    EXPECT_FALSE(std::filesystem::exists(path("settings.txt.part")));
+
+    ::close(fd_);
+    fd_ = -1;
+    sim_.reset();
+    received_.clear();
+    start({"--settings", path("settings.txt")});
+    send("ATP?\r");
+    EXPECT_NE(waitFor("\r\nOK\r\n").find("P= 12:"), std::string::npos) << received_;
+}
+
+TEST(SimServerOptions, ABadSettingsFileIsRefusedWithStatusTwo) {
+    char tmpl[] = "/tmp/isdnta-sim-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string file = std::string(tmpl) + "/settings.txt";
+    std::ofstream(file) << "switchtype=6\ncodec=pcm\n";
+    ChildProcess sim({ISDNTA_SIM_BIN, "--settings", file}, {}, {true, {}});
+    EXPECT_EQ(sim.waitExit(kWait), 2);
+    EXPECT_EQ(sim.readLine(1s), std::nullopt) << "no terminal offered";
+    std::filesystem::remove_all(tmpl);
 }
 
 TEST(SimServerOptions, BadValuesAreRefusedWithStatusTwo) {
