@@ -306,7 +306,7 @@ TEST_F(UpgradeRun, OutputQueueThatNeverDrainsStopsTheRun) {
 // A port whose output never leaves, as behind CTS held off for good.
 struct StuckPorts : PortProvider {
     struct Conn : PortConnection {
-        explicit Conn(int& queued) : queued(queued) {}
+        explicit Conn(int& count) : queued(count) {}
         void write(std::string_view bytes) override { queued += static_cast<int>(bytes.size()); }
         void purgeRx() override {}
         int outQueue() const override { return queued; }
