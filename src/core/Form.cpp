@@ -1,5 +1,6 @@
 #include "core/Form.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/CommandLine.h"
@@ -68,6 +69,14 @@ void TForm1::installDialogueHandler() {
 void TForm1::Repaint() {
     if (repaint)
         repaint();
+}
+
+void TForm1::writeBytes(const std::string& bytes) {
+    // CommWrite takes a 16-bit count; a longer line goes out in pieces.
+    for (std::size_t at = 0; at < bytes.size(); at += 65535) {
+        const std::size_t n = std::min<std::size_t>(65535, bytes.size() - at);
+        Comm1.CommWrite(bytes.data() + at, static_cast<std::uint16_t>(n));
+    }
 }
 
 void TForm1::FormCreate() {

@@ -72,7 +72,8 @@ struct SavedPotsRec {
 // The form state record: zero at start, touched only on the main thread.
 struct FormState {
     static constexpr std::size_t kRxSize = 47000;
-    static constexpr int kRxLimit = 9999;  // highest index the receive handlers write
+    static constexpr int kRxLimit = 9999;         // highest index the receive handlers write
+    static constexpr std::size_t kCmdLimit = 80;  // a command, its CR included
 
     std::uint8_t RunMode = 0;
     std::uint8_t PortOpen = 0;
@@ -202,6 +203,7 @@ class TForm1 {
     std::optional<std::string> settingsRefusal();
     std::string settingCommand(const std::string& field);
     void endSettingsWrite();
+    void returnTimer1ToScan();
     Transfer sendLines(const std::string& path, int kind,
                        const std::function<bool(const std::string&)>& sendLine);
     void writeBytes(const std::string& bytes);

@@ -1,7 +1,6 @@
 // The script runner: one script line per step. Timer1 starts the first step
 // (SendCMD); in each step Timer3 looks once at the reply (CheckResponse) and
 // Timer2 ends the step, judges it by ExpectMet and starts the next (Timer2C).
-#include <algorithm>
 #include <string_view>
 
 #include "core/Form.h"
@@ -20,10 +19,6 @@ constexpr Millis kLookAfterAnswer = 6000;  // after "Y" or "N"
 constexpr Millis kEarlyEnd = 300;
 constexpr Millis kIdleInterval = 6000;
 constexpr int kFileLine = 2;  // where "$" sends the run
-
-bool startsWith(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
-}
 
 }  // namespace
 
@@ -48,14 +43,6 @@ void TForm1::stopRun() {
     state.ScriptLine = 0;
     // The log and later scans need the dialogue handler back.
     installDialogueHandler();
-}
-
-void TForm1::writeBytes(const std::string& bytes) {
-    // CommWrite takes a 16-bit count; a longer line goes out in pieces.
-    for (std::size_t at = 0; at < bytes.size(); at += 65535) {
-        const std::size_t n = std::min<std::size_t>(65535, bytes.size() - at);
-        Comm1.CommWrite(bytes.data() + at, static_cast<std::uint16_t>(n));
-    }
 }
 
 void TForm1::SendCMD() {
@@ -86,9 +73,9 @@ void TForm1::SendCMD() {
     std::string& cmd = state.CmdText;
     if (cmd == "AT")
         loop.sleep(kBareAtWait);
-    if (startsWith(cmd, "ATI3") || startsWith(cmd, "ATI0"))
+    if (cmd.starts_with("ATI3") || cmd.starts_with("ATI0"))
         Memo1.clear();
-    if (startsWith(cmd, "AT"))
+    if (cmd.starts_with("AT"))
         cmd += '\r';
     if (cmd == "Y") {
         Panel14.setText(state.Msg[14]);
@@ -96,7 +83,7 @@ void TForm1::SendCMD() {
     }
     if (cmd == "N")
         cmd += '\r';
-    if (startsWith(cmd, "ATI0"))
+    if (cmd.starts_with("ATI0"))
         installDialogueHandler();
 
     const std::string_view head = std::string_view(cmd).substr(0, 5);
@@ -119,7 +106,7 @@ void TForm1::SendCMD() {
         state.ScriptActive = 0;
     }
     Timer2.setInterval(head == "DELAY" ? kDelayTimeout : kStepTimeout);
-    Timer3.setInterval(startsWith(cmd, "Y") || startsWith(cmd, "N") ? kLookAfterAnswer : kLook);
+    Timer3.setInterval(cmd.starts_with("Y") || cmd.starts_with("N") ? kLookAfterAnswer : kLook);
     if (awaited == "NO")
         state.ExpectMet = 1;
     else
@@ -137,9 +124,9 @@ void TForm1::CheckResponse() {
     bool finished = false;
     for (const auto& word : ResponseList.Items())
         finished = finished || SearchString(word);
-    if (finished && !startsWith(cmd, "Y"))
+    if (finished && !cmd.starts_with("Y"))
         Timer2.setInterval(kEarlyEnd);
-    if (startsWith(cmd, "ATUPG")) {
+    if (cmd.starts_with("ATUPG")) {
         if (SearchString("Y/N"))
             Timer2.setInterval(kEarlyEnd);
         if (SearchString("$")) {
@@ -147,7 +134,7 @@ void TForm1::CheckResponse() {
             Timer2.setInterval(kEarlyEnd);
         }
     }
-    if (startsWith(cmd, "Y") && SearchString("$")) {
+    if (cmd.starts_with("Y") && SearchString("$")) {
         state.ScriptLine = kFileLine;
         Timer2.setInterval(kEarlyEnd);
     }
@@ -158,7 +145,7 @@ void TForm1::Timer2C() {
     Timer2.setEnabled(false);
     Timer3.setEnabled(false);
     Timer1.setInterval(kIdleInterval);
-    if (startsWith(state.CmdText, "SEND1"))
+    if (state.CmdText.starts_with("SEND1"))
         state.ExpectMet = 1;
     if (state.ExpectMet == 0) {
         Panel14.setText(state.Msg[5]);

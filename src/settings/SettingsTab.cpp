@@ -10,7 +10,7 @@ namespace isdnta {
 namespace {
 
 // A finished command holds at most this many characters, its CR included.
-constexpr std::size_t kCommandLimit = 80;
+constexpr std::size_t kCommandLimit = FormState::kCmdLimit;
 
 bool hasControlCharacter(const std::string& s) {
     for (const unsigned char c : s)

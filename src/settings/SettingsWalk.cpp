@@ -1,8 +1,6 @@
 // The settings walk on Timer1: one script line per tick, paced by the
 // replies (the matcher cuts Timer1 to 2 ms) or by its 1000 ms interval; after
 // the read script's last line the replies in the log are parsed.
-#include <string_view>
-
 #include "core/CommandLine.h"
 #include "core/Form.h"
 #include "dialogue/Script.h"
@@ -13,17 +11,11 @@ namespace isdnta {
 namespace {
 
 constexpr Millis kLineInterval = 1000;
-constexpr Millis kScanInterval = 100;
-constexpr std::size_t kCommandLimit = 80;
 constexpr int kSwitchTypes = 28;
 constexpr int kFirstStandby = 3;
 constexpr int kLastStandby = 10;
-constexpr int kRepliesWithoutEquals = 7;
-constexpr Millis kStoreDrain = 2000;  // from this line on a reply needs no "="
-
-bool startsWith(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
-}
+constexpr int kRepliesWithoutEquals = 7;  // from this line on a reply needs no "="
+constexpr Millis kStoreDrain = 2000;
 
 }  // namespace
 
@@ -54,14 +46,14 @@ void TForm1::GetSetCMD() {
         }
         state.CmdText = settingCommand(state.CmdText);
     }
-    state.CmdText = (state.CmdText + '\r').substr(0, kCommandLimit);
+    state.CmdText = (state.CmdText + '\r').substr(0, FormState::kCmdLimit);
     if (awaited == "NO")
         state.ExpectMet = 1;
     else
         WaitString(awaited);
     writeBytes(state.CmdText);
     ++state.ScriptLine;
-    if (startsWith(state.CmdText, "AT&N"))
+    if (state.CmdText.starts_with("AT&N"))
         Button4.setVisible(false);
     if (state.ScriptLine <= last) {
         Timer1.setInterval(kLineInterval);
@@ -105,18 +97,14 @@ void TForm1::endSettingsWrite() {
     // "AT&W0&W1" must be on the wire before the port closes, since closing
     // drops what has not left; a line held off for good gives up in the end.
     Comm1.CommWaitSent(kStoreDrain);
-    setTimerHandler(Timer1, "Timer1Timer", &TForm1::Timer1Timer);
-    Timer1.setInterval(kScanInterval);
-    Timer1.setEnabled(true);
+    returnTimer1ToScan();
     Comm1.CommClose();
 }
 
 void TForm1::endSettingsWalk() {
     Comm1.CommClose();
     Button4.setVisible(false);
-    setTimerHandler(Timer1, "Timer1Timer", &TForm1::Timer1Timer);
-    Timer1.setInterval(kScanInterval);
-    Timer1.setEnabled(true);
+    returnTimer1ToScan();
 }
 
 void TForm1::GetSetCMDP() {
@@ -136,8 +124,12 @@ void TForm1::GetSetCMDP() {
     saved.SavedCallType = CallC.ItemIndex();
     saved.SavedMSN = {MSN1.Text(), MSN2.Text(), MSN3.Text(), MSN4.Text()};
     saved.SavedSAD = {SAD1.Text(), SAD2.Text(), SAD3.Text(), SAD4.Text()};
+    returnTimer1ToScan();
+}
+
+void TForm1::returnTimer1ToScan() {
     setTimerHandler(Timer1, "Timer1Timer", &TForm1::Timer1Timer);
-    Timer1.setInterval(kScanInterval);
+    Timer1.setInterval(100);
     Timer1.setEnabled(true);
 }
 
