@@ -40,19 +40,21 @@
 
 namespace isdnta {
 
-// Every control the handlers name, in design order.
-// clang-format's own layout of this list does not settle, so it is kept by hand.
+// Every control the handlers name, in design order: a line per part of the window.
 // clang-format off
-#define ISDNTA_FORM_CONTROLS(X)                                                                    \
-    X(Form1) X(TabUpGrade) X(PageUpgrade) X(Firmware) X(Label1) X(ComPort) X(SpeedButton1)         \
-    X(SpeedButton2) X(Language) X(Label3) X(Edit1) X(Label2) X(Edit2) X(Label4) X(Progress)        \
-    X(Panel1) X(Panel13) X(Panel5) X(Panel11) X(Panel7) X(Panel12) X(Panel9) X(Panel14)            \
-    X(Memo1) X(UPGRADE) X(Cancel) X(ListBox1) X(ListBox2) X(ListBox3) X(ListBox4)                  \
-    X(ResponseList) X(ListBox5) X(ListBox6) X(PageSetting) X(Label5) X(CountryType) X(Label6)      \
-    X(SPID1) X(Label7) X(SPID2) X(SetPots) X(Button3) X(Button5) X(PotsSet) X(Label8) X(DialS)     \
-    X(Label9) X(CodeC) X(CallC) X(Pots1) X(Pots2) X(Label20) X(Label21) X(Label10) X(Label11)      \
-    X(Label12) X(Label13) X(Label14) X(Label15) X(Label16) X(Label17) X(Label18) X(Label19)        \
-    X(MSN1) X(SAD1) X(MSN2) X(SAD2) X(MSN3) X(SAD3) X(MSN4) X(SAD4) X(Button2) X(Button1)          \
+#define ISDNTA_FORM_CONTROLS(X)                                                             \
+    X(Form1) X(TabUpGrade) X(PageUpgrade) X(Firmware)                                       \
+    X(Label1) X(ComPort) X(SpeedButton1) X(SpeedButton2) X(Language)                        \
+    X(Label3) X(Edit1) X(Label2) X(Edit2) X(Label4) X(Progress)                             \
+    X(Panel1) X(Panel13) X(Panel5) X(Panel11) X(Panel7) X(Panel12) X(Panel9) X(Panel14)     \
+    X(Memo1) X(UPGRADE) X(Cancel)                                                           \
+    X(ListBox1) X(ListBox2) X(ListBox3) X(ListBox4) X(ResponseList) X(ListBox5) X(ListBox6) \
+    X(PageSetting) X(Label5) X(CountryType) X(Label6) X(SPID1) X(Label7) X(SPID2)           \
+    X(SetPots) X(Button3) X(Button5)                                                        \
+    X(PotsSet) X(Label8) X(DialS) X(Label9) X(CodeC) X(CallC) X(Pots1) X(Pots2)             \
+    X(Label20) X(Label21) X(Label10) X(Label11) X(Label12) X(Label13)                       \
+    X(Label14) X(Label15) X(Label16) X(Label17) X(Label18) X(Label19)                       \
+    X(MSN1) X(SAD1) X(MSN2) X(SAD2) X(MSN3) X(SAD3) X(MSN4) X(SAD4) X(Button2) X(Button1)   \
     X(Button4)
 // clang-format on
 

@@ -69,10 +69,19 @@ void ControlView::watchMouse(QWidget* target) {
     target->installEventFilter(this);
 }
 
+namespace {
+
+// The event as a left-button mouse event; only for a type checked to be one.
+const QMouseEvent* leftButton(const QEvent* event) {
+    const auto* me = static_cast<const QMouseEvent*>(event);
+    return me->button() == Qt::LeftButton ? me : nullptr;
+}
+
+}  // namespace
+
 bool ControlView::eventFilter(QObject* watched, QEvent* event) {
     if (watched != mouseTarget_ || !mouseTarget_)
         return false;
-    auto* me = static_cast<QMouseEvent*>(event);
     switch (event->type()) {
         case QEvent::Enter:
             mouseTarget_->setCursor(control_.onClick ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -84,12 +93,12 @@ bool ControlView::eventFilter(QObject* watched, QEvent* event) {
             // The release that ends a double click is not another click.
             if (std::exchange(afterDoubleClick_, false))
                 break;
-            if (me->button() == Qt::LeftButton &&
-                mouseTarget_->rect().contains(me->position().toPoint()))
+            if (const QMouseEvent* me = leftButton(event);
+                me && mouseTarget_->rect().contains(me->position().toPoint()))
                 input([this] { control_.userClick(); });
             break;
         case QEvent::MouseButtonDblClick:
-            if (me->button() == Qt::LeftButton) {
+            if (leftButton(event)) {
                 afterDoubleClick_ = true;
                 input([this] { control_.userDblClick(); });
                 return control_.onDblClick != nullptr;
