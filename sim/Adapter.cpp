@@ -18,6 +18,7 @@ using Step = AdapterOptions::Step;
 constexpr long long kMaxMs = 600000;
 constexpr long long kMaxCount = 10000000;
 constexpr long long kMaxBaud = 4000000;
+constexpr long long kMaxReply = 1000000;
 // The longest record: 'S', type, and 255 bytes after the count byte.
 constexpr std::size_t kMaxRecordLine = 2 + 2 * 256;
 
@@ -36,10 +37,6 @@ std::string upper(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return s;
-}
-
-std::string framed(const std::string& text) {
-    return "\r\n" + text + "\r\n";
 }
 
 bool parseNumber(std::string_view s, long long lo, long long hi, long long& out) {
@@ -256,6 +253,22 @@ bool parseAdapterOptions(std::string_view knobs, AdapterOptions& out, std::strin
                                          rangeText(0, kMaxMs));
             out.holdEvery = static_cast<int>(every);
             out.holdMs = ms;
+        } else if (key == "vanishon") {
+            if (val.empty())
+                return badValue(key, "the beginning of a command, e.g. ATI3");
+            out.vanishOn = upper(std::string(val));
+        } else if (key == "noise") {
+            unsigned byte = 0;
+            const auto [p, ec] = std::from_chars(val.data(), val.data() + val.size(), byte, 16);
+            if (val.size() != 2 || ec != std::errc() || p != val.data() + val.size())
+                return badValue(key, "a byte in hex, 00..FF");
+            out.noise = static_cast<int>(byte);
+        } else if (word == "nolineends") {
+            out.lineEnds = false;
+        } else if (key == "bigreply") {
+            if (!number(0, kMaxReply))
+                return outOfRange(0, kMaxReply);
+            out.bigReply = static_cast<std::size_t>(n);
         } else if (word == "perror") {
             out.switchWrite = AdapterOptions::SwitchWrite::Error;
         } else if (word == "psilent") {
@@ -322,9 +335,10 @@ std::string Adapter::receive(std::string_view bytes) {
             }
             if (!s_.muted)
                 out += reply;
+            const bool gone = vanishDue(firmware, s_.line);
             s_.line.clear();
             s_.lineTooLong = false;
-            if (vanishDue(firmware)) {
+            if (gone) {
                 // Gone before it could answer this line.
                 s_.vanished = true;
                 out.resize(before);
@@ -343,10 +357,38 @@ std::string Adapter::receive(std::string_view bytes) {
     return out;
 }
 
-// After a firmware line, or as the firmware phase begins (vanish=0).
-bool Adapter::vanishDue(bool afterFirmwareLine) const {
+// After a firmware line, or as the firmware phase begins (vanish=0); or
+// after the command line that vanishon names.
+bool Adapter::vanishDue(bool afterFirmwareLine, const std::string& line) const {
+    if (!afterFirmwareLine && !opts_.vanishOn.empty() && upper(line).starts_with(opts_.vanishOn))
+        return true;
     return (afterFirmwareLine || s_.phase == Phase::Firmware) && opts_.vanishAfter >= 0 &&
            s_.firmwareLines >= opts_.vanishAfter;
+}
+
+std::string Adapter::framed(const std::string& text) const {
+    const std::string noise = opts_.noise < 0 ? "" : std::string(1, static_cast<char>(opts_.noise));
+    const std::string end = opts_.lineEnds ? "\r\n" : "";
+    return end + noise + text + end;
+}
+
+// Padded to bigReply bytes with lines of digits before the line.
+std::string Adapter::identification(const std::string& line) const {
+    const std::string tail = framed(line) + framed("OK");
+    const std::size_t overhead = framed("").size();
+    std::string pad;
+    while (pad.size() + tail.size() < opts_.bigReply) {
+        const std::size_t room = opts_.bigReply - tail.size() - pad.size();
+        if (room <= overhead) {
+            pad.append(room, ' ');
+            break;
+        }
+        std::string digits;
+        for (std::size_t i = 0; i < std::min<std::size_t>(78, room - overhead); ++i)
+            digits += static_cast<char>('0' + i % 10);
+        pad += framed(digits);
+    }
+    return pad + tail;
 }
 
 void Adapter::reach(Step step) {
@@ -398,7 +440,7 @@ std::string Adapter::execute(const std::string& raw) {
     if (body == "I" || body == "I0" || body == "I3") {
         const std::string& line = other ? opts_.otherDeviceLine
                                         : (s_.upgraded ? opts_.newVersionLine : opts_.versionLine);
-        return framed(line) + framed("OK");
+        return identification(line);
     }
     if (body == "UPG" && !other)
         return upgradeCommand();

@@ -48,6 +48,15 @@
 //   vanish=N        the device is gone after N firmware lines (0..10000000;
 //                   0: as the firmware phase begins, before its answer);
 //                   nothing more is received or answered
+//   vanishon=TEXT   the device is gone as the first command line beginning
+//                   with TEXT (any case) ends, before its answer; its echo
+//                   has gone out
+//   noise=HH        every reply line (not the echo) starts with the byte of
+//                   hex value HH (00..FF), inside its CR LF framing
+//   nolineends      replies come without their CR LF framing ("OK" alone)
+//   bigreply=N      the identification reply (ATI, ATI0, ATI3) is N bytes
+//                   (0..1000000; 0: as it is): lines of digits come before
+//                   its identification line
 // The line rate, hold-offs and vanishing take effect in the transports; the
 // adapter itself only counts firmware lines and marks itself vanished.
 //
@@ -123,10 +132,14 @@ struct AdapterOptions {
     Millis chunkGap = 2;     // between deliveries of one reply
     UpgradeStart upgradeStart = UpgradeStart::Ask;
     Step mute = Step::None;
-    long baud = 0;          // 0: bytes arrive the moment they are written
-    int holdEvery = 0;      // firmware lines between hold-offs; 0: none
-    Millis holdMs = 0;      // length of one hold-off
-    long vanishAfter = -1;  // firmware lines before the device is gone; -1: never
+    long baud = 0;           // 0: bytes arrive the moment they are written
+    int holdEvery = 0;       // firmware lines between hold-offs; 0: none
+    Millis holdMs = 0;       // length of one hold-off
+    long vanishAfter = -1;   // firmware lines before the device is gone; -1: never
+    std::string vanishOn{};  // a command's beginning, upper case; empty: never
+    int noise = -1;          // the byte that starts every reply line; -1: none
+    bool lineEnds = true;
+    std::size_t bigReply = 0;  // bytes of the identification reply; 0: as it is
     std::string model = "KL3208 ISDN TA";
     std::set<std::string> noReply{};   // queries, upper case
     std::set<std::string> noEquals{};  // queries, upper case
@@ -191,7 +204,10 @@ class Adapter {
     // nullopt: not a settings command.
     std::optional<std::string> settingsCommand(const std::string& body);
     void reach(AdapterOptions::Step step);
-    bool vanishDue(bool afterFirmwareLine) const;
+    bool vanishDue(bool afterFirmwareLine, const std::string& line) const;
+    // One reply line as the knobs shape it: framed CR LF ... CR LF.
+    std::string framed(const std::string& text) const;
+    std::string identification(const std::string& line) const;
 
     AdapterOptions opts_;
     // What a forecast copies: all but the records kept for inspection.

@@ -9,7 +9,7 @@
 // all in real time by poll() time-outs. The master is read no faster than the
 // line rate (--baud) lets bytes through, so the pty's buffer and the client's
 // driver queue fill up behind it as on a slow line; a hold-off (--hold) stops
-// reading for a while. When the device vanishes (--vanish) the program ends,
+// reading for a while. When the device vanishes (--vanish, --vanish-on) the program ends,
 // closing the master, and the client sees its device hang up. SIGINT and
 // SIGTERM end it cleanly.
 //
@@ -76,9 +76,9 @@ void usage(std::FILE* to) {
         "usage: isdnta-sim [options]\n"
         "  --silent          never answer\n"
         "  --other           answer as another device (no \"ISDN\")\n"
-        "  --delay MS        from a command's CR to the reply (default 20)\n"
-        "  --chunk N         write replies N bytes at a time (0: whole)\n"
-        "  --gap MS          between two pieces of a reply (default 2)\n"
+        "  --delay MS        from a command's CR to the reply (0..600000, default 20)\n"
+        "  --chunk N         write replies N bytes at a time (0..10000000; 0: whole)\n"
+        "  --gap MS          between two pieces of a reply (0..600000, default 2)\n"
         "  --version TEXT    the identification line\n"
         "  --new-version TEXT  the identification line after a good upgrade\n"
         "  --refuse          answer ATUPG without \"starts:\" (with \"driver\" and \"Y/N\")\n"
@@ -88,7 +88,15 @@ void usage(std::FILE* to) {
         "  --baud N          read no faster than a line of N baud, 10 bits a byte\n"
         "                    (0..4000000; 0, the default: as fast as bytes come)\n"
         "  --hold N/MS       stop reading for MS ms after every N firmware lines\n"
+        "                    (N 0..10000000, 0: never; MS 0..600000)\n"
         "  --vanish N        exit after N firmware lines, hanging up the device\n"
+        "                    (0..10000000; 0: as the firmware phase begins)\n"
+        "  --vanish-on TEXT  exit as the first command beginning with TEXT ends,\n"
+        "                    before its answer (e.g. ATI3, ATSTBY=)\n"
+        "  --noise HH        start every reply line with the byte HH (hex, 00..FF)\n"
+        "  --no-line-ends    send replies without their CR LF framing\n"
+        "  --big-reply N     pad the identification reply to N bytes with lines of\n"
+        "                    digits before its line (0..1000000; 0: as it is)\n"
         "  --image FILE      write the received firmware image (lowest to highest\n"
         "                    address, gaps 0xFF) to FILE when the termination record\n"
         "                    has arrived and every record was good\n"
@@ -118,14 +126,26 @@ struct KnobFlag {
     bool valued;
 };
 constexpr KnobFlag kKnobFlags[] = {
-    {"--silent", "silent", false},  {"--other", "other", false},
-    {"--refuse", "refuse", false},  {"--dollar", "dollar", false},
-    {"--delay", "delay", true},     {"--chunk", "chunk", true},
-    {"--gap", "gap", true},         {"--baud", "baud", true},
-    {"--hold", "hold", true},       {"--vanish", "vanish", true},
-    {"--mute", "mute", true},       {"--model", "model", true},
-    {"--noreply", "noreply", true}, {"--noequals", "noequals", true},
-    {"--perror", "perror", false},  {"--psilent", "psilent", false},
+    {"--silent", "silent", false},
+    {"--other", "other", false},
+    {"--refuse", "refuse", false},
+    {"--dollar", "dollar", false},
+    {"--delay", "delay", true},
+    {"--chunk", "chunk", true},
+    {"--gap", "gap", true},
+    {"--baud", "baud", true},
+    {"--hold", "hold", true},
+    {"--vanish", "vanish", true},
+    {"--mute", "mute", true},
+    {"--model", "model", true},
+    {"--noreply", "noreply", true},
+    {"--noequals", "noequals", true},
+    {"--perror", "perror", false},
+    {"--psilent", "psilent", false},
+    {"--vanish-on", "vanishon", true},
+    {"--noise", "noise", true},
+    {"--no-line-ends", "nolineends", false},
+    {"--big-reply", "bigreply", true},
 };
 
 // Exits with status 2 on a bad command line.
@@ -260,7 +280,7 @@ class Server {
             if (!in_.empty() && nowMs() >= holdUntil_)
                 feed();
             if (adapter_.vanished()) {
-                std::fprintf(stderr, "isdnta-sim: the device vanished after %ld firmware lines\n",
+                std::fprintf(stderr, "isdnta-sim: the device vanished (%ld firmware lines)\n",
                              adapter_.firmwareLines());
                 return 0;
             }

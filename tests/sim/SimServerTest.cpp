@@ -169,17 +169,56 @@ TEST(SimServerOptions, ABadSettingsFileIsRefusedWithStatusTwo) {
     std::filesystem::remove_all(tmpl);
 }
 
+struct BadArgs {
+    std::vector<std::string> args;
+    std::string said;  // the first line on stderr
+};
+
+// Each refusal names the knob and its range, and offers no terminal.
 TEST(SimServerOptions, BadValuesAreRefusedWithStatusTwo) {
-    const std::vector<std::vector<std::string>> kBad = {
-        {"--baud", "4000001"}, {"--hold", "5"},           {"--hold", "5/600001"},
-        {"--vanish", "-1"},    {"--mute", "later"},       {"--delay", "5,silent"},
-        {"--image"},           {"--knobs", "sim,baud=x"},
+    const std::string ms = " must be a whole number in 0..600000";
+    const std::vector<BadArgs> kBad = {
+        {{"--baud", "4000001"},
+         "adapter option baud=4000001: baud must be a whole number in 0..4000000"},
+        {{"--hold", "5"},
+         "adapter option hold=5: hold must be N/MS with N in 0..10000000 and MS in 0..600000"},
+        {{"--hold", "5/600001"},
+         "adapter option hold=5/600001: hold must be N/MS with N in 0..10000000 and MS in "
+         "0..600000"},
+        {{"--vanish", "-1"},
+         "adapter option vanish=-1: vanish must be a whole number in 0..10000000"},
+        {{"--mute", "later"},
+         "adapter option mute=later: mute must be one of atupg, y, transfer, n, at, ati0, ath3, "
+         "atz"},
+        {{"--delay", "5,silent"}, "--delay: not a value: 5,silent"},
+        {{"--image"}, "--image needs a value"},
+        {{"--knobs", "sim,baud=x"},
+         "adapter option baud=x: baud must be a whole number in 0..4000000"},
+        {{"--delay", "-5"}, "adapter option delay=-5: delay" + ms},
+        {{"--delay", "99999999999999999999"},
+         "adapter option delay=99999999999999999999: delay" + ms},
+        {{"--delay", "600001"}, "adapter option delay=600001: delay" + ms},
+        {{"--gap", "9223372036854775807"}, "adapter option gap=9223372036854775807: gap" + ms},
+        {{"--knobs", "delay=-5"}, "adapter option delay=-5: delay" + ms},
+        {{"--chunk", "1e3"},
+         "adapter option chunk=1e3: chunk must be a whole number in 0..10000000"},
+        {{"--big-reply", "1000001"},
+         "adapter option bigreply=1000001: bigreply must be a whole number in 0..1000000"},
+        {{"--noise", "256"}, "adapter option noise=256: noise must be a byte in hex, 00..FF"},
+        {{"--vanish-on", ""},
+         "adapter option vanishon=: vanishon must be the beginning of a command, e.g. ATI3"},
+        {{"--delay"}, "--delay needs a value"},
+        {{"--delay=5"}, "unknown option: --delay=5"},
     };
-    for (auto args : kBad) {
-        args.insert(args.begin(), ISDNTA_SIM_BIN);
-        ChildProcess sim(args, {}, {true, {}});
-        EXPECT_EQ(sim.waitExit(kWait), 2) << args[1];
-        EXPECT_EQ(sim.readLine(1s), std::nullopt) << args[1] << ": no terminal offered";
+    for (const BadArgs& c : kBad) {
+        // Through a shell, so that stderr comes back on the captured stdout.
+        std::string cmd = "exec \"$0\" \"$@\" 2>&1";
+        std::vector<std::string> argv{"/bin/sh", "-c", cmd, ISDNTA_SIM_BIN};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        ChildProcess sim(argv, {}, {true, {}});
+        EXPECT_EQ(sim.waitExit(kWait), 2) << c.args[0];
+        EXPECT_EQ(sim.readLine(1s), "isdnta-sim: " + c.said) << c.args[0];
+        EXPECT_EQ(sim.readLine(1s), "usage: isdnta-sim [options]") << c.args[0];
     }
 }
 

@@ -348,7 +348,8 @@ void PrintTo(const KnobCase& c, std::ostream* os) {
 
 auto fields(const AdapterOptions& o) {
     return std::tuple(o.mode, o.versionLine, o.newVersionLine, o.replyDelay, o.chunk, o.chunkGap,
-                      o.upgradeStart, o.mute, o.baud, o.holdEvery, o.holdMs, o.vanishAfter);
+                      o.upgradeStart, o.mute, o.baud, o.holdEvery, o.holdMs, o.vanishAfter,
+                      o.vanishOn, o.noise, o.lineEnds, o.bigReply);
 }
 
 class KnobWords : public testing::TestWithParam<KnobCase> {};
@@ -389,6 +390,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 .chunkGap = 0,
                                 .baud = 4000000,
                                 .vanishAfter = 10000000}},
+        KnobCase{"vanishon=atstby=,noise=fF,nolineends,bigreply=47000",
+                 AdapterOptions{
+                     .vanishOn = "ATSTBY=", .noise = 0xFF, .lineEnds = false, .bigReply = 47000}},
+        KnobCase{"noise=00,bigreply=1000000,bigreply=0", AdapterOptions{.noise = 0, .bigReply = 0}},
         KnobCase{"baud=4000001", std::nullopt, "adapter option baud=4000001: " + kBaudRule},
         KnobCase{"baud=-1", std::nullopt, "adapter option baud=-1: " + kBaudRule},
         KnobCase{"baud=99999999999999999999", std::nullopt,
@@ -398,6 +403,37 @@ INSTANTIATE_TEST_SUITE_P(
                  "adapter option delay=600001: delay must be a whole number in 0..600000"},
         KnobCase{"gap=2x", std::nullopt,
                  "adapter option gap=2x: gap must be a whole number in 0..600000"},
+        KnobCase{"delay=-5", std::nullopt,
+                 "adapter option delay=-5: delay must be a whole number in 0..600000"},
+        KnobCase{"delay=9223372036854775808", std::nullopt,
+                 "adapter option delay=9223372036854775808: delay must be a whole number in "
+                 "0..600000"},
+        KnobCase{"gap=4294967298", std::nullopt,
+                 "adapter option gap=4294967298: gap must be a whole number in 0..600000"},
+        KnobCase{"gap=", std::nullopt,
+                 "adapter option gap=: gap must be a whole number in 0..600000"},
+        KnobCase{"delay= 5", std::nullopt,
+                 "adapter option delay= 5: delay must be a whole number in 0..600000"},
+        KnobCase{"chunk=-1", std::nullopt,
+                 "adapter option chunk=-1: chunk must be a whole number in 0..10000000"},
+        KnobCase{"vanish=-1", std::nullopt,
+                 "adapter option vanish=-1: vanish must be a whole number in 0..10000000"},
+        KnobCase{"bigreply=1000001", std::nullopt,
+                 "adapter option bigreply=1000001: bigreply must be a whole number in 0..1000000"},
+        KnobCase{"bigreply=-47000", std::nullopt,
+                 "adapter option bigreply=-47000: bigreply must be a whole number in 0..1000000"},
+        KnobCase{"noise=100", std::nullopt,
+                 "adapter option noise=100: noise must be a byte in hex, 00..FF"},
+        KnobCase{"noise=0", std::nullopt,
+                 "adapter option noise=0: noise must be a byte in hex, 00..FF"},
+        KnobCase{"noise=-1", std::nullopt,
+                 "adapter option noise=-1: noise must be a byte in hex, 00..FF"},
+        KnobCase{"noise=0g", std::nullopt,
+                 "adapter option noise=0g: noise must be a byte in hex, 00..FF"},
+        KnobCase{
+            "vanishon=", std::nullopt,
+            "adapter option vanishon=: vanishon must be the beginning of a command, e.g. ATI3"},
+        KnobCase{"nolineends=1", std::nullopt, "unknown adapter option: nolineends=1"},
         KnobCase{"chunk=10000001", std::nullopt,
                  "adapter option chunk=10000001: chunk must be a whole number in 0..10000000"},
         KnobCase{"vanish=10000001", std::nullopt,
@@ -406,6 +442,8 @@ INSTANTIATE_TEST_SUITE_P(
         KnobCase{"hold=/5", std::nullopt, "adapter option hold=/5: " + kHoldRule},
         KnobCase{"hold=10000001/5", std::nullopt, "adapter option hold=10000001/5: " + kHoldRule},
         KnobCase{"hold=5/600001", std::nullopt, "adapter option hold=5/600001: " + kHoldRule},
+        KnobCase{"hold=-1/5", std::nullopt, "adapter option hold=-1/5: " + kHoldRule},
+        KnobCase{"hold=5/-1", std::nullopt, "adapter option hold=5/-1: " + kHoldRule},
         KnobCase{"mute=later", std::nullopt,
                  "adapter option mute=later: mute must be one of atupg, y, transfer, n, at, ati0, "
                  "ath3, atz"},
