@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "core/CommandLine.h"
 #include "core/FormDesign.h"
@@ -127,6 +128,19 @@ void TForm1::FormCreate() {
     }
 
     Panel14.setText(state.Msg[4]);
+
+    // A box shown during start-up would run the scan's timers in its own loop
+    // before the texts are loaded, and start-up would then overwrite the scan.
+    if (!paramErrors_.empty())
+        loop.post([this] { reportParamErrors(); });
+}
+
+void TForm1::reportParamErrors() {
+    for (const std::string& text : std::exchange(paramErrors_, {})) {
+        if (destroyed_)
+            return;
+        dialogs.message(DialogKind::Error, text);
+    }
 }
 
 void TForm1::GetParamStr() {
@@ -148,9 +162,8 @@ void TForm1::GetParamStr() {
                 break;
             case Param::Kind::Type:
                 if (!p.number) {
-                    // Reported, then start-up goes on with the other parameters.
-                    dialogs.message(DialogKind::Error,
-                                    "'" + p.value + "' is not a valid integer value.");
+                    // Start-up goes on with the other parameters; the box comes after it.
+                    paramErrors_.push_back("'" + p.value + "' is not a valid integer value.");
                 } else if (auto mode = runModeForType(*p.number)) {
                     state.RunMode = static_cast<std::uint8_t>(*mode);
                 }

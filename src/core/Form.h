@@ -206,6 +206,7 @@ class TForm1 {
     std::string settingCommand(const std::string& field);
     void endSettingsWrite();
     void returnTimer1ToScan();
+    void reportParamErrors();
     Transfer sendLines(const std::string& path, int kind,
                        const std::function<bool(const std::string&)>& sendLine);
     void writeBytes(const std::string& bytes);
@@ -215,6 +216,7 @@ class TForm1 {
     int languageIndexFor(int code) const;
 
     std::vector<std::string> args_;
+    std::vector<std::string> paramErrors_;  // reported once start-up has finished
     bool destroyed_ = false;
     std::size_t logEnd_ = 0;  // the log's length after the last delivery
 };

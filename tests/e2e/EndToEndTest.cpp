@@ -178,6 +178,26 @@ TEST_F(EndToEndTest, AutooffOpensNoPortAndQuitsFromTheErrorBox) {
     EXPECT_EQ(*rc, 0);
 }
 
+// A TYPE= value that is not a number: the box comes once start-up has
+// finished, and one SIGTERM while it is up ends the program.
+TEST_F(EndToEndTest, BadTypeBoxAfterStartUpAndOneSignalEndsTheProgram) {
+    startApp({"TYPE=x"}, {{1, "sim"}});
+
+    const bool shown = waitForTrace([](const TraceLog& t) {
+        return t.any({"a dialog", [](const QJsonObject& o) { return o.contains("dialog"); }});
+    });
+    const auto rc = stopApp();
+    ASSERT_TRUE(trace_->badLine().empty()) << "not JSON: " << trace_->badLine();
+    ASSERT_TRUE(shown) << "no dialog; trace " << dir_ << ":\n" << trace_->tail();
+
+    EXPECT_EQ(trace_->inOrder({TraceLog::control("Panel14", "Caption", "Detecting MODEM ...."),
+                               TraceLog::dialog("error", "'x' is not a valid integer value.")}),
+              "")
+        << trace_->tail();
+    ASSERT_TRUE(rc.has_value()) << "still running with the box open after one SIGTERM";
+    EXPECT_EQ(*rc, 0);
+}
+
 // A Norwegian user: Norwegian texts, and the file field, the gauge and the
 // port box moved right to make room for the longer labels.
 TEST_F(EndToEndTest, NorwegianLocaleShowsNorwegianTextsAndLayout) {

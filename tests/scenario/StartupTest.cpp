@@ -1,6 +1,10 @@
 // Start-up with its command-line options, the window's size and its end.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "core/CommandLine.h"
 #include "support/Rig.h"
 
@@ -94,6 +98,8 @@ TEST(StartUp, FileFieldsTakeTheLastValueWhole) {
 TEST(StartUp, ABadTypeIsReportedAndTheOtherParametersStillCount) {
     Rig rig;
     TForm1& f = rig.start({"TYPE=two", "FILE=b.abs", "TYPE=2", "DEBUG"});
+    EXPECT_TRUE(rig.dialogs.shown.empty()) << "not in the middle of start-up";
+    rig.loop.runFor(0);
     ASSERT_EQ(rig.dialogs.shown.size(), 1u);
     EXPECT_EQ(rig.dialogs.shown[0].kind, DialogKind::Error);
     EXPECT_NE(rig.dialogs.shown[0].text.find("'two'"), std::string::npos);
@@ -103,6 +109,60 @@ TEST(StartUp, ABadTypeIsReportedAndTheOtherParametersStillCount) {
     EXPECT_EQ(f.Panel14.Text(), "Detecting MODEM ....");
     rig.loop.runFor(150);
     EXPECT_EQ(f.Panel14.Text(), "Detecting COM1...");  // the scan still starts
+}
+
+// What the user sees and what goes over the ports, in order, with times.
+std::vector<std::string> timeline(const Rig& rig) {
+    std::vector<std::string> out;
+    for (const auto& c : rig.changes)
+        out.push_back(std::to_string(c.at) + " " + c.control + "." + c.prop + " " + c.text);
+    for (const auto& p : rig.portLog)
+        out.push_back(std::to_string(p.at) + " COM" + std::to_string(p.port) + " " +
+                      std::to_string(static_cast<int>(p.event)) + " " + p.bytes);
+    return out;
+}
+
+TEST(StartUp, ABadTypeBoxComesAfterStartUpAndTheScanRunsAsWithoutIt) {
+    // A modal box runs the loop while it is up; the scan finds the adapter meanwhile.
+    constexpr Millis kBoxUp = 4000;
+    Rig plain;
+    plain.ports.add(2);
+    plain.start({"FILE=b.abs"});
+    plain.loop.runFor(kBoxUp);
+
+    Rig bad;
+    bad.ports.add(2);
+    std::optional<std::size_t> changesWhenShown;
+    bad.dialogs.onShow = [&] {
+        changesWhenShown = bad.changes.size();
+        bad.loop.runFor(kBoxUp);
+    };
+    bad.start({"TYPE=x", "FILE=b.abs"});
+    const std::size_t startUpChanges = bad.changes.size();
+    bad.loop.runFor(0);
+
+    ASSERT_EQ(bad.dialogs.shown.size(), 1u);
+    EXPECT_EQ(bad.dialogs.shown[0].kind, DialogKind::Error);
+    EXPECT_EQ(bad.dialogs.shown[0].text, "'x' is not a valid integer value.");
+    EXPECT_EQ(changesWhenShown, startUpChanges) << "the box comes once start-up has finished";
+    EXPECT_EQ(bad.form->state.Msg, plain.form->state.Msg);
+    EXPECT_EQ(timeline(bad), timeline(plain));
+    EXPECT_EQ(bad.form->Panel14.Text(), plain.form->Panel14.Text());
+    EXPECT_NE(plain.form->Panel14.Text(), "Detecting MODEM ....") << "the scan has moved on";
+}
+
+TEST(StartUp, EachBadTypeIsReportedInTurnAndNoneAfterTheEnd) {
+    Rig rig;
+    rig.start({"TYPE=a", "TYPE=b"});
+    rig.loop.runFor(0);
+    ASSERT_EQ(rig.dialogs.shown.size(), 2u);
+    EXPECT_EQ(rig.dialogs.shown[1].text, "'b' is not a valid integer value.");
+
+    Rig closed;
+    closed.dialogs.onShow = [&] { closed.form->CancelClick(); };
+    closed.start({"TYPE=a", "TYPE=b"});
+    closed.loop.runFor(0);
+    EXPECT_EQ(closed.dialogs.shown.size(), 1u) << "the window closed while the first was up";
 }
 
 TEST(StartUp, TheClientAreaKeepsTheNotebooksSize) {
