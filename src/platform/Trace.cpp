@@ -1,6 +1,8 @@
 #include "platform/Trace.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 namespace isdnta {
 
@@ -52,11 +54,22 @@ std::string jsonString(std::string_view s, bool bytes) {
 void Trace::line(const std::string& body) {
     if (!out_)
         return;
-    std::fprintf(out_, "{\"t\":%lld,%s}\n", static_cast<long long>(loop_.now()), body.c_str());
-    std::fflush(out_);
+    errno = 0;
+    if (std::fprintf(out_, "{\"t\":%lld,%s}\n", static_cast<long long>(loop_.now()),
+                     body.c_str()) >= 0 &&
+        std::fflush(out_) == 0)
+        return;
+    // Said once: a full disk would otherwise repeat it for every line.
+    const int err = errno;
+    std::fprintf(errors_, "isdnta: trace %s not written (%s); tracing stopped\n",
+                 name_.empty() ? "file" : name_.c_str(), err ? std::strerror(err) : "write error");
+    std::fflush(errors_);
+    out_ = nullptr;
 }
 
 void Trace::control(const Control& c, Prop p) {
+    if (!out_)
+        return;
     std::string value;
     switch (p) {
         case Prop::Text:
@@ -107,11 +120,15 @@ void Trace::control(const Control& c, Prop p) {
 }
 
 void Trace::dialog(DialogKind kind, const std::string& text) {
+    if (!out_)
+        return;
     line(std::string("\"dialog\":\"") + (kind == DialogKind::Error ? "error" : "warning") +
          "\",\"text\":" + jsonString(text));
 }
 
 void Trace::port(PortEvent e, int port, std::string_view bytes) {
+    if (!out_)
+        return;
     static const char* names[] = {"open", "close", "tx", "rx"};
     std::string body = "\"port\":\"COM" + std::to_string(port) + "\",\"event\":\"" +
                        names[static_cast<int>(e)] + "\"";
@@ -121,6 +138,9 @@ void Trace::port(PortEvent e, int port, std::string_view bytes) {
 }
 
 void Trace::attach(Controls& controls, Comm& comm) {
+    // Every control change and received block would build a line for nothing.
+    if (!out_)
+        return;
     controls.addObserver([this](const Control& c, Prop p) { control(c, p); });
     comm.setObserver([this](PortEvent e, int p, std::string_view b) { port(e, p, b); });
 }

@@ -7,12 +7,15 @@
 //   "dialog","text"                     a message dialog ("error"/"warning")
 //   "port","event","bytes"              "open","close","tx","rx" on "COMn"
 // Bytes are written as JSON strings, each byte above 0x7F as \u00XX, so a
-// trace is valid JSON whatever the adapter sends.
+// trace is valid JSON whatever the adapter sends. Without a file nothing is
+// built, and a line that cannot be written (a full disk) ends the trace with
+// one message on the error stream; the program goes on.
 #pragma once
 
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/Comm.h"
 #include "platform/Controls.h"
@@ -27,7 +30,11 @@ std::string jsonString(std::string_view s, bool bytes = false);
 class Trace {
   public:
     // Writes to `out` (not owned); nothing is written when out is null.
-    Trace(const EventLoop& loop, std::FILE* out) : loop_(loop), out_(out) {}
+    // `name` is the file's name for the message on `errors` if writing fails.
+    Trace(const EventLoop& loop, std::FILE* out, std::string name = {}, std::FILE* errors = stderr)
+        : loop_(loop), out_(out), name_(std::move(name)), errors_(errors) {}
+
+    bool writing() const { return out_ != nullptr; }
 
     void control(const Control& c, Prop p);
     void dialog(DialogKind kind, const std::string& text);
@@ -40,6 +47,8 @@ class Trace {
   private:
     const EventLoop& loop_;
     std::FILE* out_;
+    std::string name_;
+    std::FILE* errors_;
 };
 
 // Dialogs that write every message to a trace before showing it.

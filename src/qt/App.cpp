@@ -6,6 +6,7 @@ App::TraceFile::TraceFile(const EnvLookup& env) {
     const std::optional<std::string> path = env("ISDNTA_TRACE");
     if (!path || path->empty())
         return;
+    name = *path == "-" ? "stderr" : *path;
     file = *path == "-" ? stderr : std::fopen(path->c_str(), "w");
     if (!file)
         std::perror(path->c_str());
@@ -19,7 +20,7 @@ App::TraceFile::~TraceFile() {
 App::App(std::vector<std::string> args, const EnvLookup& env)
     : traceFile_(env),
       ports_(makePorts(loop_, env, systemSerialDevices)),
-      trace_(loop_, traceFile_.file),
+      trace_(loop_, traceFile_.file, traceFile_.name),
       dialogs_(qtDialogs_, trace_),
       system_([env](const char* name) { return env(name); }),
       form_(loop_, *ports_, dialogs_, system_, std::move(args)),

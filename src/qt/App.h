@@ -48,6 +48,7 @@ class App {
         explicit TraceFile(const EnvLookup& env);
         ~TraceFile();
         std::FILE* file = nullptr;
+        std::string name;
     };
 
     TraceFile traceFile_;

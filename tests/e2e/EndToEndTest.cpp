@@ -56,18 +56,21 @@ class EndToEndTest : public ScratchDirTest {
     // The user's language comes from LANG alone.
     void startApp(const std::vector<std::string>& args, const std::map<int, std::string>& ports,
                   const std::string& lang = "C.UTF-8") {
-        ChildProcess::EnvChanges env{{"QT_QPA_PLATFORM", "offscreen"},
-                                     {"ISDNTA_TRACE", dir_ + "/trace.jsonl"},
-                                     {"LC_ALL", std::nullopt},
-                                     {"LC_MESSAGES", std::nullopt},
-                                     {"LANG", lang},
-                                     {"LANGUAGE", std::nullopt}};
+        ChildProcess::EnvChanges env{
+            {"QT_QPA_PLATFORM", "offscreen"},
+            {"ISDNTA_TRACE", tracePath_.empty() ? dir_ + "/trace.jsonl" : tracePath_},
+            {"LC_ALL", std::nullopt},
+            {"LC_MESSAGES", std::nullopt},
+            {"LANG", lang},
+            {"LANGUAGE", std::nullopt}};
         for (int n = 1; n <= 8; ++n) {
             auto it = ports.find(n);
             env.emplace_back("ISDNTA_COM" + std::to_string(n), it == ports.end() ? "" : it->second);
         }
         std::vector<std::string> argv{ISDNTA_BIN};
         argv.insert(argv.end(), args.begin(), args.end());
+        if (!stderrPath_.empty())  // the shell execs the program: same pid, signals reach it
+            argv.insert(argv.begin(), {"/bin/sh", "-c", "exec \"$@\" 2>\"$0\"", stderrPath_});
         app_ = std::make_unique<ChildProcess>(argv, env, ChildProcess::Options{false, dir_});
         ASSERT_TRUE(app_->started());
     }
@@ -99,6 +102,10 @@ class EndToEndTest : public ScratchDirTest {
             lines.push_back(l);
         return lines;
     }
+
+    // Where the program's trace and stderr go; set before startApp.
+    std::string tracePath_;   // empty: trace.jsonl in the scratch folder
+    std::string stderrPath_;  // empty: the test's stderr
 
     std::vector<std::unique_ptr<ChildProcess>> sims_;
     std::unique_ptr<ChildProcess> app_;
@@ -196,6 +203,36 @@ TEST_F(EndToEndTest, BadTypeBoxAfterStartUpAndOneSignalEndsTheProgram) {
         << trace_->tail();
     ASSERT_TRUE(rc.has_value()) << "still running with the box open after one SIGTERM";
     EXPECT_EQ(*rc, 0);
+}
+
+// A trace on a full disk: said once on stderr, and the program scans and
+// ends as usual.
+TEST_F(EndToEndTest, ATraceThatCannotBeWrittenIsSaidOnceAndTheProgramGoesOn) {
+    const std::string com1 = startSim("com1", {"--version", kVersion});
+    tracePath_ = "/dev/full";
+    stderrPath_ = dir_ + "/stderr.txt";
+    startApp({}, {{1, com1}});
+
+    // No trace to read: the adapter's log shows the scan.
+    const auto end = std::chrono::steady_clock::now() + kScanTimeout;
+    while (logged(com1).size() < 2 && std::chrono::steady_clock::now() < end &&
+           !app_->waitExit(0ms))
+        std::this_thread::sleep_for(50ms);
+    const auto sent = logged(com1);
+    app_->signal(SIGTERM);
+    const auto rc = app_->waitExit(kExitTimeout);
+
+    ASSERT_GE(sent.size(), 2u) << "the scan did not reach the adapter";
+    EXPECT_EQ(sent[0], "ATE1");
+    EXPECT_EQ(rc, 0);
+    std::vector<std::string> said;
+    std::ifstream err(stderrPath_);
+    for (std::string l; std::getline(err, l);)
+        if (l.find("trace") != std::string::npos)
+            said.push_back(l);
+    ASSERT_EQ(said.size(), 1u) << "the trace's failure, said once on stderr";
+    EXPECT_NE(said[0].find("/dev/full"), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find("No space left on device"), std::string::npos) << said[0];
 }
 
 // A Norwegian user: Norwegian texts, and the file field, the gauge and the

@@ -1,0 +1,68 @@
+// The trace's file: written line by line, and a file that takes no more
+// (a full disk) said once on the error stream, the program going on.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/Trace.h"
+#include "platform/VirtualLoop.h"
+
+namespace isdnta {
+namespace {
+
+std::string contents(std::FILE* f) {
+    std::fflush(f);
+    std::rewind(f);
+    std::string out;
+    for (int c; (c = std::fgetc(f)) != EOF;)
+        out += static_cast<char>(c);
+    return out;
+}
+
+class TraceFile : public testing::Test {
+  protected:
+    void TearDown() override {
+        for (std::FILE* f : {out, errors})
+            if (f)
+                std::fclose(f);
+    }
+    // One line of each kind.
+    void writeEachKind(Trace& trace) {
+        trace.line("\"note\":1");
+        trace.dialog(DialogKind::Error, "box");
+        trace.port(PortEvent::Rx, 1, "OK\r\n");
+    }
+    VirtualLoop loop;
+    std::FILE* out = nullptr;
+    std::FILE* errors = std::tmpfile();
+};
+
+TEST_F(TraceFile, AFileThatTakesTheLinesGetsThemAndNothingIsSaid) {
+    out = std::tmpfile();
+    ASSERT_TRUE(out && errors);
+    Trace trace(loop, out, "trace.jsonl", errors);
+    writeEachKind(trace);
+    EXPECT_TRUE(trace.writing());
+    EXPECT_EQ(contents(out),
+              "{\"t\":0,\"note\":1}\n"
+              "{\"t\":0,\"dialog\":\"error\",\"text\":\"box\"}\n"
+              "{\"t\":0,\"port\":\"COM1\",\"event\":\"rx\",\"bytes\":\"OK\\r\\n\"}\n");
+    EXPECT_EQ(contents(errors), "");
+}
+
+TEST_F(TraceFile, AFullDiskIsSaidOnceAndTheTraceStops) {
+    out = std::fopen("/dev/full", "w");
+    if (!out)
+        GTEST_SKIP() << "no /dev/full";
+    ASSERT_TRUE(errors);
+    Trace trace(loop, out, "/dev/full", errors);
+    writeEachKind(trace);
+    writeEachKind(trace);
+    EXPECT_FALSE(trace.writing());
+    EXPECT_EQ(contents(errors),
+              "isdnta: trace /dev/full not written (No space left on device); tracing stopped\n");
+}
+
+}  // namespace
+}  // namespace isdnta
