@@ -22,9 +22,9 @@
 #include <optional>
 #include <string>
 
+#include "BenchApp.h"
 #include "ChildProcess.h"
 #include "qt/App.h"
-#include "qt/WindowFont.h"
 #include "tests/qt/ProcessEvents.h"
 #include "tests/support/SRecords.h"
 
@@ -42,25 +42,6 @@ constexpr int kLimitMs = 30000;
 
 const char* const kNoDisplay =
     "no display: run it under Xvfb, xvfb-run -a build/isdnta-bench --benchmark_filter=Transfer";
-
-bool haveDisplay() {
-    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-}
-
-// One for the whole program, made on first use and never destroyed: at
-// static destruction Qt's own statics may already be gone.
-void ensureApplication() {
-    static int argc = 1;
-    static char name[] = "isdnta-bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = nullptr;
-    if (!app) {
-        app = new QApplication(argc, argv);
-        WindowFont::apply(*app);
-    }
-}
 
 double msBetween(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();

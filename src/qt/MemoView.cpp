@@ -55,7 +55,8 @@ char MemoView::keyChar(const QKeyEvent& event) {
 }
 
 void MemoView::show(Prop p) {
-    if (p != Prop::Text)
+    // Shaping text nobody sees took half the time of a burst of received data.
+    if (p != Prop::Text || !shown())
         return;
     const std::string& text = control().Text();
     if (text != shown_) {
@@ -73,6 +74,11 @@ void MemoView::show(Prop p) {
     }
     memo_->moveCursor(QTextCursor::End);
     memo_->ensureCursorVisible();
+}
+
+void MemoView::applyVisible() {
+    ControlView::applyVisible();
+    show(Prop::Text);  // catch up, in the same event: no paint comes between
 }
 
 bool MemoView::eventFilter(QObject* watched, QEvent* event) {

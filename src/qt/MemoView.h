@@ -6,6 +6,8 @@
 // typed, keys without a character not at all) and the view then shows the
 // model's text again with the cursor at its end. Text the model only
 // appended to is appended, so a long log does not cost a full redraw.
+// A hidden memo (no DEBUG) lays nothing out: the model keeps the text, and
+// the view catches up at once when the memo is shown.
 #pragma once
 
 #include <string>
@@ -30,6 +32,7 @@ class MemoView : public ControlView {
   protected:
     void show(Prop p) override;
     void resync() override { show(Prop::Text); }
+    void applyVisible() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:

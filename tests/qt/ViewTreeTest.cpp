@@ -18,6 +18,7 @@
 #include "ProcessEvents.h"
 #include "core/FormDesign.h"
 #include "qt/GaugeWidget.h"
+#include "qt/MemoView.h"
 #include "qt/NotebookView.h"
 #include "qt/PanelWidget.h"
 #include "qt/ViewTree.h"
@@ -101,8 +102,6 @@ TEST_F(ViewTreeTest, ModelChangesReachTheWidgets) {
          [&] { return w<QComboBox>("Language")->itemText(1) == "Espanol"; }},
         {"list box item index", [&] { controls.get("ListBox1").setItemIndex(2); },
          [&] { return w<QListWidget>("ListBox1")->currentRow() == 2; }},
-        {"memo text with CR LF breaks", [&] { controls.get("Memo1").setText("ATI0\r\r\nOK\r\n"); },
-         [&] { return w<QPlainTextEdit>("Memo1")->toPlainText() == "ATI0\nOK\n"; }},
         {"radio group item index", [&] { controls.get("CodeC").setItemIndex(1); },
          [&] {
              const auto buttons = w<QGroupBox>("CodeC")->findChildren<QAbstractButton*>();
@@ -128,6 +127,8 @@ TEST_F(ViewTreeTest, ModelChangesReachTheWidgets) {
          }},
         {"visible", [&] { controls.get("Memo1").setVisible(true); },
          [&] { return !tree->widget("Memo1")->isHidden(); }},
+        {"memo text with CR LF breaks", [&] { controls.get("Memo1").setText("ATI0\r\r\nOK\r\n"); },
+         [&] { return w<QPlainTextEdit>("Memo1")->toPlainText() == "ATI0\nOK\n"; }},
         {"hidden", [&] { controls.get("Edit2").setVisible(false); },
          [&] { return tree->widget("Edit2")->isHidden(); }},
         {"disabled", [&] { controls.get("Cancel").setEnabled(false); },
@@ -144,6 +145,51 @@ TEST_F(ViewTreeTest, ModelChangesReachTheWidgets) {
     for (const auto& k : cases) {
         k.change();
         EXPECT_TRUE(k.shown()) << k.what;
+    }
+}
+
+// A hidden memo takes no text; shown, it has the model's whole text, and
+// goes on appending from there.
+TEST_F(ViewTreeTest, AMemoHiddenDuringABurstShowsTheFullTextOnceShown) {
+    struct Case {
+        const char* what;
+        std::function<void(Control&)> whileHidden;
+    };
+    const std::string line = "ISDN TA V2.23 ready\r\n";
+    const Case cases[] = {
+        {"appended",
+         [&](Control& m) {
+             for (int i = 0; i < 500; ++i)
+                 m.appendText(line);
+         }},
+        {"cut and refilled",
+         [&](Control& m) {
+             for (int i = 0; i < 300; ++i) {
+                 if (m.textLength() > 1000)
+                     m.setText(m.Text().substr(m.Text().rfind("\r\n", m.textLength() - 3) + 2));
+                 m.appendText(line);
+             }
+         }},
+        {"a CR left open, then its LF",
+         [&](Control& m) {
+             m.appendText("OK\r");
+             m.appendText("\nAT");
+         }},
+        {"cleared", [&](Control& m) { m.clear(); }},
+    };
+    Control& memo = controls.get("Memo1");
+    auto* widget = w<QPlainTextEdit>("Memo1");
+    for (const auto& k : cases) {
+        memo.setVisible(true);
+        memo.setText("before\r\n");
+        memo.setVisible(false);
+        k.whileHidden(memo);
+        EXPECT_EQ(widget->toPlainText(), "before\n") << k.what << ": nothing laid out while hidden";
+        memo.setVisible(true);
+        EXPECT_EQ(widget->toPlainText(), MemoView::displayText(memo.Text())) << k.what;
+        EXPECT_EQ(widget->textCursor().position(), widget->toPlainText().size()) << k.what;
+        memo.appendText("more");
+        EXPECT_EQ(widget->toPlainText(), MemoView::displayText(memo.Text())) << k.what;
     }
 }
 
