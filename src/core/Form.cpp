@@ -35,6 +35,8 @@ TForm1::TForm1(EventLoop& l, PortProvider& ports, Dialogs& d, const System& sys,
 }
 
 TForm1::~TForm1() {
+    if (paramReport_)
+        loop.cancel(paramReport_);
     if (!destroyed_)
         FormDestroy();
 }
@@ -132,7 +134,10 @@ void TForm1::FormCreate() {
     // A box shown during start-up would run the scan's timers in its own loop
     // before the texts are loaded, and start-up would then overwrite the scan.
     if (!paramErrors_.empty())
-        loop.post([this] { reportParamErrors(); });
+        paramReport_ = loop.arm(0, [this] {
+            paramReport_ = 0;
+            reportParamErrors();
+        });
 }
 
 void TForm1::reportParamErrors() {

@@ -217,6 +217,7 @@ class TForm1 {
 
     std::vector<std::string> args_;
     std::vector<std::string> paramErrors_;  // reported once start-up has finished
+    EventLoop::AlarmId paramReport_ = 0;    // the report's turn on the loop, until it runs
     bool destroyed_ = false;
     std::size_t logEnd_ = 0;  // the log's length after the last delivery
 };

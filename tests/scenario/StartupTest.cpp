@@ -163,6 +163,12 @@ TEST(StartUp, EachBadTypeIsReportedInTurnAndNoneAfterTheEnd) {
     closed.start({"TYPE=a", "TYPE=b"});
     closed.loop.runFor(0);
     EXPECT_EQ(closed.dialogs.shown.size(), 1u) << "the window closed while the first was up";
+
+    Rig gone;
+    gone.start({"TYPE=a"});
+    gone.form.reset();  // before the loop ran: nothing may run on the freed form
+    gone.loop.runFor(1000);
+    EXPECT_TRUE(gone.dialogs.shown.empty());
 }
 
 TEST(StartUp, TheClientAreaKeepsTheNotebooksSize) {
