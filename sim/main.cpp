@@ -2,8 +2,11 @@
 //
 // How it works: openpty() gives a master, which this program reads and
 // writes, and a slave, which the client opens as its serial device. The
-// slave is put in raw mode (so CR reaches the adapter as CR) and stays open
-// here too, so a client closing it does not make the master hang up. Bytes
+// slave is put in raw mode (so CR reaches the adapter as CR) and closed
+// again: a process holding it would count as another program using the
+// device. While no client has the slave open the master reports a hang-up
+// (POLLHUP, or EIO on read); the server then looks again every
+// kNoClientPollMs, keeping the adapter's state and its pending replies. Bytes
 // from the master go to sim::Adapter line by line; its reply is written after
 // the reply delay, split into chunk-sized pieces with the gap between them,
 // all in real time by poll() time-outs. The master is read no faster than the
@@ -55,6 +58,9 @@ Millis nowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
+// How often to look for a client while none has the slave open.
+constexpr int kNoClientPollMs = 10;
 
 struct Piece {
     Millis due;
@@ -303,8 +309,13 @@ class Server {
                 else
                     wakeAt(out_.front().due);
             }
-            const int timeout = wake < 0 ? -1 : static_cast<int>(std::max<Millis>(0, wake - now));
-            pollfd pfd{master_, events, 0};
+            int timeout = wake < 0 ? -1 : static_cast<int>(std::max<Millis>(0, wake - now));
+            // With no client the master reports a hang-up at once: leave it
+            // out of this wait, which only sleeps until it is worth a look.
+            if (noClient_ && (timeout < 0 || timeout > kNoClientPollMs))
+                timeout = kNoClientPollMs;
+            pollfd pfd{noClient_ ? -1 : master_, events, 0};
+            noClient_ = false;
             timespec ts{timeout / 1000, (timeout % 1000) * 1000000L};
             const int r = ::ppoll(&pfd, 1, timeout < 0 ? nullptr : &ts, &waitMask);
             if (r < 0) {
@@ -321,10 +332,11 @@ class Server {
                     pacer_.take(at, static_cast<std::size_t>(n));
                     in_.append(buf, static_cast<std::size_t>(n));
                     feed();
+                } else if (n < 0 && errno == EIO) {
+                    noClient_ = true;
                 }
             } else if (pfd.revents & (POLLHUP | POLLERR)) {
-                // Only while no one holds the slave; ours stays open, but be safe.
-                ::poll(nullptr, 0, 50);
+                noClient_ = true;
             }
             if (!out_.empty() && out_.front().due <= nowMs())
                 send();
@@ -421,6 +433,7 @@ class Server {
     Millis holdUntil_ = 0;
     std::deque<Piece> out_;
     Millis lastDue_ = 0;
+    bool noClient_ = false;  // the last look found the slave closed
 };
 
 }  // namespace
@@ -448,13 +461,14 @@ int main(int argc, char** argv) {
         std::perror("isdnta-sim: openpty");
         return 1;
     }
+    // The slave keeps its settings while the master stays open.
     termios tio{};
     tcgetattr(slave, &tio);
     cfmakeraw(&tio);
     tcsetattr(slave, TCSANOW, &tio);
+    ::close(slave);
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     fcntl(master, F_SETFD, FD_CLOEXEC);
-    fcntl(slave, F_SETFD, FD_CLOEXEC);
 
     std::FILE* log = nullptr;
     if (!opts.log.empty() && !(log = std::fopen(opts.log.c_str(), "w"))) {
@@ -473,7 +487,6 @@ int main(int argc, char** argv) {
         removeLink(name, opts.link);
     if (log)
         std::fclose(log);
-    ::close(slave);
     ::close(master);
     return rc;
 }

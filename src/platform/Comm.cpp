@@ -34,8 +34,11 @@ bool Comm::CommOpen() {
         });
     };
     conn_ = ports_.open(port_, std::move(sink));
-    if (!conn_)
+    if (!conn_) {
+        failure_ = ports_.lastOpenFailure();
         return false;
+    }
+    failure_ = {};
     openPort_ = port_;
     notify(PortEvent::Open, {});
     return true;

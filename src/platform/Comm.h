@@ -9,11 +9,14 @@
 // port's late bytes never reach the next port's dialogue.
 //
 // Drivers: the in-process emulated adapter (sim/SimPort) and QSerialPort in a
-// worker thread (src/qt/SerialPortDriver).
+// worker thread (src/qt/SerialPortDriver). A provider may tell why its last
+// open failed (OpenFailure); Comm keeps that until the next CommOpen, so the
+// scan can tell the user about a port that exists but could not be had.
 //
 // Interface (names as the form uses them):
 //   Port, setPort(n)      port number for the next CommOpen
 //   CommOpen()            true when the port is now open
+//   lastOpenFailure()     why the last CommOpen failed, as far as known
 //   CommClose()           close; unsent output is discarded; no-op if closed
 //   CommWrite(p, n)       queue bytes; nothing happens with no port open
 //   CommPurgeRx()         drop what the driver still holds, undelivered
@@ -44,6 +47,17 @@ class PortConnection {
     virtual int outQueue() const = 0;
 };
 
+// Why a port could not be opened. Kind None: it opened, or nothing is known.
+struct OpenFailure {
+    enum class Kind { None, Missing, Permission, Busy, Other };
+    Kind kind = Kind::None;
+    std::string device;   // the device behind the port
+    std::string group;    // Permission: the group that may use the device, if known
+    std::string program;  // Busy: the program holding it, if known
+    int pid = 0;          // Busy: that program's process id, if known
+    std::string detail;   // Other: what the system said
+};
+
 class PortProvider {
   public:
     // Called with received bytes; may be called from any thread.
@@ -51,6 +65,8 @@ class PortProvider {
     virtual ~PortProvider() = default;
     // Null when the port does not exist, is held by someone else, or fails.
     virtual std::unique_ptr<PortConnection> open(int port, Sink sink) = 0;
+    // Why the last open() gave null; nothing known by default.
+    virtual OpenFailure lastOpenFailure() const { return {}; }
 };
 
 enum class PortEvent { Open, Close, Tx, Rx };
@@ -71,6 +87,7 @@ class Comm {
     int openPort() const { return openPort_; }
 
     bool CommOpen();
+    const OpenFailure& lastOpenFailure() const { return failure_; }
     void CommClose();
     void CommWrite(const char* data, std::uint16_t count);
     void CommPurgeRx();
@@ -93,6 +110,7 @@ class Comm {
     int port_ = 1;
     int openPort_ = 0;
     std::unique_ptr<PortConnection> conn_;
+    OpenFailure failure_;
     std::shared_ptr<Shared> shared_;
     std::string handlerName_;
     ReceiveHandler handler_;

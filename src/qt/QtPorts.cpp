@@ -8,16 +8,12 @@
 #include <string_view>
 #include <tuple>
 
+#include "qt/DeviceCheck.h"
 #include "qt/SerialPortDriver.h"
 
 namespace isdnta::qt {
 
 namespace {
-
-// QSerialPort takes a bare name as a name under /dev; compare full paths.
-std::string fullPath(const std::string& device) {
-    return device.empty() || device[0] == '/' ? device : "/dev/" + device;
-}
 
 // Group (0 ttyUSB, 1 ttyACM, 2 ttyS) and number of a device path, if it is one.
 std::optional<std::pair<int, unsigned long>> deviceRank(std::string_view path) {
@@ -83,7 +79,7 @@ PortMap mapPorts(const EnvLookup& env, const DeviceList& devices) {
                                      " left out");
         } else {
             map.ports[n] = PortTarget{PortTarget::Kind::Device, *v, {}};
-            named.insert(fullPath(*v));
+            named.insert(devicePath(*v));
         }
     }
     if (unset.empty())
@@ -106,12 +102,13 @@ QtPorts::QtPorts(EventLoop& loop, PortMap map) : map_(std::move(map)), sim_(loop
 }
 
 std::unique_ptr<PortConnection> QtPorts::open(int port, Sink sink) {
+    lastFailure_ = {};
     auto it = map_.ports.find(port);
     if (it == map_.ports.end())
         return nullptr;
     if (it->second.kind == PortTarget::Kind::Sim)
         return sim_.open(port, std::move(sink));
-    return SerialPortDriver::open(it->second.device, std::move(sink));
+    return SerialPortDriver::open(it->second.device, std::move(sink), &lastFailure_);
 }
 
 std::unique_ptr<PortProvider> makePorts(EventLoop& loop, const EnvLookup& env,

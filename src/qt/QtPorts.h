@@ -7,9 +7,10 @@
 // ports take the machine's devices not already named, USB ones first
 // (ttyUSB*, ttyACM*, then ttyS*, each in numeric order), in ascending COM
 // order. A bad knob is an error and leaves that port absent. QtPorts then
-// opens a device through SerialPortDriver and an emulated port through
-// sim::SimPorts on the form's loop, with one Adapter per port that keeps its
-// state across opens.
+// opens a device through SerialPortDriver, keeping why it failed, and an
+// emulated port through sim::SimPorts on the form's loop, with one Adapter
+// per port that keeps its state across opens (an emulated port tells no
+// reason).
 //
 // Interface:
 //   mapPorts(env, devices)        the pure mapping, for tests
@@ -62,12 +63,14 @@ class QtPorts : public PortProvider {
     QtPorts(EventLoop& loop, PortMap map);
 
     std::unique_ptr<PortConnection> open(int port, Sink sink) override;
+    OpenFailure lastOpenFailure() const override { return lastFailure_; }
     const PortMap& map() const { return map_; }
     sim::SimPorts& simPorts() { return sim_; }
 
   private:
     PortMap map_;
     sim::SimPorts sim_;
+    OpenFailure lastFailure_;
 };
 
 std::unique_ptr<PortProvider> makePorts(EventLoop& loop, const EnvLookup& env,

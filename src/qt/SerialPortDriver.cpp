@@ -2,6 +2,7 @@
 
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 
 #include <QByteArray>
 #include <QMetaObject>
@@ -9,37 +10,43 @@
 #include <QThread>
 #include <climits>
 #include <cstdio>
+#include <optional>
+
+#include "qt/DeviceCheck.h"
 
 namespace isdnta::qt {
 
 namespace {
 
-// What ends the connection, in words; null for what does not. A
-// pseudo-terminal whose other end closes gives a read error, a USB adapter
-// pulled out a resource error.
-const char* fatalError(QSerialPort::SerialPortError e) {
-    switch (e) {
+// Why the connection ends, in words; nothing for an error it survives. A
+// pseudo-terminal whose other end closes gives a read error (with whatever
+// errno was left over, often ENOTTY), a USB adapter pulled out a resource
+// error; on a terminal a failed write is a hang-up too.
+std::optional<std::string> fatalError(const QSerialPort& port) {
+    switch (port.error()) {
         case QSerialPort::ResourceError:
-            return "device gone";
         case QSerialPort::ReadError:
-            return "read failed";
         case QSerialPort::WriteError:
-            return "write failed";
+            return "the device hung up or was unplugged";
         case QSerialPort::DeviceNotFoundError:
         case QSerialPort::PermissionError:
         case QSerialPort::UnknownError:
-            return "failed";
+            return "failed (" + port.errorString().toStdString() + ")";
         default:
-            return nullptr;
+            return std::nullopt;
     }
 }
 
 }  // namespace
 
 std::unique_ptr<SerialPortDriver> SerialPortDriver::open(const std::string& device,
-                                                         PortProvider::Sink sink) {
+                                                         PortProvider::Sink sink,
+                                                         OpenFailure* why) {
     std::unique_ptr<SerialPortDriver> d(new SerialPortDriver(device, std::move(sink)));
-    if (!d->start())
+    const bool ok = d->start();
+    if (why)
+        *why = ok ? OpenFailure{} : d->failure_;
+    if (!ok)
         return nullptr;
     return d;
 }
@@ -79,28 +86,41 @@ bool SerialPortDriver::start() {
 }
 
 bool SerialPortDriver::openOnWorker() {
+    auto refuse = [this](OpenFailure f) {
+        // A missing device is an ordinary part of a scan; anything else the
+        // user may need to fix.
+        if (f.kind != OpenFailure::Kind::Missing)
+            std::fprintf(stderr, "isdnta: cannot open %s: %s\n", device_.c_str(),
+                         describe(f).c_str());
+        failure_ = std::move(f);
+        return false;
+    };
+    // Before the open: opening a terminal another program uses would change
+    // its line settings under it.
+    if (OpenFailure f = checkDevice(device_); f.kind != OpenFailure::Kind::None)
+        return refuse(std::move(f));
+
     port_->setPortName(QString::fromStdString(device_));
     port_->setBaudRate(QSerialPort::Baud115200);
     port_->setDataBits(QSerialPort::Data8);
     port_->setParity(QSerialPort::NoParity);
     port_->setStopBits(QSerialPort::OneStop);
     port_->setFlowControl(QSerialPort::HardwareControl);
-    if (!port_->open(QIODevice::ReadWrite)) {
-        // A missing device is an ordinary part of a scan; anything else the
-        // user may need to fix (permissions, another program).
-        if (port_->error() != QSerialPort::DeviceNotFoundError)
-            std::fprintf(stderr, "isdnta: cannot open %s: %s\n", device_.c_str(),
-                         port_->errorString().toLocal8Bit().constData());
-        return false;
-    }
+    if (!port_->open(QIODevice::ReadWrite))
+        return refuse(failureAfterOpenError());
     // TIOCEXCL does not stop root, and lock files only stop programs that
     // use them: a held flock on the device stops the rest.
     if (::flock(static_cast<int>(port_->handle()), LOCK_EX | LOCK_NB) != 0) {
-        std::fprintf(stderr, "isdnta: cannot open %s: in use by another program\n",
-                     device_.c_str());
         port_->close();
-        return false;
+        OpenFailure f;
+        f.kind = OpenFailure::Kind::Busy;
+        f.device = device_;
+        return refuse(std::move(f));
     }
+    // Nothing is read before this returns, so whatever was waiting goes
+    // unseen: the kernel's queue, and anything the port took in while opening.
+    ::tcflush(static_cast<int>(port_->handle()), TCIFLUSH);
+    port_->clear(QSerialPort::Input);
 
     {
         const std::lock_guard lock(fdLock_);
@@ -113,13 +133,38 @@ bool SerialPortDriver::openOnWorker() {
     });
     QObject::connect(port_, &QSerialPort::bytesWritten, port_,
                      [this] { held_ = port_->bytesToWrite(); });
-    QObject::connect(
-        port_, &QSerialPort::errorOccurred, port_, [this](QSerialPort::SerialPortError e) {
-            if (const char* what = fatalError(e))
-                failOnWorker(std::string(what) + " (" + port_->errorString().toStdString() + ")");
-        });
+    QObject::connect(port_, &QSerialPort::errorOccurred, port_,
+                     [this](QSerialPort::SerialPortError) {
+                         if (auto why = fatalError(*port_))
+                             failOnWorker(*why);
+                     });
     closed_ = false;
     return true;
+}
+
+// The system's view first: the serial library reports a held lock file and
+// TIOCEXCL as permission errors.
+OpenFailure SerialPortDriver::failureAfterOpenError() const {
+    OpenFailure f = checkDevice(device_);
+    if (f.kind != OpenFailure::Kind::None)
+        return f;
+    switch (port_->error()) {
+        case QSerialPort::DeviceNotFoundError:
+            f.kind = OpenFailure::Kind::Missing;
+            break;
+        case QSerialPort::PermissionError:
+            f.kind = OpenFailure::Kind::Busy;
+            if (auto holder = lockHolder(device_, lockDirectories(), "/proc")) {
+                f.pid = holder->pid;
+                f.program = holder->program;
+            }
+            break;
+        default:
+            f.kind = OpenFailure::Kind::Other;
+            f.detail = port_->errorString().toStdString();
+            break;
+    }
+    return f;
 }
 
 void SerialPortDriver::failOnWorker(const std::string& why) {

@@ -3,8 +3,14 @@
 // How it works: the QSerialPort lives in a worker thread of its own, so that
 // output keeps flowing while the main thread sleeps inside the form's waits.
 // open() runs on the calling thread and waits for the worker to open the
-// device (115200 8N1, RTS/CTS); it fails when the device is missing, cannot
-// be opened, or another program holds it (lock file, TIOCEXCL, flock).
+// device (115200 8N1, RTS/CTS). Before it touches the device it asks
+// DeviceCheck whether the device is missing, not ours to use, or held open
+// by another process; after the open it takes an exclusive flock, since a
+// program without lock files, or root, gets past the lock file and
+// TIOCEXCL. A failed open says why (OpenFailure, and a line on stderr but for
+// a missing device). Input that was waiting before the open (a late reply
+// to an earlier session, another program's traffic) is discarded, in the
+// kernel and in the QSerialPort, before the first byte can be received.
 // write() copies the bytes and queues them to the worker without waiting;
 // the worker hands them to the QSerialPort in order, which writes them whole.
 // purgeRx() is queued the same way: it drops what has come in by the time
@@ -12,14 +18,15 @@
 // Received bytes go from the worker straight to the sink. outQueue() adds
 // up what is queued to the worker, what the QSerialPort still holds and what
 // the kernel has not yet sent (TIOCOUTQ on the device, asked from the calling
-// thread). A device that vanishes or fails is reported once on stderr and
+// thread). A device that hangs up or vanishes is reported once on stderr and
 // then treated as closed: later writes go nowhere and nothing more is
 // received. The destructor closes the device, discarding unsent output, and
 // stops the thread.
 //
 // Interface:
-//   SerialPortDriver::open(device, sink)   null when the device cannot be had
-//   write(bytes) / purgeRx() / outQueue()  as PortConnection
+//   SerialPortDriver::open(device, sink, why)   null when the device cannot
+//                                                be had; *why says why
+//   write(bytes) / purgeRx() / outQueue()       as PortConnection
 #pragma once
 
 #include <atomic>
@@ -38,7 +45,8 @@ namespace isdnta::qt {
 class SerialPortDriver : public PortConnection {
   public:
     static std::unique_ptr<SerialPortDriver> open(const std::string& device,
-                                                  PortProvider::Sink sink);
+                                                  PortProvider::Sink sink,
+                                                  OpenFailure* why = nullptr);
     ~SerialPortDriver() override;
     SerialPortDriver(const SerialPortDriver&) = delete;
     SerialPortDriver& operator=(const SerialPortDriver&) = delete;
@@ -54,12 +62,14 @@ class SerialPortDriver : public PortConnection {
     SerialPortDriver(std::string device, PortProvider::Sink sink);
     bool start();         // main thread: runs openOnWorker() and waits
     bool openOnWorker();  // worker thread
+    OpenFailure failureAfterOpenError() const;
     void failOnWorker(const std::string& why);
     void closeOnWorker();  // the one way the port closes once open
     long long kernelQueue() const;
 
     std::string device_;
     PortProvider::Sink sink_;
+    OpenFailure failure_;  // why the open failed; written by the worker before open() returns
     std::unique_ptr<QThread> thread_;
     QSerialPort* port_ = nullptr;  // belongs to the worker thread
     std::atomic<bool> closed_{true};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,15 +14,19 @@
 #include <sstream>
 #include <thread>
 
+#include "CapturedStderr.h"
 #include "ChildProcess.h"
 #include "ScratchDir.h"
+#include "qt/DeviceCheck.h"
 #include "qt/SerialPortDriver.h"
 
 namespace isdnta::qt {
 namespace {
 
 using namespace std::chrono_literals;
+using test::CapturedStderr;
 using test::ChildProcess;
+using Kind = OpenFailure::Kind;
 
 constexpr auto kWait = 20s;
 
@@ -123,11 +128,71 @@ TEST_F(SerialPortDriverTest, HeldOrMissingDeviceDoesNotOpen) {
     auto port = SerialPortDriver::open(device_, rx.sink());
     ASSERT_NE(port, nullptr);
     // The same device under its own name and through a symlink.
-    for (const std::string& path : {device_, link_})
-        EXPECT_EQ(SerialPortDriver::open(path, rx.sink()), nullptr) << path;
+    for (const std::string& path : {device_, link_}) {
+        OpenFailure why;
+        EXPECT_EQ(SerialPortDriver::open(path, rx.sink(), &why), nullptr) << path;
+        EXPECT_EQ(why.kind, Kind::Busy) << path;
+        EXPECT_EQ(why.device, path);
+    }
     port.reset();
 
-    EXPECT_EQ(SerialPortDriver::open(dir_ + "/nothing", rx.sink()), nullptr);
+    // A missing device is an ordinary part of a scan: said nowhere.
+    CapturedStderr err;
+    OpenFailure why;
+    EXPECT_EQ(SerialPortDriver::open(dir_ + "/nothing", rx.sink(), &why), nullptr);
+    EXPECT_EQ(why.kind, Kind::Missing);
+    EXPECT_EQ(err.text(), "");
+}
+
+// What the kernel lists as the program that holds a file open.
+std::string commOf(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
+// A program that takes no lock (a terminal program, a modem manager probing
+// a new device) holds the device open: refused before it is touched, with
+// the program named.
+TEST_F(SerialPortDriverTest, DeviceOpenInAnotherProcessIsRefusedNamingIt) {
+    ChildProcess holder({"/bin/sh", "-c", "exec 3<>\"$0\" && echo $$ && exec sleep 60", device_},
+                        {}, {true, {}});
+    const auto line = holder.readLine(kWait);
+    ASSERT_TRUE(line.has_value());
+    const int pid = std::stoi(*line);
+    const auto end = std::chrono::steady_clock::now() + kWait;
+    while (commOf(pid) != "sleep" && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(commOf(pid), "sleep");
+
+    // The holder alone: not the emulator, which serves the master only.
+    struct stat st;
+    ASSERT_EQ(::stat(device_.c_str(), &st), 0);
+    EXPECT_EQ(deviceHolders("/proc", st.st_rdev, static_cast<int>(::getpid())),
+              (std::vector<DeviceHolder>{{pid, "sleep"}}));
+
+    Received rx;
+    OpenFailure why;
+    {
+        CapturedStderr err;
+        EXPECT_EQ(SerialPortDriver::open(link_, rx.sink(), &why), nullptr);
+        EXPECT_EQ(err.text(), "isdnta: cannot open " + link_ +
+                                  ": in use by another program (sleep, pid " + std::to_string(pid) +
+                                  ")\n");
+    }
+    EXPECT_EQ(why.kind, Kind::Busy);
+    EXPECT_EQ(why.device, link_);
+    EXPECT_EQ(why.program, "sleep");
+    EXPECT_EQ(why.pid, pid);
+
+    holder.signal(SIGTERM);
+    ASSERT_TRUE(holder.waitExit(kWait).has_value());
+    auto port = SerialPortDriver::open(link_, rx.sink(), &why);
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(why.kind, Kind::None);
+    port->write("ATI3\r");
+    EXPECT_EQ(rx.waitFor("OK\r\n"), kVersionReply);
 }
 
 // Root passes TIOCEXCL, and a program without lock files leaves none.
@@ -164,12 +229,16 @@ TEST_F(SerialPortDriverTest, VanishedDeviceCountsAsClosed) {
     Received rx;
     auto port = SerialPortDriver::open(device_, rx.sink());
     ASSERT_NE(port, nullptr);
+    CapturedStderr err;
     sim_->signal(SIGTERM);
     ASSERT_EQ(sim_->waitExit(kWait), 0);
     const auto end = std::chrono::steady_clock::now() + kWait;
     while (port->isAlive() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(20ms);
     EXPECT_FALSE(port->isAlive());
+    // Said once, as what happened, not as the leftover errno of a failed read.
+    EXPECT_EQ(err.text(),
+              "isdnta: " + device_ + ": the device hung up or was unplugged; port closed\n");
     port->write("ATI3\r");
     EXPECT_EQ(port->outQueue(), 0);
     port->purgeRx();
@@ -190,6 +259,10 @@ class Pty {
     Pty& operator=(const Pty&) = delete;
 
     const std::string& slave() const { return slave_; }
+    // As the other end of a line sending.
+    void write(const std::string& bytes) {
+        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
     // What the master has to read, waiting up to kWait for the first byte.
     std::size_t read() {
         pollfd p{master_, POLLIN, 0};
@@ -234,6 +307,20 @@ TEST(SerialPortDriverOutQueueTest, CountsOutputUntilTheOtherEndHasReadItAll) {
     while (port->outQueue() != 0 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(1ms);
     EXPECT_EQ(port->outQueue(), 0);
+}
+
+// Bytes that reached the device before it was opened (a reply that came
+// after the previous session's close, another program's traffic) are not the
+// new session's; what comes after the open is.
+TEST(SerialPortDriverOpenTest, InputWaitingBeforeTheOpenIsDiscarded) {
+    Pty pty;
+    ASSERT_FALSE(pty.slave().empty());
+    pty.write("ATI0\r\r\nISDN TA V2.23\r\n\r\nOK\r\n");
+    Received rx;
+    auto port = SerialPortDriver::open(pty.slave(), rx.sink());
+    ASSERT_NE(port, nullptr);
+    pty.write("fresh\r\n");
+    EXPECT_EQ(rx.waitFor("fresh\r\n"), "fresh\r\n");
 }
 
 }  // namespace

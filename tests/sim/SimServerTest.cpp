@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <iterator>
 
 #include "ChildProcess.h"
+#include "qt/DeviceCheck.h"
 #include "support/SRecords.h"
 
 namespace isdnta::test {
@@ -51,7 +53,8 @@ class SimServer : public testing::Test {
                                               ChildProcess::Options{true, {}});
         const auto device = sim_->readLine(kWait);
         ASSERT_TRUE(device.has_value()) << "isdnta-sim did not start";
-        fd_ = ::open(device->c_str(), O_RDWR | O_NOCTTY);
+        device_ = *device;
+        fd_ = ::open(device_.c_str(), O_RDWR | O_NOCTTY);
         ASSERT_GE(fd_, 0);
     }
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
@@ -88,6 +91,7 @@ class SimServer : public testing::Test {
 
     std::string dir_;
     std::unique_ptr<ChildProcess> sim_;
+    std::string device_;
     int fd_ = -1;
     std::string received_;
 };
@@ -156,6 +160,28 @@ TEST_F(SimServer, SavesStoredSettingsAndLoadsThemAtStart) {
     start({"--settings", path("settings.txt")});
     send("ATP?\r");
     EXPECT_NE(waitFor("\r\nOK\r\n").find("P= 12:"), std::string::npos) << received_;
+}
+
+// The server keeps no end of the terminal that a client opens (it would
+// count as another program using the device); clients come and go, and the
+// adapter keeps its state between them.
+TEST_F(SimServer, HoldsNoClientEndAndServesClientsThatComeAndGo) {
+    start({});
+    struct stat st;
+    ASSERT_EQ(::stat(device_.c_str(), &st), 0);
+    EXPECT_TRUE(qt::deviceHolders("/proc", st.st_rdev, static_cast<int>(::getpid())).empty());
+
+    send("ATP=12\r");
+    waitFor("ATP=12\r\r\nOK\r\n");
+    for (int client = 2; client <= 3; ++client) {
+        ::close(fd_);
+        fd_ = ::open(device_.c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(fd_, 0);
+        received_.clear();
+        send("ATP?\r");
+        EXPECT_NE(waitFor("\r\nOK\r\n").find("P= 12:"), std::string::npos)
+            << "client " << client << ": " << received_;
+    }
 }
 
 TEST(SimServerOptions, ABadSettingsFileIsRefusedWithStatusTwo) {

@@ -1,0 +1,198 @@
+#include "qt/DeviceCheck.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+namespace isdnta::qt {
+
+namespace {
+
+using DirPtr = std::unique_ptr<DIR, int (*)(DIR*)>;
+
+DirPtr openDir(const std::string& path) {
+    return DirPtr(::opendir(path.c_str()), ::closedir);
+}
+
+bool isNumber(const char* name) {
+    const std::size_t n = std::strlen(name);
+    return n > 0 && n <= 9 &&
+           std::all_of(name, name + n, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The pid a /proc entry names; 0 for anything else (self, sys, ...).
+int pidOf(const char* name) {
+    return isNumber(name) ? std::atoi(name) : 0;
+}
+
+// A program may give itself any name: keep it on one printable line.
+std::string programName(const std::string& commPath) {
+    std::ifstream in(commPath);
+    std::string name;
+    std::getline(in, name);
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    return name;
+}
+
+bool holdsDevice(const std::string& fdDir, unsigned long long rdev) {
+    const DirPtr dir = openDir(fdDir);
+    if (!dir)
+        return false;  // not ours to read, or gone meanwhile
+    while (const dirent* e = ::readdir(dir.get())) {
+        if (!isNumber(e->d_name))
+            continue;
+        const std::string fd = fdDir + "/" + e->d_name;
+        // Only what was opened under /dev: sockets, pipes and files (some of
+        // them on a network that may not answer) need no stat.
+        char target[8];
+        const ssize_t n = ::readlink(fd.c_str(), target, sizeof target);
+        if (n < 5 || std::memcmp(target, "/dev/", 5) != 0)
+            continue;
+        struct stat st;
+        if (::stat(fd.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == rdev)
+            return true;
+    }
+    return false;
+}
+
+// The group whose members may read and write the device, if there is one.
+std::string groupThatMay(const struct stat& st) {
+    if ((st.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP))
+        return {};
+    std::vector<char> buf(4096);
+    group g{};
+    group* found = nullptr;
+    if (::getgrgid_r(st.st_gid, &g, buf.data(), buf.size(), &found) != 0 || !found)
+        return {};
+    return found->gr_name;
+}
+
+}  // namespace
+
+std::string devicePath(const std::string& name) {
+    return name.empty() || name[0] == '/' ? name : "/dev/" + name;
+}
+
+std::vector<DeviceHolder> deviceHolders(const std::string& procRoot, unsigned long long rdev,
+                                        int selfPid) {
+    std::vector<DeviceHolder> out;
+    const DirPtr proc = openDir(procRoot);
+    if (!proc)
+        return out;
+    while (const dirent* e = ::readdir(proc.get())) {
+        const int pid = pidOf(e->d_name);
+        if (pid <= 0 || pid == selfPid)
+            continue;
+        const std::string dir = procRoot + "/" + e->d_name;
+        if (holdsDevice(dir + "/fd", rdev))
+            out.push_back({pid, programName(dir + "/comm")});
+    }
+    std::sort(out.begin(), out.end(),
+              [](const DeviceHolder& a, const DeviceHolder& b) { return a.pid < b.pid; });
+    return out;
+}
+
+const std::vector<std::string>& lockDirectories() {
+    static const std::vector<std::string> dirs = {"/var/lock", "/run/lock", "/var/spool/locks",
+                                                  "/var/spool/uucp", "/tmp"};
+    return dirs;
+}
+
+std::optional<DeviceHolder> lockHolder(const std::string& device,
+                                       const std::vector<std::string>& dirs,
+                                       const std::string& procRoot) {
+    // Serial programs name the lock after the device's name under /dev, with
+    // '/' as '_' (pts_3), or after its last part.
+    std::string name = devicePath(device);
+    if (name.rfind("/dev/", 0) == 0)
+        name.erase(0, 5);
+    std::replace(name.begin(), name.end(), '/', '_');
+    const std::string base = device.substr(device.rfind('/') + 1);
+    for (const std::string& dir : dirs) {
+        for (const std::string& n : {name, base}) {
+            std::ifstream in(dir + "/LCK.." + n);
+            long pid = 0;
+            if (!(in >> pid) || pid <= 0 || pid > 999999999)
+                continue;
+            // A lock left by a program that has ended holds nothing.
+            if (pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM))
+                continue;
+            return DeviceHolder{static_cast<int>(pid),
+                                programName(procRoot + "/" + std::to_string(pid) + "/comm")};
+        }
+    }
+    return std::nullopt;
+}
+
+OpenFailure checkDevice(const std::string& device, const std::string& procRoot) {
+    OpenFailure f;
+    f.device = device;
+    const std::string path = devicePath(device);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR) {
+            f.kind = OpenFailure::Kind::Missing;
+        } else if (err == EACCES) {
+            f.kind = OpenFailure::Kind::Permission;
+        } else {
+            f.kind = OpenFailure::Kind::Other;
+            f.detail = std::strerror(err);
+        }
+        return f;
+    }
+    // The effective ids, as open() will use them.
+    if (::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EPERM)) {
+        f.kind = OpenFailure::Kind::Permission;
+        f.group = groupThatMay(st);
+        return f;
+    }
+    if (S_ISCHR(st.st_mode)) {
+        const auto holders = deviceHolders(procRoot, st.st_rdev, static_cast<int>(::getpid()));
+        if (!holders.empty()) {
+            f.kind = OpenFailure::Kind::Busy;
+            f.pid = holders.front().pid;
+            f.program = holders.front().program;
+        }
+    }
+    return f;
+}
+
+std::string describe(const OpenFailure& f) {
+    using Kind = OpenFailure::Kind;
+    switch (f.kind) {
+        case Kind::None:
+            return {};
+        case Kind::Missing:
+            return "no such device";
+        case Kind::Permission:
+            return f.group.empty() ? "no permission to use the device"
+                                   : "no permission to use the device (join the group " + f.group +
+                                         " and log in again)";
+        case Kind::Busy: {
+            std::string s = "in use by another program";
+            if (f.pid > 0)
+                s += " (" + (f.program.empty() ? "" : f.program + ", ") + "pid " +
+                     std::to_string(f.pid) + ")";
+            return s;
+        }
+        case Kind::Other:
+            return f.detail.empty() ? "failed" : f.detail;
+    }
+    return {};
+}
+
+}  // namespace isdnta::qt

@@ -1,0 +1,56 @@
+// DeviceCheck: why a serial device cannot be had, found out from the system
+// itself rather than from the serial library's error code, which calls a
+// held lock a "permission error".
+//
+// How it works: checkDevice() looks before the device is opened, so that a
+// device in another program's hands is not touched at all: stat() finds a
+// missing device, faccessat() one this user may not read and write (with the
+// group that may, the one to join), and deviceHolders() one that another
+// process holds open. deviceHolders() walks <proc>/<pid>/fd/*, skipping our
+// own pid and whatever this user may not read, and matches the character
+// device behind each fd opened under /dev against the device's st_rdev; the
+// program's name is <proc>/<pid>/comm. Processes that /proc hides from this
+// user (hidepid), and programs that open the device after the check, are not
+// seen; a held lock file or flock still stops the open then, and lockHolder()
+// reads the pid from a lock file LCK..<name> to name its holder (not when it
+// is ours: two ports may name one device). describe() puts a failure into
+// words for stderr.
+//
+// Interface:
+//   devicePath(name)                      a bare name is one under /dev
+//   deviceHolders(proc, rdev, self)       processes holding that device open
+//   lockHolder(device, dirs, proc)        the process a lock file names, if any
+//   checkDevice(device, proc)             Missing, Permission, Busy, or None
+//   describe(failure)                     "in use by another program (sleep, pid 42)"
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Comm.h"
+
+namespace isdnta::qt {
+
+struct DeviceHolder {
+    int pid = 0;
+    std::string program;  // empty when its name cannot be read
+    bool operator==(const DeviceHolder&) const = default;
+};
+
+std::string devicePath(const std::string& name);
+
+std::vector<DeviceHolder> deviceHolders(const std::string& procRoot, unsigned long long rdev,
+                                        int selfPid);
+
+// The lock directories searched by default, in the order serial programs use.
+const std::vector<std::string>& lockDirectories();
+std::optional<DeviceHolder> lockHolder(const std::string& device,
+                                       const std::vector<std::string>& dirs,
+                                       const std::string& procRoot);
+
+OpenFailure checkDevice(const std::string& device, const std::string& procRoot = "/proc");
+
+std::string describe(const OpenFailure& failure);
+
+}  // namespace isdnta::qt

@@ -1,0 +1,222 @@
+// DeviceCheck: the /proc walk over a made-up tree, lock files, the check as
+// an ordinary user, and the words a failure is put into. The walk over the
+// real /proc is in SerialPortDriverTest, with a real holder.
+#include "qt/DeviceCheck.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "ChildProcess.h"
+#include "ScratchDir.h"
+
+namespace isdnta::qt {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = OpenFailure::Kind;
+
+class DeviceCheckTest : public test::ScratchDirTest {
+  protected:
+    DeviceCheckTest() : ScratchDirTest("devcheck") {}
+
+    void write(const std::string& path, const std::string& text) {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path) << text;
+    }
+};
+
+unsigned long long rdevOf(const char* path) {
+    struct stat st {};
+    ::stat(path, &st);
+    return st.st_rdev;
+}
+
+// One process of the made-up /proc: its open files and its name.
+struct FakeProcess {
+    const char* entry;                                     // the directory's name under the root
+    std::vector<std::pair<const char*, std::string>> fds;  // fd -> link target
+    const char* comm;                                      // null: no comm file
+    bool holds;                                            // expected
+    const char* program;                                   // expected name
+};
+
+TEST_F(DeviceCheckTest, HoldersAreTheOtherProcessesWithTheDeviceOnAnFd) {
+    const int self = 300;
+    const std::vector<FakeProcess> tree = {
+        {"100", {{"0", "/dev/zero"}, {"3", "/dev/null"}}, "minicom\n", true, "minicom"},
+        {"200", {{"1", "/dev/zero"}}, "other\n", false, ""},
+        {"300", {{"4", "/dev/null"}}, "isdnta\n", false, ""},  // ourselves
+        {"400", {{"5", "/dev/null"}}, nullptr, true, ""},      // name not readable
+        {"500", {}, "nofds\n", false, ""},                     // fd not readable
+        {"600", {{"7", "socket:[123]"}, {"8", "pipe:[9]"}}, "net\n", false, ""},
+        {"700", {{"3", "/dev/null"}}, "odd\rname\n", true, "odd?name"},
+        {"800", {{"2", "/"}}, "dir\n", false, ""},              // not a device
+        {"sys", {{"3", "/dev/null"}}, "notapid\n", false, ""},  // no pid
+        {"1x", {{"3", "/dev/null"}}, "notapid\n", false, ""},
+    };
+    const std::string root = dir_ + "/proc";
+    std::vector<DeviceHolder> expected;
+    for (const FakeProcess& p : tree) {
+        const std::string dir = root + "/" + p.entry;
+        fs::create_directories(dir);
+        if (!p.fds.empty())
+            fs::create_directories(dir + "/fd");
+        for (const auto& [fd, target] : p.fds)
+            fs::create_symlink(target, dir + "/fd/" + fd);
+        if (p.comm)
+            write(dir + "/comm", p.comm);
+        if (p.holds)
+            expected.push_back({std::atoi(p.entry), p.program});
+    }
+    fs::create_directory_symlink("100", root + "/self");
+
+    EXPECT_EQ(deviceHolders(root, rdevOf("/dev/null"), self), expected);
+    EXPECT_TRUE(deviceHolders(root, rdevOf("/dev/full"), self).empty());
+    EXPECT_TRUE(deviceHolders(dir_ + "/none", rdevOf("/dev/null"), self).empty());
+}
+
+TEST_F(DeviceCheckTest, LockFileNamesALiveHolderOtherThanUs) {
+    test::ChildProcess other({"/bin/sh", "-c", "echo $$ && exec sleep 60"}, {}, {true, {}});
+    const auto line = other.readLine(std::chrono::seconds(20));
+    ASSERT_TRUE(line.has_value());
+    const int pid = std::stoi(*line);
+    const std::string holder = *line, self = std::to_string(::getpid());
+    const std::string proc = dir_ + "/proc", a = dir_ + "/a", b = dir_ + "/b";
+    write(proc + "/" + holder + "/comm", "minicom\n");
+    fs::create_directories(a);
+    fs::create_directories(b);
+    struct Case {
+        const char* what;
+        std::string file;  // under a or b
+        std::string text;
+        bool found;
+    };
+    const Case cases[] = {
+        {"ASCII pid, device path", a + "/LCK..pts_77", "     " + holder + "\n", true},
+        {"pid, app and host lines", a + "/LCK..pts_77", holder + "\nminicom\nhost\n", true},
+        {"last part of the path, second directory", b + "/LCK..77", holder, true},
+        {"not a pid", a + "/LCK..pts_77", "garbage\n", false},
+        {"no such process", a + "/LCK..pts_77", "999999999\n", false},
+        {"our own lock", a + "/LCK..pts_77", self, false},
+        {"another device's lock", a + "/LCK..pts_78", holder, false},
+    };
+    for (const Case& c : cases) {
+        write(c.file, c.text);
+        const auto found = lockHolder("/dev/pts/77", {a, b}, proc);
+        if (c.found) {
+            ASSERT_TRUE(found.has_value()) << c.what;
+            EXPECT_EQ(*found, (DeviceHolder{pid, "minicom"})) << c.what;
+        } else {
+            EXPECT_FALSE(found.has_value()) << c.what;
+        }
+        fs::remove(c.file);
+    }
+}
+
+TEST_F(DeviceCheckTest, MissingDevices) {
+    write(dir_ + "/file", "");
+    for (const std::string& path :
+         {dir_ + "/nothing", dir_ + "/file/below", std::string("ttyNONE9")}) {
+        const OpenFailure f = checkDevice(path);
+        EXPECT_EQ(f.kind, Kind::Missing) << path;
+        EXPECT_EQ(f.device, path);
+    }
+}
+
+TEST(DeviceCheck, AFreeDeviceHasNothingInTheWay) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string slave = ::ptsname(master);
+    EXPECT_EQ(checkDevice(slave).kind, Kind::None);
+    // Ours alone: our own process does not count as another program.
+    const int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(checkDevice(slave).kind, Kind::None);
+    ::close(fd);
+    ::close(master);
+}
+
+// As a user without rights to the device: the group that may use it is
+// named when its members may read and write it.
+TEST_F(DeviceCheckTest, NoPermissionNamesTheGroupThatMay) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to become another user";
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string slave = ::ptsname(master);
+    struct stat st {};
+    ASSERT_EQ(::stat(slave.c_str(), &st), 0);
+    const struct {
+        mode_t mode;
+        bool groupNamed;
+    } cases[] = {{0660, true}, {0600, false}, {0640, false}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(::chmod(slave.c_str(), c.mode), 0);
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::string answer = "setuid failed";
+            if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
+                const OpenFailure f = checkDevice(slave);
+                answer = std::to_string(static_cast<int>(f.kind)) + " " + f.group;
+            }
+            (void)!::write(out[1], answer.data(), answer.size());
+            ::_exit(0);
+        }
+        ::close(out[1]);
+        char buf[256];
+        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        ::close(out[0]);
+        ::waitpid(child, nullptr, 0);
+        const std::string group = c.groupNamed ? ::getgrgid(st.st_gid)->gr_name : "";
+        EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0),
+                  std::to_string(static_cast<int>(Kind::Permission)) + " " + group)
+            << std::oct << c.mode;
+    }
+    ::close(master);
+}
+
+TEST(DeviceCheck, DescribesEachFailure) {
+    auto failure = [](Kind kind, std::string group, std::string program, int pid,
+                      std::string detail) {
+        OpenFailure f;
+        f.kind = kind;
+        f.device = "/dev/ttyUSB0";
+        f.group = std::move(group);
+        f.program = std::move(program);
+        f.pid = pid;
+        f.detail = std::move(detail);
+        return f;
+    };
+    const std::pair<OpenFailure, std::string> cases[] = {
+        {failure(Kind::Missing, "", "", 0, ""), "no such device"},
+        {failure(Kind::Permission, "dialout", "", 0, ""),
+         "no permission to use the device (join the group dialout and log in again)"},
+        {failure(Kind::Permission, "", "", 0, ""), "no permission to use the device"},
+        {failure(Kind::Busy, "", "minicom", 1234, ""),
+         "in use by another program (minicom, pid 1234)"},
+        {failure(Kind::Busy, "", "", 1234, ""), "in use by another program (pid 1234)"},
+        {failure(Kind::Busy, "", "", 0, ""), "in use by another program"},
+        {failure(Kind::Other, "", "", 0, "Input/output error"), "Input/output error"},
+        {failure(Kind::Other, "", "", 0, ""), "failed"},
+    };
+    for (const auto& [f, text] : cases)
+        EXPECT_EQ(describe(f), text);
+}
+
+}  // namespace
+}  // namespace isdnta::qt
