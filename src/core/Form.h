@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Comm.h"
@@ -207,6 +208,8 @@ class TForm1 {
     void endSettingsWrite();
     void returnTimer1ToScan();
     void reportParamErrors();
+    void noteUnopenedPort();
+    std::string unopenedPortsText() const;
     Transfer sendLines(const std::string& path, int kind,
                        const std::function<bool(const std::string&)>& sendLine);
     void writeBytes(const std::string& bytes);
@@ -220,6 +223,8 @@ class TForm1 {
     EventLoop::AlarmId paramReport_ = 0;    // the report's turn on the loop, until it runs
     bool destroyed_ = false;
     std::size_t logEnd_ = 0;  // the log's length after the last delivery
+    // Ports of this scan that exist but could not be opened, with why.
+    std::vector<std::pair<int, OpenFailure>> unopened_;
 };
 
 }  // namespace isdnta

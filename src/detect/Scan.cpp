@@ -1,4 +1,8 @@
 // The port scan: one port per Timer1 tick, Timer3 waits, Timer2 identifies.
+// Ports that exist but could not be opened, for lack of permission or
+// because another program holds them, are noted on the way; a scan that
+// finds no adapter names them in a warning before its error box, since the
+// adapter may well be on one of them.
 #include <cstdio>
 
 #include "core/Form.h"
@@ -6,8 +10,24 @@
 namespace isdnta {
 
 namespace {
+
 constexpr Millis kSettle = 300;  // before each command to a freshly opened port
+
+// Message entries of the warning about ports that could not be opened.
+constexpr int kUnopenedHeading = 16, kNoPermission = 17, kHeldBy = 18, kHeld = 19;
+
+template <typename... Args>
+std::string formatEntry(const std::string& format, Args... args) {
+    const int n = std::snprintf(nullptr, 0, format.c_str(), args...);
+    if (n <= 0)
+        return {};
+    std::string out(static_cast<std::size_t>(n) + 1, '\0');
+    std::snprintf(out.data(), out.size(), format.c_str(), args...);
+    out.resize(static_cast<std::size_t>(n));
+    return out;
 }
+
+}  // namespace
 
 void TForm1::Label1Click() {
     // Take over from whatever runs (a scan, an upgrade, a settings exchange):
@@ -72,11 +92,16 @@ void TForm1::Timer1Timer() {
         Progress.setValue(0);
         state.ScriptLine = 0;
         Panel14.setText(state.Msg[1]);
-        if (state.AdapterFound == 0)
+        if (state.AdapterFound == 0) {
+            if (!unopened_.empty())
+                dialogs.message(DialogKind::Warning, unopenedPortsText());
             dialogs.message(DialogKind::Error, state.Msg[2]);
+        }
         return;
     }
 
+    if (state.StepCounter == 1)
+        unopened_.clear();
     Comm1.setPort(state.StepCounter);
     if (Comm1.CommOpen()) {
         ComPort.setText("COM" + std::to_string(state.StepCounter));
@@ -88,8 +113,32 @@ void TForm1::Timer1Timer() {
         Comm1.CommWrite(ati0 ? "ATI0\r" : "ATI3\r", 5);
         Timer3.setEnabled(true);
     } else {
+        noteUnopenedPort();
         Timer1.setEnabled(true);
     }
+}
+
+void TForm1::noteUnopenedPort() {
+    const OpenFailure& f = Comm1.lastOpenFailure();
+    if (f.kind == OpenFailure::Kind::Permission || f.kind == OpenFailure::Kind::Busy)
+        unopened_.push_back({state.StepCounter, f});
+}
+
+std::string TForm1::unopenedPortsText() const {
+    std::string text = state.Msg[kUnopenedHeading];
+    for (const auto& [port, f] : unopened_) {
+        text += '\r';
+        if (f.kind == OpenFailure::Kind::Permission)
+            // The group serial devices usually belong to, where the device's is unknown.
+            text += formatEntry(state.Msg[kNoPermission], port, f.device.c_str(),
+                                f.group.empty() ? "dialout" : f.group.c_str());
+        else if (!f.program.empty() && f.pid > 0)
+            text +=
+                formatEntry(state.Msg[kHeldBy], port, f.device.c_str(), f.program.c_str(), f.pid);
+        else
+            text += formatEntry(state.Msg[kHeld], port, f.device.c_str());
+    }
+    return text;
 }
 
 void TForm1::Timer3Timer() {

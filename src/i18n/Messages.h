@@ -1,10 +1,15 @@
 // Messages: the status and dialog texts of each language set.
 //
-// How it works: a MessageSet holds the texts of entries 0, 1, 2 and 4 to 15
+// How it works: a MessageSet holds the texts of entries 0, 1, 2 and 4 to 19
 // of the message table (UTF-8; "\r" stands where a text breaks its line) and
-// (entry 15, a settings value too long for its command, takes the field's
-// name and its limit) and the set's layout shift, the pixels by which the file field, the gauge and
-// the port box move right to make room for longer labels.
+// the set's layout shift, the pixels by which the file field, the gauge and
+// the port box move right to make room for longer labels. Some entries are
+// printf formats, with the same arguments in every set: 15 (a settings value
+// too long for its command) takes the field's name and its limit; 16 to 19
+// make the warning about ports that exist but could not be opened: 16 its
+// first line; 17 a port without permission (port number, device, group); 18
+// a port another program holds (port number, device, program, pid); 19 the
+// same with the program unknown (port number, device).
 #pragma once
 
 #include <array>
@@ -14,7 +19,7 @@ namespace isdnta {
 enum class LangSet { English, Spanish, Norwegian, Dutch, ChineseTraditional, ChineseSimplified };
 
 struct MessageSet {
-    std::array<const char*, 16> entries;  // index = entry; entry 3 is never filled
+    std::array<const char*, 20> entries;  // index = entry; entry 3 is never filled
     int layoutShift;
 };
 

@@ -4,6 +4,8 @@
 
 #include <iconv.h>
 
+#include <string_view>
+
 #include "i18n/Captions.h"
 #include "i18n/Messages.h"
 #include "support/Rig.h"
@@ -258,6 +260,42 @@ TEST(Language, EveryTextEncodesInItsCodePage) {
         bool ok = true;
         EXPECT_EQ(roundTrip(t.text, "BIG5", ok), t.text);
         EXPECT_TRUE(ok) << t.text;
+    }
+}
+
+// The conversions of a printf format, in order ("%s: %d" gives "sd").
+std::string conversions(const char* text) {
+    std::string out;
+    for (const char* p = text; *p; ++p) {
+        if (*p != '%')
+            continue;
+        ++p;
+        while (*p && std::string_view("-+ #0123456789.").find(*p) != std::string_view::npos)
+            ++p;
+        if (!*p)
+            break;
+        if (*p != '%')
+            out += *p;
+    }
+    return out;
+}
+
+// Every set's entries take the arguments the English ones do, in the same
+// order, or a translation would read the wrong argument.
+TEST(Language, EveryFormatTakesTheEnglishArguments) {
+    const MessageSet& english = messageSet(LangSet::English);
+    EXPECT_EQ(conversions(english.entries[17]), "dss");
+    EXPECT_EQ(conversions(english.entries[18]), "dssd");
+    for (LangSet set : {LangSet::Spanish, LangSet::Norwegian, LangSet::Dutch,
+                        LangSet::ChineseTraditional, LangSet::ChineseSimplified}) {
+        const MessageSet& m = messageSet(set);
+        for (std::size_t i = 0; i < m.entries.size(); ++i) {
+            ASSERT_EQ(m.entries[i] == nullptr, english.entries[i] == nullptr) << i;
+            if (m.entries[i]) {
+                EXPECT_EQ(conversions(m.entries[i]), conversions(english.entries[i]))
+                    << static_cast<int>(set) << " entry " << i;
+            }
+        }
     }
 }
 

@@ -1,6 +1,9 @@
 // The port scan in virtual time: which port is asked what, and when.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <tuple>
+
 #include "support/Rig.h"
 
 namespace isdnta::test {
@@ -236,6 +239,148 @@ TEST(Scan, VersionLineSplitIntoSmallDeliveriesIsShownWhole) {
         EXPECT_EQ(f.Panel7.Text(), o.versionLine) << "chunk " << chunk;
         EXPECT_EQ(f.state.AdapterFound, 1);
     }
+}
+
+// The emulated ports, with some that exist but do not open, each for its reason.
+struct RefusingPorts : PortProvider {
+    explicit RefusingPorts(PortProvider& p) : inner(p) {}
+    std::unique_ptr<PortConnection> open(int port, Sink sink) override {
+        const auto it = refusals.find(port);
+        last = it == refusals.end() ? OpenFailure{} : it->second;
+        return it == refusals.end() ? inner.open(port, std::move(sink)) : nullptr;
+    }
+    OpenFailure lastOpenFailure() const override { return last; }
+
+    PortProvider& inner;
+    std::map<int, OpenFailure> refusals;
+    OpenFailure last;
+};
+
+OpenFailure refusal(OpenFailure::Kind kind, std::string device, std::string group = {},
+                    std::string program = {}, int pid = 0) {
+    OpenFailure f;
+    f.kind = kind;
+    f.device = std::move(device);
+    f.group = std::move(group);
+    f.program = std::move(program);
+    f.pid = pid;
+    return f;
+}
+
+using Kind = OpenFailure::Kind;
+
+// A port that exists but could not be opened, for lack of permission or
+// because another program holds it, may be the adapter's: the technician
+// learns which and what to do, in a warning before the detect-error box.
+// Nothing else of the scan changes: it runs as if those ports were absent.
+TEST(Scan, PortsThatCouldNotBeOpenedAreNamedBeforeTheErrorBox) {
+    Rig baseline;
+    baseline.ports.add(1, kSilent);
+    baseline.start();
+    baseline.loop.runFor(30000);
+
+    Rig rig;
+    rig.ports.add(1, kSilent);
+    RefusingPorts refusing(rig.ports);
+    refusing.refusals = {
+        {2, refusal(Kind::Permission, "/dev/ttyS1", "uucp")},
+        {4, refusal(Kind::Busy, "/dev/ttyUSB0", "", "minicom", 4242)},
+        {5, refusal(Kind::Busy, "/dev/ttyUSB1", "", "", 4243)},  // a lock file's pid, no name
+        {6, refusal(Kind::Permission, "/dev/ttyACM0")},
+        {7, refusal(Kind::Missing, "/dev/ttyUSB2")},
+        {8, refusal(Kind::Other, "/dev/ttyS0")},
+    };
+    rig.provider = &refusing;
+    rig.start();
+    rig.loop.runFor(30000);
+
+    ASSERT_EQ(rig.dialogs.shown.size(), 2u);
+    EXPECT_EQ(rig.dialogs.shown[0].kind, DialogKind::Warning);
+    EXPECT_EQ(rig.dialogs.shown[0].text,
+              "These ports could not be opened, and the adapter may be on one of them:\r"
+              "COM2 (/dev/ttyS1): no permission to use this device. Add your user to the group "
+              "\"uucp\", then log out and log in again.\r"
+              "COM4 (/dev/ttyUSB0): in use by another program, minicom (process 4242). Close it "
+              "and detect again.\r"
+              "COM5 (/dev/ttyUSB1): in use by another program. Close it and detect again.\r"
+              "COM6 (/dev/ttyACM0): no permission to use this device. Add your user to the group "
+              "\"dialout\", then log out and log in again.");
+    EXPECT_EQ(rig.dialogs.shown[1].kind, DialogKind::Error);
+    EXPECT_EQ(rig.dialogs.shown[1].text, kEntry2);
+    ASSERT_EQ(baseline.dialogs.shown.size(), 1u);
+    EXPECT_EQ(rig.dialogs.shown[0].at, baseline.dialogs.shown[0].at);
+    EXPECT_EQ(rig.dialogs.shown[1].at, baseline.dialogs.shown[0].at);
+
+    // Every change of the window and every port event, at the same time.
+    auto changes = [](const Rig& r) {
+        std::vector<std::tuple<Millis, std::string, std::string, std::string>> out;
+        for (const auto& c : r.changes)
+            out.emplace_back(c.at, c.control, c.prop, c.text);
+        return out;
+    };
+    auto portEvents = [](const Rig& r) {
+        std::vector<std::tuple<Millis, PortEvent, int, std::string>> out;
+        for (const auto& e : r.portLog)
+            out.emplace_back(e.at, e.event, e.port, e.bytes);
+        return out;
+    };
+    EXPECT_EQ(changes(rig), changes(baseline));
+    EXPECT_EQ(portEvents(rig), portEvents(baseline));
+}
+
+// No warning when the adapter was found, when no port that exists was
+// refused, or for a refusal of an earlier scan.
+TEST(Scan, NoWarningWithoutAPortToActOn) {
+    struct Case {
+        const char* what;
+        std::map<int, OpenFailure> refusals;
+        int adapterPort;  // 0: none
+        std::size_t boxes;
+    };
+    const Case cases[] = {
+        {"adapter found behind a busy and a forbidden port",
+         {{1, refusal(Kind::Busy, "/dev/ttyUSB0", "", "minicom", 42)},
+          {2, refusal(Kind::Permission, "/dev/ttyUSB1", "dialout")}},
+         3,
+         0},
+        {"only missing ports and other failures",
+         {{1, refusal(Kind::Missing, "/dev/ttyUSB0")}, {2, refusal(Kind::Other, "/dev/ttyUSB1")}},
+         0,
+         1},
+        {"no reason known", {{1, OpenFailure{}}}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        if (c.adapterPort)
+            rig.ports.add(c.adapterPort);
+        RefusingPorts refusing(rig.ports);
+        refusing.refusals = c.refusals;
+        rig.provider = &refusing;
+        rig.start();
+        rig.loop.runFor(30000);
+        ASSERT_EQ(rig.dialogs.shown.size(), c.boxes) << c.what;
+        if (c.boxes) {
+            EXPECT_EQ(rig.dialogs.shown[0].text, kEntry2) << c.what;
+        }
+    }
+}
+
+TEST(Scan, AScanWarnsOnlyOfItsOwnRefusals) {
+    Rig rig;
+    RefusingPorts refusing(rig.ports);
+    refusing.refusals = {{3, refusal(Kind::Busy, "/dev/ttyUSB0", "", "minicom", 42)}};
+    rig.provider = &refusing;
+    TForm1& f = rig.start();
+    rig.loop.runFor(30000);
+    ASSERT_EQ(rig.dialogs.shown.size(), 2u);
+    EXPECT_EQ(rig.dialogs.shown[0].kind, DialogKind::Warning);
+
+    // The user closed the program; the port is now simply empty.
+    refusing.refusals.clear();
+    f.Label1.userClick();
+    rig.loop.runFor(30000);
+    ASSERT_EQ(rig.dialogs.shown.size(), 3u);
+    EXPECT_EQ(rig.dialogs.shown[2].kind, DialogKind::Error);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // Rig: the form in virtual time against emulated ports, for scenario tests.
 //
 // How it works: a VirtualLoop drives the form; SimPorts holds the emulated
-// devices; dialogs are answered at once and recorded with their time; every
-// port event and control change is recorded with its virtual time, so tests
-// can assert what happened when, to the millisecond.
+// devices (a test may put a provider of its own in front of them); dialogs are answered at once and
+// recorded with their time; every port event and control change is recorded with its virtual time,
+// so tests can assert what happened when, to the millisecond.
 #pragma once
 
 #include <functional>
@@ -86,7 +86,7 @@ class Rig {
     Rig& operator=(const Rig&) = delete;
 
     TForm1& start(std::vector<std::string> args = {}) {
-        form = std::make_unique<TForm1>(loop, ports, dialogs, system, std::move(args));
+        form = std::make_unique<TForm1>(loop, *provider, dialogs, system, std::move(args));
         form->Comm1.setObserver([this](PortEvent e, int p, std::string_view b) {
             portLog.push_back({loop.now(), e, p, std::string(b)});
         });
@@ -117,6 +117,7 @@ class Rig {
 
     VirtualLoop loop;
     sim::SimPorts ports;
+    PortProvider* provider = &ports;  // what the form opens; a test may put another in front
     FakeDialogs dialogs;
     FakeSystem system;
     std::unique_ptr<TForm1> form;
