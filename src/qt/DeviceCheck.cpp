@@ -171,6 +171,41 @@ OpenFailure checkDevice(const std::string& device, const std::string& procRoot) 
     return f;
 }
 
+OpenFailure probeOpen(const std::string& device) {
+    OpenFailure f;
+    f.device = device;
+    const std::string path = devicePath(device);
+    // Non-blocking: a modem line without carrier must not hold the open.
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return f;
+    }
+    const int err = errno;
+    struct stat st;
+    switch (err) {
+        case EACCES:
+        case EPERM:
+            f.kind = OpenFailure::Kind::Permission;
+            if (::stat(path.c_str(), &st) == 0)
+                f.group = groupThatMay(st);
+            break;
+        case EBUSY:
+            f.kind = OpenFailure::Kind::Busy;
+            break;
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+            f.kind = OpenFailure::Kind::Missing;
+            break;
+        default:
+            f.kind = OpenFailure::Kind::Other;
+            f.detail = std::strerror(err);
+            break;
+    }
+    return f;
+}
+
 std::string describe(const OpenFailure& f) {
     using Kind = OpenFailure::Kind;
     switch (f.kind) {

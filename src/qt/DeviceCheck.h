@@ -13,14 +13,17 @@
 // user (hidepid), and programs that open the device after the check, are not
 // seen; a held lock file or flock still stops the open then, and lockHolder()
 // reads the pid from a lock file LCK..<name> to name its holder (not when it
-// is ours: two ports may name one device). describe() puts a failure into
-// words for stderr.
+// is ours: two ports may name one device). probeOpen() asks open(2) itself
+// when the serial library's open failed and nothing above explains it: a
+// security module may refuse what the mode bits allow, and TIOCEXCL gives
+// EBUSY. describe() puts a failure into words for stderr.
 //
 // Interface:
 //   devicePath(name)                      a bare name is one under /dev
 //   deviceHolders(proc, rdev, self)       processes holding that device open
 //   lockHolder(device, dirs, proc)        the process a lock file names, if any
 //   checkDevice(device, proc)             Missing, Permission, Busy, or None
+//   probeOpen(device)                     what open(2) says of it
 //   describe(failure)                     "in use by another program (sleep, pid 42)"
 #pragma once
 
@@ -50,6 +53,7 @@ std::optional<DeviceHolder> lockHolder(const std::string& device,
                                        const std::string& procRoot);
 
 OpenFailure checkDevice(const std::string& device, const std::string& procRoot = "/proc");
+OpenFailure probeOpen(const std::string& device);
 
 std::string describe(const OpenFailure& failure);
 

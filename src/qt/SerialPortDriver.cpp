@@ -142,27 +142,35 @@ bool SerialPortDriver::openOnWorker() {
     return true;
 }
 
-// The system's view first: the serial library reports a held lock file and
-// TIOCEXCL as permission errors.
+// The system's view first: the serial library reports a held lock file,
+// TIOCEXCL and EACCES alike as permission errors.
 OpenFailure SerialPortDriver::failureAfterOpenError() const {
     OpenFailure f = checkDevice(device_);
     if (f.kind != OpenFailure::Kind::None)
         return f;
-    switch (port_->error()) {
-        case QSerialPort::DeviceNotFoundError:
-            f.kind = OpenFailure::Kind::Missing;
-            break;
-        case QSerialPort::PermissionError:
+    const QSerialPort::SerialPortError error = port_->error();
+    if (error == QSerialPort::DeviceNotFoundError) {
+        f.kind = OpenFailure::Kind::Missing;
+        return f;
+    }
+    if (error == QSerialPort::PermissionError) {
+        if (auto holder = lockHolder(device_, lockDirectories(), "/proc")) {
             f.kind = OpenFailure::Kind::Busy;
-            if (auto holder = lockHolder(device_, lockDirectories(), "/proc")) {
-                f.pid = holder->pid;
-                f.program = holder->program;
-            }
-            break;
-        default:
-            f.kind = OpenFailure::Kind::Other;
-            f.detail = port_->errorString().toStdString();
-            break;
+            f.pid = holder->pid;
+            f.program = holder->program;
+            return f;
+        }
+    }
+    f = probeOpen(device_);
+    if (f.kind != OpenFailure::Kind::None)
+        return f;
+    // The device opens after all: what stopped the library was a lock file,
+    // or something only it knows of.
+    if (error == QSerialPort::PermissionError) {
+        f.kind = OpenFailure::Kind::Busy;
+    } else {
+        f.kind = OpenFailure::Kind::Other;
+        f.detail = port_->errorString().toStdString();
     }
     return f;
 }

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -146,9 +147,11 @@ TEST(DeviceCheck, AFreeDeviceHasNothingInTheWay) {
     ::close(master);
 }
 
-// As a user without rights to the device: the group that may use it is
-// named when its members may read and write it.
-TEST_F(DeviceCheckTest, NoPermissionNamesTheGroupThatMay) {
+// As an ordinary user, what the check before the open and open(2) itself
+// say: no permission, with the group that may use the device named when its
+// members may read and write it; held for exclusive use (TIOCEXCL, which
+// stops all but root) by a process of another user.
+TEST_F(DeviceCheckTest, AsAnOrdinaryUser) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to become another user";
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -158,23 +161,39 @@ TEST_F(DeviceCheckTest, NoPermissionNamesTheGroupThatMay) {
     const std::string slave = ::ptsname(master);
     struct stat st {};
     ASSERT_EQ(::stat(slave.c_str(), &st), 0);
+    const std::string tty = ::getgrgid(st.st_gid)->gr_name;
+    auto answer = [](Kind kind, const std::string& group) {
+        return std::to_string(static_cast<int>(kind)) + " " + group;
+    };
     const struct {
         mode_t mode;
-        bool groupNamed;
-    } cases[] = {{0660, true}, {0600, false}, {0640, false}};
+        bool exclusive;  // this process holds it with TIOCEXCL
+        std::string check, probe;
+    } cases[] = {
+        {0660, false, answer(Kind::Permission, tty), answer(Kind::Permission, tty)},
+        {0600, false, answer(Kind::Permission, ""), answer(Kind::Permission, "")},
+        {0640, false, answer(Kind::Permission, ""), answer(Kind::Permission, "")},
+        {0666, false, answer(Kind::None, ""), answer(Kind::None, "")},
+        // Another user's fds are not ours to read: only open(2) tells.
+        {0666, true, answer(Kind::None, ""), answer(Kind::Busy, "")},
+    };
     for (const auto& c : cases) {
         ASSERT_EQ(::chmod(slave.c_str(), c.mode), 0);
+        const int held = c.exclusive ? ::open(slave.c_str(), O_RDWR | O_NOCTTY) : -1;
+        if (c.exclusive) {
+            ASSERT_EQ(::ioctl(held, TIOCEXCL), 0);
+        }
         int out[2];
         ASSERT_EQ(::pipe(out), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            std::string answer = "setuid failed";
+            std::string said = "setuid failed";
             if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
-                const OpenFailure f = checkDevice(slave);
-                answer = std::to_string(static_cast<int>(f.kind)) + " " + f.group;
+                const OpenFailure check = checkDevice(slave), probe = probeOpen(slave);
+                said = answer(check.kind, check.group) + "|" + answer(probe.kind, probe.group);
             }
-            (void)!::write(out[1], answer.data(), answer.size());
+            (void)!::write(out[1], said.data(), said.size());
             ::_exit(0);
         }
         ::close(out[1]);
@@ -182,10 +201,11 @@ TEST_F(DeviceCheckTest, NoPermissionNamesTheGroupThatMay) {
         const ssize_t n = ::read(out[0], buf, sizeof buf);
         ::close(out[0]);
         ::waitpid(child, nullptr, 0);
-        const std::string group = c.groupNamed ? ::getgrgid(st.st_gid)->gr_name : "";
+        if (held >= 0)
+            ::close(held);
         EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0),
-                  std::to_string(static_cast<int>(Kind::Permission)) + " " + group)
-            << std::oct << c.mode;
+                  c.check + "|" + c.probe)
+            << std::oct << c.mode << (c.exclusive ? " exclusive" : "");
     }
     ::close(master);
 }

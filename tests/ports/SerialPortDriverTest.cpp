@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -96,6 +98,22 @@ class SerialPortDriverTest : public test::ScratchDirTest {
         return lines;
     }
 
+    // The device does not open, said to be in use by "sleep" with that pid.
+    void expectHeldBySleep(const std::string& path, int pid) {
+        OpenFailure why;
+        CapturedStderr err;
+        EXPECT_EQ(SerialPortDriver::open(
+                      path, [](std::string) {}, &why),
+                  nullptr);
+        EXPECT_EQ(err.text(), "isdnta: cannot open " + path +
+                                  ": in use by another program (sleep, pid " + std::to_string(pid) +
+                                  ")\n");
+        EXPECT_EQ(why.kind, OpenFailure::Kind::Busy);
+        EXPECT_EQ(why.device, path);
+        EXPECT_EQ(why.program, "sleep");
+        EXPECT_EQ(why.pid, pid);
+    }
+
     std::string link_, log_, device_;
     std::unique_ptr<ChildProcess> sim_;
 };
@@ -152,19 +170,30 @@ std::string commOf(int pid) {
     return name;
 }
 
+// Another program: a shell that runs `setup` (with the device as $0), then
+// becomes "sleep"; ready once it has.
+struct Sleeper {
+    Sleeper(const std::string& setup, const std::string& device)
+        : process({"/bin/sh", "-c", setup + "echo $$ && exec sleep 60", device}, {}, {true, {}}) {
+        if (const auto line = process.readLine(kWait))
+            pid = std::stoi(*line);
+        const auto end = std::chrono::steady_clock::now() + kWait;
+        while (pid > 0 && commOf(pid) != "sleep" && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(5ms);
+    }
+    bool ready() const { return pid > 0 && commOf(pid) == "sleep"; }
+
+    ChildProcess process;
+    int pid = 0;
+};
+
 // A program that takes no lock (a terminal program, a modem manager probing
 // a new device) holds the device open: refused before it is touched, with
 // the program named.
 TEST_F(SerialPortDriverTest, DeviceOpenInAnotherProcessIsRefusedNamingIt) {
-    ChildProcess holder({"/bin/sh", "-c", "exec 3<>\"$0\" && echo $$ && exec sleep 60", device_},
-                        {}, {true, {}});
-    const auto line = holder.readLine(kWait);
-    ASSERT_TRUE(line.has_value());
-    const int pid = std::stoi(*line);
-    const auto end = std::chrono::steady_clock::now() + kWait;
-    while (commOf(pid) != "sleep" && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(5ms);
-    ASSERT_EQ(commOf(pid), "sleep");
+    Sleeper holder("exec 3<>\"$0\" && ", device_);
+    ASSERT_TRUE(holder.ready());
+    const int pid = holder.pid;
 
     // The holder alone: not the emulator, which serves the master only.
     struct stat st;
@@ -172,27 +201,40 @@ TEST_F(SerialPortDriverTest, DeviceOpenInAnotherProcessIsRefusedNamingIt) {
     EXPECT_EQ(deviceHolders("/proc", st.st_rdev, static_cast<int>(::getpid())),
               (std::vector<DeviceHolder>{{pid, "sleep"}}));
 
+    expectHeldBySleep(link_, pid);
     Received rx;
     OpenFailure why;
-    {
-        CapturedStderr err;
-        EXPECT_EQ(SerialPortDriver::open(link_, rx.sink(), &why), nullptr);
-        EXPECT_EQ(err.text(), "isdnta: cannot open " + link_ +
-                                  ": in use by another program (sleep, pid " + std::to_string(pid) +
-                                  ")\n");
-    }
-    EXPECT_EQ(why.kind, Kind::Busy);
-    EXPECT_EQ(why.device, link_);
-    EXPECT_EQ(why.program, "sleep");
-    EXPECT_EQ(why.pid, pid);
 
-    holder.signal(SIGTERM);
-    ASSERT_TRUE(holder.waitExit(kWait).has_value());
+    holder.process.signal(SIGTERM);
+    ASSERT_TRUE(holder.process.waitExit(kWait).has_value());
     auto port = SerialPortDriver::open(link_, rx.sink(), &why);
     ASSERT_NE(port, nullptr);
     EXPECT_EQ(why.kind, Kind::None);
     port->write("ATI3\r");
     EXPECT_EQ(rx.waitFor("OK\r\n"), kVersionReply);
+}
+
+// A program that keeps a lock file for the device, as serial programs do,
+// whether or not this user may see it hold the device: in use, named from
+// the lock file, not a "permission error".
+TEST_F(SerialPortDriverTest, DeviceLockedByAnotherProgramIsRefusedNamingIt) {
+    const std::string lockDir = "/var/lock";
+    if (::access(lockDir.c_str(), W_OK) != 0)
+        GTEST_SKIP() << "cannot write " << lockDir;
+    Sleeper holder("", device_);  // keeps no device open
+    ASSERT_TRUE(holder.ready());
+    const int pid = holder.pid;
+    // As the serial library writes it: pid, program, host (empty: this one).
+    std::string name = device_.substr(std::string("/dev/").size());
+    std::replace(name.begin(), name.end(), '/', '_');
+    const std::string lock = lockDir + "/LCK.." + name;
+    ASSERT_FALSE(std::filesystem::exists(lock));
+    std::ofstream(lock) << pid << "\nsleep\n\n";
+
+    expectHeldBySleep(device_, pid);
+    std::filesystem::remove(lock);
+    Received rx;
+    EXPECT_NE(SerialPortDriver::open(device_, rx.sink()), nullptr);
 }
 
 // Root passes TIOCEXCL, and a program without lock files leaves none.
