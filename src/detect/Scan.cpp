@@ -95,7 +95,9 @@ void TForm1::Timer1Timer() {
         if (state.AdapterFound == 0) {
             if (!unopened_.empty())
                 dialogs.message(DialogKind::Warning, unopenedPortsText());
-            dialogs.message(DialogKind::Error, state.Msg[2]);
+            // The window may have closed while the warning was up.
+            if (!destroyed_)
+                dialogs.message(DialogKind::Error, state.Msg[2]);
         }
         return;
     }

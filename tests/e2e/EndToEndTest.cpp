@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <thread>
@@ -233,6 +234,55 @@ TEST_F(EndToEndTest, ATraceThatCannotBeWrittenIsSaidOnceAndTheProgramGoesOn) {
     ASSERT_EQ(said.size(), 1u) << "the trace's failure, said once on stderr";
     EXPECT_NE(said[0].find("/dev/full"), std::string::npos) << said[0];
     EXPECT_NE(said[0].find("No space left on device"), std::string::npos) << said[0];
+}
+
+// A port that another program holds open: the scan passes it over and,
+// finding no adapter, names it and the program in a warning (before the
+// detect-error box, as the scenario tests show).
+TEST_F(EndToEndTest, APortHeldByAnotherProgramIsNamedBeforeTheErrorBox) {
+    const std::string com1 = startSim("com1", {"--version", kVersion});
+    const std::string com2 = startSim("com2", {"--other"});
+    ChildProcess holder({"/bin/sh", "-c", "exec 3<>\"$0\" && echo $$ && exec sleep 60", com1}, {},
+                        {true, {}});
+    const auto pid = holder.readLine(kStartTimeout);
+    ASSERT_TRUE(pid.has_value());
+    auto comm = [&] {
+        std::ifstream in("/proc/" + *pid + "/comm");
+        std::string name;
+        std::getline(in, name);
+        return name;
+    };
+    const auto until = std::chrono::steady_clock::now() + kStartTimeout;
+    while (comm() != "sleep" && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(5ms);
+    stderrPath_ = dir_ + "/stderr.txt";
+    startApp({}, {{1, com1}, {2, com2}});
+
+    // The warning is up, modal, with nobody to press OK.
+    const bool shown = waitForTrace([](const TraceLog& t) {
+        return t.any({"a dialog", [](const QJsonObject& o) { return o.contains("dialog"); }});
+    });
+    const auto rc = stopApp();
+    ASSERT_TRUE(shown) << "no dialog; trace " << dir_ << ":\n" << trace_->tail();
+    const std::string said = trace_->inOrder(
+        {TraceLog::port("COM2", "open"), TraceLog::control("Panel14", "Caption", kReady),
+         TraceLog::dialog("warning",
+                          "These ports could not be opened, and the adapter may be on one of "
+                          "them:\rCOM1 (" +
+                              com1 + "): in use by another program, sleep (process " + *pid +
+                              "). Close it and detect again.")});
+    EXPECT_EQ(said, "") << trace_->tail();
+    EXPECT_FALSE(trace_->any({"COM1 opened", [](const QJsonObject& o) {
+                                  return o.value("port").toString() == "COM1" &&
+                                         o.value("event").toString() == "open";
+                              }}));
+    EXPECT_EQ(rc, 0);
+    std::ifstream err(stderrPath_);
+    const std::string text{std::istreambuf_iterator<char>(err), {}};
+    EXPECT_NE(text.find("isdnta: cannot open " + com1 + ": in use by another program (sleep, pid " +
+                        *pid + ")"),
+              std::string::npos)
+        << text;
 }
 
 // A Norwegian user: Norwegian texts, and the file field, the gauge and the

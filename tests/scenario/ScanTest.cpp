@@ -365,6 +365,20 @@ TEST(Scan, NoWarningWithoutAPortToActOn) {
     }
 }
 
+// Closing the window while the warning is up ends the program there: no
+// error box after it, which nobody would see and would keep it running.
+TEST(Scan, ClosingTheWindowDuringTheWarningShowsNoErrorBox) {
+    Rig rig;
+    RefusingPorts refusing(rig.ports);
+    refusing.refusals = {{1, refusal(Kind::Permission, "/dev/ttyUSB0", "dialout")}};
+    rig.provider = &refusing;
+    rig.dialogs.onShow = [&] { rig.form->CancelClick(); };
+    rig.start();
+    rig.loop.runFor(30000);
+    ASSERT_EQ(rig.dialogs.shown.size(), 1u);
+    EXPECT_EQ(rig.dialogs.shown[0].kind, DialogKind::Warning);
+}
+
 TEST(Scan, AScanWarnsOnlyOfItsOwnRefusals) {
     Rig rig;
     RefusingPorts refusing(rig.ports);
