@@ -130,10 +130,10 @@ std::string TForm1::unopenedPortsText() const {
     std::string text = state.Msg[kUnopenedHeading];
     for (const auto& [port, f] : unopened_) {
         text += '\r';
+        // Where the device's group is unknown, the one serial devices usually have.
+        const char* group = f.group.empty() ? "dialout" : f.group.c_str();
         if (f.kind == OpenFailure::Kind::Permission)
-            // The group serial devices usually belong to, where the device's is unknown.
-            text += formatEntry(state.Msg[kNoPermission], port, f.device.c_str(),
-                                f.group.empty() ? "dialout" : f.group.c_str());
+            text += formatEntry(state.Msg[kNoPermission], port, f.device.c_str(), group);
         else if (!f.program.empty() && f.pid > 0)
             text +=
                 formatEntry(state.Msg[kHeldBy], port, f.device.c_str(), f.program.c_str(), f.pid);
