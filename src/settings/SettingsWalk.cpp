@@ -38,8 +38,11 @@ void TForm1::GetSetCMD() {
     GetCommand(script.Items()[static_cast<std::size_t>(state.ScriptLine)], state.CmdText, awaited);
     if (writing) {
         // The switch-type line must have been acknowledged: "OK" arrived
-        // since it was sent, however the driver split it.
-        if (state.CmdText == "ATSPID0=" && state.ExpectMet == 0) {
+        // since it was sent, however the driver split it. So must the line
+        // before the store: an adapter that has stopped answering (unplugged
+        // in the middle of the write) must not be told to store, and the
+        // user must not take the write for done.
+        if ((state.CmdText == "ATSPID0=" || state.CmdText == "AT&W0&W1") && state.ExpectMet == 0) {
             endSettingsWalk();
             dialogs.message(DialogKind::Error, state.Msg[13]);
             return;

@@ -27,4 +27,15 @@ std::vector<std::string> firmwareLines(std::string_view bytes) {
     return lines;
 }
 
+std::optional<std::vector<std::string>> readFirmware(const System& system,
+                                                     const std::string& path) {
+    const auto bytes = system.readFile(path);
+    if (!bytes)
+        return std::nullopt;
+    auto lines = firmwareLines(*bytes);
+    if (lines.empty())
+        return std::nullopt;
+    return lines;
+}
+
 }  // namespace isdnta

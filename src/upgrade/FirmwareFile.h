@@ -8,15 +8,22 @@
 // keeps its bytes unchanged, however long it is.
 //
 // Interface:
-//   firmwareLines(bytes)   the file's lines, without their line ends
+//   firmwareLines(bytes)         the file's lines, without their line ends
+//   readFirmware(system, path)   the lines of a file, or nothing when it
+//                                cannot be read or holds none
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/System.h"
+
 namespace isdnta {
 
 std::vector<std::string> firmwareLines(std::string_view bytes);
+
+std::optional<std::vector<std::string>> readFirmware(const System& system, const std::string& path);
 
 }  // namespace isdnta

@@ -25,18 +25,6 @@ int endEntry(int kind) {
     return kind == 2 ? 10 : 11;
 }
 
-// The file's lines, or nothing when it cannot be read or holds none: then
-// nothing is sent.
-std::optional<std::vector<std::string>> readLines(const System& system, const std::string& path) {
-    auto bytes = system.readFile(path);
-    if (!bytes)
-        return std::nullopt;
-    auto lines = firmwareLines(*bytes);
-    if (lines.empty())
-        return std::nullopt;
-    return lines;
-}
-
 }  // namespace
 
 void TForm1::endTransfer(Transfer result) {
@@ -49,7 +37,7 @@ void TForm1::endTransfer(Transfer result) {
 TForm1::Transfer TForm1::sendLines(const std::string& path, int kind,
                                    const std::function<bool(const std::string&)>& sendLine) {
     Panel14.setText(state.Msg[startEntry(kind)]);
-    const auto lines = readLines(system, path);
+    const auto lines = readFirmware(system, path);
     if (!lines)
         return Transfer::FileError;
     const int n = static_cast<int>(lines->size());

@@ -1,5 +1,6 @@
 // The Upgrade button, the port it runs on, and the choice of files.
 #include "core/Form.h"
+#include "upgrade/FirmwareFile.h"
 #include "upgrade/PortName.h"
 
 namespace isdnta {
@@ -18,7 +19,9 @@ void TForm1::UPGRADEClick() {
     state.RunMode = 2;
     Memo1.clear();
     const std::string& file = Edit1.Text();
-    if (file.empty() || !system.fileExists(file)) {
+    // A file with nothing to send stops the run before ATUPG has the
+    // adapter erase its flash.
+    if (file.empty() || !system.fileExists(file) || !readFirmware(system, file)) {
         Panel14.setText(state.Msg[12]);
         return;
     }

@@ -124,6 +124,24 @@ TEST_F(SettingsWrite, UnacknowledgedSwitchTypeEndsTheWrite) {
     EXPECT_EQ(f->Timer1.HandlerName(), "Timer1Timer");
 }
 
+// A device gone in the middle of the write: the store is not sent, the port
+// is closed and the box says the write failed, as for an unacknowledged
+// switch type.
+TEST_F(SettingsWrite, DeviceGoneInTheMiddleStoresNothingAndSaysSo) {
+    ports.goneFrom = "ATSTBY=";
+    f->Button3.userClick();
+    loop.runFor(20000);
+    ASSERT_FALSE(ports.received.empty());
+    EXPECT_EQ(ports.received.back(), "AT&N0");
+    EXPECT_EQ(std::count(ports.received.begin(), ports.received.end(), "AT&W0&W1"), 0);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
+    EXPECT_EQ(dialogs.shown[0].text, "Modem Error");
+    EXPECT_FALSE(f->Comm1.isOpen());
+    EXPECT_FALSE(f->Button4.Visible());
+    EXPECT_EQ(f->Timer1.HandlerName(), "Timer1Timer");
+}
+
 TEST_F(SettingsWrite, BusyPortWarnsAndLeavesThePanelOpen) {
     ports.busy = true;
     f->SetPots.userClick();

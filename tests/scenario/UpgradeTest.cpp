@@ -208,18 +208,46 @@ TEST_F(Upgrade, LongLineGoesOutWholeAndUnchanged) {
     EXPECT_EQ(all, line + "\r");
 }
 
-// The send line of ListBox4 comes first, so the run reaches it at once.
+struct UnsendableFile {
+    const char* name;
+    std::function<void(FakeSystem&)> make;
+};
+
+const UnsendableFile kUnsendableFiles[] = {
+    {"empty", [](FakeSystem& s) { s.put(kFile, ""); }},
+    {"only Ctrl-Z", [](FakeSystem& s) { s.put(kFile, "\x1A"); }},
+    {"unreadable",
+     [](FakeSystem& s) {
+         s.put(kFile, "S0\r\n");
+         s.unreadable.insert(kFile);
+     }},
+};
+
+// A file with nothing to send is refused at the click, before ATUPG would
+// have the adapter erase its flash for it.
+TEST_F(Upgrade, FileWithNothingToSendStartsNothing) {
+    for (const UnsendableFile& c : kUnsendableFiles) {
+        Rig local;
+        c.make(local.system);
+        local.ports.add(3);
+        TForm1& g = local.start({"AUTOOFF"});
+        local.loop.runFor(1000);
+        local.dialogs.shown.clear();
+        g.Edit1.setText(kFile);
+        g.ComPort.setText("COM3");
+        g.UPGRADE.userClick();
+        EXPECT_EQ(g.Panel14.Text(), kFileNotFound) << c.name;
+        EXPECT_FALSE(g.Timer1.Enabled()) << c.name;
+        local.loop.runFor(20000);
+        EXPECT_TRUE(local.events(PortEvent::Open).empty()) << c.name;
+        EXPECT_TRUE(local.dialogs.shown.empty()) << c.name;
+    }
+}
+
+// A file emptied after the click: the send line of ListBox4 comes first, so
+// the run reaches it at once.
 TEST_F(Upgrade, UnsendableFileStopsTheRunCleanly) {
-    struct Case {
-        const char* name;
-        std::function<void(FakeSystem&)> make;
-    };
-    for (const Case& c : {Case{"empty", [](FakeSystem& s) { s.put(kFile, ""); }},
-                          Case{"only Ctrl-Z", [](FakeSystem& s) { s.put(kFile, "\x1A"); }},
-                          Case{"unreadable", [](FakeSystem& s) {
-                                   s.put(kFile, "S0\r\n");
-                                   s.unreadable.insert(kFile);
-                               }}}) {
+    for (const UnsendableFile& c : kUnsendableFiles) {
         Rig local;
         c.make(local.system);
         local.ports.add(3);

@@ -6,7 +6,8 @@
 // command fields, nothing when it answers no OK at all). Replies can be split
 // into deliveries of a few bytes. A slow line (msPerByte) holds written bytes
 // in outQueue() until they have crossed it; what was still queued when the
-// port closed is kept in unsentAtClose.
+// port closed is kept in unsentAtClose. A device that is gone from a command
+// on (goneFrom) still takes the lines but answers nothing.
 #pragma once
 
 #include <algorithm>
@@ -34,6 +35,12 @@ struct AnsweringPorts : PortProvider {
                     continue;
                 }
                 ports.received.push_back(line);
+                ports.gone =
+                    ports.gone || (!ports.goneFrom.empty() && line.starts_with(ports.goneFrom));
+                if (ports.gone) {
+                    line.clear();
+                    continue;
+                }
                 const bool refused = ports.refuse.count(line.substr(0, line.find('='))) > 0;
                 std::string reply = line + "\r\r\n";
                 if (auto it = ports.replies.find(line); it != ports.replies.end())
@@ -71,6 +78,8 @@ struct AnsweringPorts : PortProvider {
     std::map<std::string, std::string> replies;  // command line -> reply line
     bool noOk = false;                           // answers without OK or ERROR
     std::size_t chunk = 0;                       // bytes a delivery; 0: whole
+    std::string goneFrom;                        // the command that the device is gone at
+    bool gone = false;
 };
 
 }  // namespace isdnta::test
