@@ -20,6 +20,7 @@
 #include "ChildProcess.h"
 #include "ScratchDir.h"
 #include "TraceLog.h"
+#include "WindowRig.h"
 #include "qt/App.h"
 #include "tests/qt/ProcessEvents.h"
 #include "tests/qt/WhenShown.h"
@@ -52,11 +53,6 @@ std::optional<std::string> onPath(const std::string& program) {
     return std::nullopt;
 }
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 class WindowUpgradeTest : public ScratchDirTest {
   protected:
     // 64 KiB of random bytes, kept in image_, as an S-record file with the
@@ -77,29 +73,8 @@ class WindowUpgradeTest : public ScratchDirTest {
         return abs;
     }
 
-    // COM3 is the pseudo-terminal and no other port exists; the trace goes
-    // to a file and the language is English.
-    qt::EnvLookup environment(const std::string& com3) const {
-        std::map<std::string, std::optional<std::string>> vars = {
-            {"ISDNTA_TRACE", dir_ + "/trace.jsonl"},
-            {"LC_ALL", std::nullopt},
-            {"LC_MESSAGES", std::nullopt},
-            {"LANG", "C.UTF-8"}};
-        for (int n = 1; n <= qt::kPortCount; ++n)
-            vars["ISDNTA_COM" + std::to_string(n)] = n == 3 ? com3 : "";
-        return [vars](const std::string& name) {
-            auto it = vars.find(name);
-            return it != vars.end() ? it->second : qt::processEnvironment(name);
-        };
-    }
-
     std::string image_;
 };
-
-QPoint centreOf(qt::MainWindow& window, const std::string& control) {
-    QWidget* w = window.views().widget(control);
-    return w->mapTo(&window, w->rect().center());
-}
 
 TEST_F(WindowUpgradeTest, UserPicksTheFileAndUpgradesTheAdapter) {
     const auto srecCat = onPath("srec_cat");
@@ -116,7 +91,8 @@ TEST_F(WindowUpgradeTest, UserPicksTheFileAndUpgradesTheAdapter) {
 
     TraceLog trace(dir_ + "/trace.jsonl");
     {
-        qt::App app({}, environment(link));
+        // COM3 is the pseudo-terminal and no other port exists.
+        qt::App app({}, windowEnvironment(dir_ + "/trace.jsonl", 3, link));
         TForm1& form = app.form();
         qt::MainWindow& window = app.window();
         app.start();

@@ -1,0 +1,462 @@
+// The fault matrix: a vanishing device, an adapter that falls silent, hostile
+// replies and bad firmware files, each met by the program against isdnta-sim
+// on a pseudo-terminal through the real QSerialPort driver, offscreen. For
+// every case: no crash; the outcome within a bound (a time-out on the awaited
+// outcome, never an assertion of duration); the status line or a box saying
+// what happened; the port closed; and a scan started by a click on COM PORT
+// finding the adapter again, on a fresh emulator where the case had knobs.
+//
+// In-process: every case ends with that click, and most need the user before
+// it (a file name typed in, Upgrade, the settings' OK, a pasted value), which
+// a program in a child process offscreen cannot be given. So the window is
+// built here exactly as main() builds it (qt::App), and the user's input goes
+// through the real widgets. FaultMatrixBinary runs the cases that need no
+// input until their outcome with the real isdnta binary as well.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <cctype>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "ChildProcess.h"
+#include "ScratchDir.h"
+#include "TraceLog.h"
+#include "WindowRig.h"
+#include "qt/App.h"
+#include "qt/NotebookView.h"
+#include "support/SRecords.h"
+#include "tests/qt/ProcessEvents.h"
+
+namespace isdnta::test {
+namespace {
+
+using namespace std::chrono_literals;
+using qt::test::processEventsUntil;
+
+// Bounds on each awaited outcome, a few times what it takes on a busy
+// machine: a scan with its settings read-back some 5 s; an upgrade run up to
+// some 60 s (a 5 s wait before "AT", 3 s after the transfer, 12 s for a
+// step that gets no answer, the 1 MiB file's 2,000 lines of 516 bytes).
+constexpr int kScanLimitMs = 60000;
+constexpr int kRunLimitMs = 120000;
+constexpr auto kSimLimit = 20s;
+
+const std::string kVersion = "ISDN TA matrix 7.01";
+const std::string kNewVersion = "ISDN TA matrix 7.02";
+const std::string kReady = "Select COM PORT and FILE,Press [UPGRADE]...";
+const std::string kDetectError = "      Modem detect error\rClick [COM PORT] to detect again.";
+const std::string kUpgradeError = "UPGRADE ERROR.";
+const std::string kThankYou = "Upgrade over . Thank you !!";
+const std::string kNoFile = "File not found ?!";
+const std::string kModemError = "Modem Error";
+
+enum class Act {
+    Scan,     // the fault meets the start-up scan
+    Upgrade,  // a firmware upgrade of File after the start-up scan
+    Write,    // the settings' OK after the start-up scan
+};
+
+enum class File { Small, LfOnly, Empty, Unreadable, OneMiB };
+
+struct Box {
+    std::string kind;  // "error" or "warning"
+    std::string text;
+};
+
+struct FaultCase {
+    std::string name;
+    std::vector<std::string> knobs = {};  // isdnta-sim's options
+    Act act;
+    File file = File::Small;
+    std::string pasted = {};  // into SPID1 before the settings' OK
+    std::string status = {};  // the status line once it is over
+    std::optional<Box> box = {};
+    // A failed upgrade step leaves its port open for the next scan to close.
+    bool portLeftOpen = false;
+    bool upgraded = false;  // the adapter holds the file's image
+    // The adapter still waits for the rest of its firmware, as a real one
+    // does until it is switched off and on; so is this one before the scan.
+    bool adapterWaits = false;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+bool idle(TForm1& form) {
+    return !form.Timer1.Enabled() && !form.Timer2.Enabled() && !form.Timer3.Enabled();
+}
+
+TraceLog::Check anyDialog() {
+    return {"a dialog", [](const QJsonObject& o) { return o.contains("dialog"); }};
+}
+
+std::vector<Box> dialogs(const TraceLog& t, std::size_t from) {
+    std::vector<Box> out;
+    for (std::size_t i = from; i < t.lines().size(); ++i)
+        if (t.lines()[i].contains("dialog"))
+            out.push_back(
+                {TraceLog::text(t.lines()[i], "dialog"), TraceLog::text(t.lines()[i], "text")});
+    return out;
+}
+
+// The last open or close of COM1 in the trace: "close", "open" or "".
+std::string lastPortEvent(const TraceLog& t) {
+    const auto& lines = t.lines();
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        const std::string e = TraceLog::text(*it, "event");
+        if (e == "open" || e == "close")
+            return e;
+    }
+    return "";
+}
+
+// The file and the image the adapter should end up with.
+struct Firmware {
+    std::string path;
+    std::string image;
+};
+
+// 24-bit addresses, 251 data bytes a record (the longest an S2 record
+// holds): lines of 516 characters with their CR LF, until the file holds
+// at least `size` bytes; S8 ends it.
+std::string longRecords(std::size_t size, std::string& image) {
+    std::string out;
+    std::vector<std::uint8_t> data = testImage(251);
+    for (std::uint32_t at = 0; out.size() < size; at += 251) {
+        data[0] = static_cast<std::uint8_t>(at >> 8);
+        out += srecord('2', at, 3, data.data(), data.size()) + "\r\n";
+        image.append(data.begin(), data.end());
+    }
+    return out + srecord('8', 0, 3, nullptr, 0) + "\r\n";
+}
+
+Firmware firmware(File kind, const std::string& dir) {
+    Firmware fw{dir + "/fw.abs", {}};
+    const std::vector<std::uint8_t> small = testImage(320);
+    std::string text;
+    switch (kind) {
+        case File::Small:
+        case File::LfOnly:
+            text = srecordFile(small);
+            fw.image.assign(small.begin(), small.end());
+            if (kind == File::LfOnly)
+                std::erase(text, '\r');
+            break;
+        case File::OneMiB:
+            text = longRecords(1 << 20, fw.image);
+            break;
+        case File::Empty:
+            break;
+        case File::Unreadable:
+            // A regular file whose every read fails (nothing is mapped at
+            // address 0). A file without read permission fails only for a
+            // user other than root.
+            fw.path = "/proc/self/mem";
+            return fw;
+    }
+    std::ofstream(fw.path, std::ios::binary).write(text.data(), std::streamsize(text.size()));
+    return fw;
+}
+
+// Closes every message box as soon as it shows, as a user pressing OK; the
+// trace has said what it held.
+class BoxCloser {
+  public:
+    BoxCloser() {
+        QObject::connect(&poll_, &QTimer::timeout, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                    box->accept();
+        });
+        poll_.start(10);
+    }
+
+  private:
+    QTimer poll_;
+};
+
+class FaultMatrix : public ScratchDirTest, public testing::WithParamInterface<FaultCase> {
+  protected:
+    FaultMatrix() : ScratchDirTest("matrix") {}
+
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        link_ = dir_ + "/com1";
+    }
+    void TearDown() override {
+        sim_.reset();
+        ScratchDirTest::TearDown();
+    }
+
+    void startSim(const std::vector<std::string>& knobs) {
+        std::vector<std::string> argv{ISDNTA_SIM_BIN,      "--link",    link_,    "--image",
+                                      dir_ + "/image.bin", "--version", kVersion, "--new-version",
+                                      kNewVersion};
+        argv.insert(argv.end(), knobs.begin(), knobs.end());
+        sim_ = std::make_unique<ChildProcess>(argv, ChildProcess::EnvChanges{},
+                                              ChildProcess::Options{true, {}});
+        ASSERT_TRUE(sim_->readLine(kSimLimit).has_value()) << "isdnta-sim did not start";
+    }
+    // Ends it cleanly (it removes its link), or finds it gone.
+    void stopSim() {
+        sim_->signal(SIGTERM);
+        EXPECT_TRUE(sim_->waitExit(kSimLimit).has_value());
+        sim_.reset();
+    }
+
+    std::string link_;
+    std::unique_ptr<ChildProcess> sim_;
+};
+
+void click(qt::MainWindow& window, const std::string& control) {
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, centreOf(window, control));
+}
+
+QLineEdit* lineEdit(qt::MainWindow& window, const std::string& control) {
+    return qobject_cast<QLineEdit*>(window.views().widget(control));
+}
+
+TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
+    const FaultCase& c = GetParam();
+    startSim(c.knobs);
+    ASSERT_FALSE(HasFatalFailure());
+    const Firmware fw = firmware(c.file, dir_);
+
+    TraceLog trace(dir_ + "/trace.jsonl");
+    // COM1 is the pseudo-terminal and no other port exists.
+    qt::App app({}, windowEnvironment(dir_ + "/trace.jsonl", 1, link_));
+    TForm1& form = app.form();
+    qt::MainWindow& window = app.window();
+    BoxCloser closer;
+    app.start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const bool scanned = processEventsUntil(
+        [&] { return idle(form) && form.Panel14.Text() == kReady; }, kScanLimitMs);
+    ASSERT_TRUE(scanned) << "the start-up scan did not end: " << form.Panel14.Text();
+    std::size_t from = 0;
+    if (c.act != Act::Scan) {
+        ASSERT_EQ(form.Panel7.Text(), kVersion) << "the start-up scan found no adapter";
+        ASSERT_TRUE(trace.read());
+        from = trace.lines().size();
+    }
+
+    if (c.act == Act::Upgrade) {
+        QLineEdit* edit = lineEdit(window, "Edit1");
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromStdString(fw.path));
+        ASSERT_EQ(form.Edit1.Text(), fw.path);
+        click(window, "UPGRADE");
+    } else if (c.act == Act::Write) {
+        auto* tabs = dynamic_cast<qt::NotebookView*>(window.views().view("TabUpGrade"))->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        ASSERT_EQ(form.TabUpGrade.ItemIndex(), 1);
+        if (!c.pasted.empty()) {
+            QLineEdit* spid = lineEdit(window, "SPID1");
+            ASSERT_NE(spid, nullptr);
+            QGuiApplication::clipboard()->setText(QString::fromStdString(c.pasted));
+            spid->setFocus();
+            spid->selectAll();
+            QTest::keyClick(spid, Qt::Key_V, Qt::ControlModifier);
+            ASSERT_EQ(form.SPID1.Text(), c.pasted);
+        }
+        click(window, "SetPots");
+        ASSERT_TRUE(form.PotsSet.Visible());
+        click(window, "Button2");
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return idle(form); }, kRunLimitMs))
+        << "not over: " << form.Panel14.Text();
+
+    ASSERT_TRUE(trace.read()) << "not JSON: " << trace.badLine();
+    EXPECT_EQ(form.Panel14.Text(), c.status) << trace.tail();
+    const std::vector<Box> shown = dialogs(trace, from);
+    EXPECT_EQ(shown.size(), c.box ? 1u : 0u) << trace.tail();
+    if (c.box && !shown.empty()) {
+        EXPECT_EQ(shown.front().kind, c.box->kind);
+        EXPECT_EQ(shown.front().text, c.box->text);
+    }
+    if (c.act == Act::Scan) {
+        // Found, noise and all, or not found at all.
+        if (c.box)
+            EXPECT_EQ(form.Panel7.Text(), "ERROR");
+        else
+            EXPECT_NE(form.Panel7.Text().find(kVersion), std::string::npos) << form.Panel7.Text();
+    }
+    EXPECT_EQ(form.Comm1.isOpen(), c.portLeftOpen);
+    if (!c.portLeftOpen) {
+        EXPECT_NE(lastPortEvent(trace), "open") << trace.tail();
+    }
+    if (c.upgraded) {
+        EXPECT_EQ(form.Panel9.Text(), kNewVersion);
+        EXPECT_TRUE(readAll(dir_ + "/image.bin") == fw.image)
+            << "the adapter's image differs from the file's; files kept in " << dir_;
+    }
+
+    // The next scan, on a fresh adapter where this one was made to misbehave.
+    if (!c.knobs.empty() || c.adapterWaits) {
+        stopSim();
+        startSim({});
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    from = trace.lines().size();
+    click(window, "Label1");
+    ASSERT_TRUE(processEventsUntil([&] { return idle(form) && form.Panel14.Text() == kReady; },
+                                   kScanLimitMs))
+        << "the next scan did not end: " << form.Panel14.Text();
+    ASSERT_TRUE(trace.read());
+    EXPECT_EQ(form.Panel7.Text(), c.upgraded ? kNewVersion : kVersion) << trace.tail();
+    EXPECT_TRUE(dialogs(trace, from).empty()) << trace.tail();
+    EXPECT_FALSE(form.Comm1.isOpen());
+    EXPECT_EQ(lastPortEvent(trace), "close") << trace.tail();
+}
+
+// A failed upgrade step leaves its port open for the next scan to close.
+std::vector<FaultCase> muteAtEveryStep() {
+    std::vector<FaultCase> out;
+    for (const char* step : {"atupg", "y", "transfer", "n", "at", "ati0", "ath3", "atz"}) {
+        std::string name = std::string("SilentFrom") + step;
+        name[10] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[10])));
+        out.push_back({.name = name,
+                       .knobs = {"--mute", step},
+                       .act = Act::Upgrade,
+                       .status = kUpgradeError,
+                       .portLeftOpen = true});
+    }
+    return out;
+}
+
+const FaultCase kScanCases[] = {
+    {.name = "VanishesInTheScan",
+     .knobs = {"--vanish-on", "ATI"},
+     .act = Act::Scan,
+     .status = kReady,
+     .box = Box{"error", kDetectError}},
+    // A zero byte ends a delivery's text in the log: the reply line is lost.
+    {.name = "ZeroBytesInReplies",
+     .knobs = {"--noise", "00"},
+     .act = Act::Scan,
+     .status = kReady,
+     .box = Box{"error", kDetectError}},
+    {.name = "FFBytesInReplies", .knobs = {"--noise", "FF"}, .act = Act::Scan, .status = kReady},
+    // No line ends: no reply line after the command's echo.
+    {.name = "RepliesWithoutLineEnds",
+     .knobs = {"--no-line-ends"},
+     .act = Act::Scan,
+     .status = kReady,
+     .box = Box{"error", kDetectError}},
+    // The log keeps its last 1000 characters or so: the echo is gone from it.
+    {.name = "Reply47000Bytes",
+     .knobs = {"--big-reply", "47000"},
+     .act = Act::Scan,
+     .status = kReady,
+     .box = Box{"error", kDetectError}},
+};
+
+const FaultCase kOtherCases[] = {
+    {.name = "VanishesInTheTransfer",
+     .knobs = {"--vanish", "10"},
+     .act = Act::Upgrade,
+     .status = kUpgradeError,
+     .portLeftOpen = true},
+    {.name = "EmptyFirmwareFile", .act = Act::Upgrade, .file = File::Empty, .status = kNoFile},
+    {.name = "UnreadableFirmwareFile",
+     .act = Act::Upgrade,
+     .file = File::Unreadable,
+     .status = kNoFile},
+    // Lines end at a CR: the whole file is one line, a bad record.
+    {.name = "LfOnlyFirmwareFile",
+     .act = Act::Upgrade,
+     .file = File::LfOnly,
+     .status = kUpgradeError,
+     .portLeftOpen = true,
+     .adapterWaits = true},
+    {.name = "OneMiBFirmwareFile",
+     .act = Act::Upgrade,
+     .file = File::OneMiB,
+     .status = kThankYou,
+     .upgraded = true},
+    {.name = "VanishesInTheSettingsWrite",
+     .knobs = {"--vanish-on", "ATSTBY="},
+     .act = Act::Write,
+     .status = kReady,
+     .box = Box{"error", kModemError}},
+    {.name = "CarriageReturnInASettingsField",
+     .act = Act::Write,
+     .pasted = "123\r456",
+     .status = kReady,
+     .box = Box{"warning",
+                "SPID1: at most 71 characters, without line breaks or control characters."}},
+};
+
+// The real binary meets the scan's faults in its start-up scan. Without a
+// user the box stays open; SIGTERM still ends the program normally.
+class FaultMatrixBinary : public FaultMatrix {};
+
+TEST_P(FaultMatrixBinary, SaysWhatHappenedAndClosesThePort) {
+    const FaultCase& c = GetParam();
+    startSim(c.knobs);
+    ASSERT_FALSE(HasFatalFailure());
+    ChildProcess::EnvChanges env{{"QT_QPA_PLATFORM", "offscreen"},
+                                 {"ISDNTA_TRACE", dir_ + "/trace.jsonl"},
+                                 {"LC_ALL", std::nullopt},
+                                 {"LC_MESSAGES", std::nullopt},
+                                 {"LANG", "C.UTF-8"},
+                                 {"LANGUAGE", std::nullopt}};
+    for (int n = 1; n <= 8; ++n)
+        env.emplace_back("ISDNTA_COM" + std::to_string(n), n == 1 ? link_ : "");
+    ChildProcess app({ISDNTA_BIN}, env, {false, dir_});
+    ASSERT_TRUE(app.started());
+
+    TraceLog trace(dir_ + "/trace.jsonl");
+    auto over = [&] {
+        return trace.lastValue("Panel14", "Caption") == kReady && lastPortEvent(trace) == "close" &&
+               (!c.box || trace.any(anyDialog()));
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kScanLimitMs);
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() < end && !app.waitExit(0ms)) {
+        ended = trace.read() && over();
+        std::this_thread::sleep_for(50ms);
+    }
+    app.signal(SIGTERM);
+    const auto rc = app.waitExit(10s);
+    trace.read();
+    ASSERT_TRUE(ended) << "no outcome; trace " << dir_ << ":\n" << trace.tail();
+    const std::vector<Box> shown = dialogs(trace, 0);
+    ASSERT_EQ(shown.size(), c.box ? 1u : 0u) << trace.tail();
+    if (c.box) {
+        EXPECT_EQ(shown.front().kind, c.box->kind);
+        EXPECT_EQ(shown.front().text, c.box->text);
+    }
+    EXPECT_EQ(rc, 0);
+}
+
+std::string caseName(const testing::TestParamInfo<FaultCase>& p) {
+    return p.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scan, FaultMatrix, testing::ValuesIn(kScanCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Scan, FaultMatrixBinary, testing::ValuesIn(kScanCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Upgrade, FaultMatrix, testing::ValuesIn(muteAtEveryStep()), caseName);
+INSTANTIATE_TEST_SUITE_P(Other, FaultMatrix, testing::ValuesIn(kOtherCases), caseName);
+
+}  // namespace
+}  // namespace isdnta::test
