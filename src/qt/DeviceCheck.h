@@ -9,14 +9,15 @@
 // process holds open. deviceHolders() walks <proc>/<pid>/fd/*, skipping our
 // own pid and whatever this user may not read, and matches the character
 // device behind each fd opened under /dev against the device's st_rdev; the
-// program's name is <proc>/<pid>/comm. Processes that /proc hides from this
-// user (hidepid), and programs that open the device after the check, are not
-// seen; a held lock file or flock still stops the open then, and lockHolder()
-// reads the pid from a lock file LCK..<name> to name its holder (not when it
-// is ours: two ports may name one device). probeOpen() asks open(2) itself
-// when the serial library's open failed and nothing above explains it: a
-// security module may refuse what the mode bits allow, and TIOCEXCL gives
-// EBUSY. describe() puts a failure into words for stderr.
+// program's name is <proc>/<pid>/comm. The open files of another user's
+// processes (and with hidepid the processes themselves) are root's to see
+// only, and programs that open the device after the check are not seen; a
+// held lock file or flock still stops the open then, and lockHolder() reads
+// the pid from a lock file LCK..<name> to name its holder (not when it is
+// ours: two ports may name one device). probeOpen() asks open(2) itself when
+// the serial library's open failed and nothing above explains it: a security
+// module may refuse what the mode bits allow, and TIOCEXCL gives EBUSY.
+// describe() puts a failure into words for stderr.
 //
 // Interface:
 //   devicePath(name)                      a bare name is one under /dev
