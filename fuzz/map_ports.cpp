@@ -1,0 +1,77 @@
+// The port mapping with fuzzed ISDNTA_COM1..8 values (each unset, empty or a
+// fuzzed text, often "sim," and knobs) and a fuzzed list of the machine's
+// devices. Every port maps as its value says, an emulated port only with
+// knobs within their ranges, a bad knob is an error naming its variable, and
+// no device goes to two ports by the fallback.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Require.h"
+#include "qt/QtPorts.h"
+
+using namespace isdnta;
+using namespace isdnta::qt;
+using fuzz::require;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider in(data, size);
+    std::array<std::optional<std::string>, kPortCount + 1> env;
+    for (int n = 1; n <= kPortCount; ++n) {
+        switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+            case 0:
+                break;  // unset
+            case 1:
+                env[n] = "";
+                break;
+            case 2:
+                env[n] = "sim," + in.ConsumeRandomLengthString(80);
+                break;
+            case 3:
+                env[n] = in.ConsumeRandomLengthString(80);
+                break;
+        }
+    }
+    std::vector<std::string> devices;
+    while (in.remaining_bytes() > 0 && devices.size() < 12)
+        devices.push_back(in.ConsumeBool() ? "/dev/ttyUSB" + in.ConsumeRandomLengthString(8)
+                                           : in.ConsumeRandomLengthString(20));
+
+    int lookups = 0;
+    const PortMap m = mapPorts(
+        [&](const std::string& name) -> std::optional<std::string> {
+            ++lookups;
+            require(name.starts_with("ISDNTA_COM") && name.size() == 11);
+            return env[static_cast<std::size_t>(name[10] - '0')];
+        },
+        [&] { return devices; });
+    require(lookups == kPortCount);
+
+    const auto ordered = orderDevices(devices);
+    std::set<std::string> fallback;
+    for (const auto& [n, t] : m.ports) {
+        require(n >= 1 && n <= kPortCount);
+        const auto& v = env[static_cast<std::size_t>(n)];
+        require(!v || !v->empty());
+        if (t.kind == PortTarget::Kind::Sim) {
+            require(v && (*v == "sim" || v->starts_with("sim,")));
+            const auto& k = t.knobs;
+            require(k.replyDelay >= 0 && k.replyDelay <= 600000);
+            require(k.chunkGap >= 0 && k.chunkGap <= 600000);
+            require(k.baud >= 0 && k.holdEvery >= 0 && k.holdMs >= 0 && k.vanishAfter >= -1);
+        } else if (v) {
+            require(t.device == *v);
+        } else {
+            require(std::find(ordered.begin(), ordered.end(), t.device) != ordered.end());
+            require(fallback.insert(t.device).second);
+        }
+    }
+    for (const auto& e : m.errors)
+        require(e.starts_with("ISDNTA_COM"));
+    return 0;
+}
