@@ -1,10 +1,12 @@
 // The receive path: the form's two receive handlers, the matcher and the
 // reply-line search, fed fuzzed deliveries in any order with WaitString,
-// SearchVer, SearchString and ClearBuffer between them.
+// SearchVer, SearchString, ClearBuffer and the settings read-back's parse of
+// the log between them.
 //
 // Checked beyond "no crash": the awaited text is met exactly when it occurred
 // in the bytes received since WaitString, the match position stays within the
-// text, the log stays bounded, and SearchVer leaves at most 80 characters.
+// text, the log stays bounded, SearchVer leaves at most 80 characters, and
+// the parse selects only entries that the settings lists have.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -72,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string stream;   // the latest bytes received since WaitString
     bool seen = false;    // the awaited text occurred in them
     while (in.remaining_bytes() > 0) {
-        switch (in.ConsumeIntegralInRange<int>(0, 5)) {
+        switch (in.ConsumeIntegralInRange<int>(0, 6)) {
             case 0:
                 awaited = in.ConsumeRandomLengthString(100);
                 f.WaitString(awaited);
@@ -114,6 +116,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             case 5:
                 f.ClearBuffer();
+                break;
+            case 6:
+                // The settings read-back's parse of the replies in the log.
+                f.GetSetCMDP();
+                for (const Control* c : {&f.CountryType, &f.DialS, &f.CodeC, &f.CallC})
+                    require(c->ItemIndex() >= -1 &&
+                            c->ItemIndex() < static_cast<int>(c->Items().size()));
                 break;
         }
         require(f.state.ExpectPos >= 0 &&
