@@ -3,10 +3,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -41,18 +42,41 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, const EnvChanges& env,
         args.push_back(s.data());
     args.push_back(nullptr);
 
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
     int pipeFds[2] = {-1, -1};
-    if (opts.captureStdout && ::pipe2(pipeFds, O_CLOEXEC) == 0) {
-        posix_spawn_file_actions_adddup2(&fa, pipeFds[1], STDOUT_FILENO);
+    if (opts.captureStdout && ::pipe2(pipeFds, O_CLOEXEC) == 0)
         out_ = pipeFds[0];
+    // Tells the parent why exec failed; closes unread when exec succeeds.
+    int execFds[2] = {-1, -1};
+    if (::pipe2(execFds, O_CLOEXEC) != 0)
+        return;
+    const pid_t parent = ::getpid();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        // Only async-signal-safe calls from here on. The child dies with the
+        // test: a test stopped by a sanitizer leaves no program behind that
+        // holds the test's output open.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        int err = 0;
+        if (::getppid() != parent)
+            ::_exit(127);
+        if (pipeFds[1] >= 0 && ::dup2(pipeFds[1], STDOUT_FILENO) < 0)
+            err = errno;
+        if (!err && !opts.workDir.empty() && ::chdir(opts.workDir.c_str()) != 0)
+            err = errno;
+        if (!err) {
+            ::execve(args[0], args.data(), envp.data());
+            err = errno;
+        }
+        (void)!::write(execFds[1], &err, sizeof err);
+        ::_exit(127);
     }
-    if (!opts.workDir.empty())
-        posix_spawn_file_actions_addchdir_np(&fa, opts.workDir.c_str());
-    if (posix_spawn(&pid_, args[0], &fa, nullptr, args.data(), envp.data()) != 0)
+    ::close(execFds[1]);
+    int err = 0;
+    if (pid_ > 0 && ::read(execFds[0], &err, sizeof err) > 0) {
+        ::waitpid(pid_, nullptr, 0);
         pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
+    }
+    ::close(execFds[0]);
     if (pipeFds[1] >= 0)
         ::close(pipeFds[1]);
 }

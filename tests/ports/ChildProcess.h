@@ -1,8 +1,9 @@
 // ChildProcess: a program run by a test, with a bounded wait on everything.
 //
-// How it works: posix_spawn() starts the program with the test's environment
-// plus the given changes (a value sets a variable, nullopt removes it), in
-// the given directory. Its stdout can be captured through a pipe and read a
+// How it works: fork() and execve() start the program with the test's
+// environment plus the given changes (a value sets a variable, nullopt
+// removes it), in the given directory; it is killed when the test's process
+// ends, however that ends. Its stdout can be captured through a pipe and read a
 // line at a time; stderr is the test's, so a failing run shows what it said.
 // Every wait takes a time-out and polls, so a hung child fails the test
 // instead of hanging it. A child still running at destruction is killed.

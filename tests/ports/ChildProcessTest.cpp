@@ -1,0 +1,42 @@
+// The test helper that runs programs: a child outlives no test that dies
+// without its destructors (a sanitizer stops it), since it would hold the
+// test's output open and ctest would wait for it to its time-out.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "ChildProcess.h"
+
+namespace isdnta::test {
+namespace {
+
+TEST(ChildProcessTest, ChildDiesWithTheProcessThatStartedIt) {
+    int held[2];
+    ASSERT_EQ(::pipe(held), 0);  // inherited by the grandchild, as a test's output is
+    const pid_t test = ::fork();
+    ASSERT_GE(test, 0);
+    if (test == 0) {
+        ::close(held[0]);
+        ChildProcess sleeper({"/bin/sleep", "60"}, {}, {});
+        ::_exit(sleeper.started() ? 0 : 1);  // dies without running destructors
+    }
+    ::close(held[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(test, &status, 0), test);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // The write end closes when the sleeper is gone.
+    pollfd pfd{held[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&pfd, 1, 10000), 1) << "the child outlived the process that started it";
+    char c;
+    EXPECT_EQ(::read(held[0], &c, 1), 0);
+    ::close(held[0]);
+}
+
+TEST(ChildProcessTest, AProgramThatCannotRunIsNotStarted) {
+    ChildProcess missing({"/nonexistent/program"}, {}, {});
+    EXPECT_FALSE(missing.started());
+}
+
+}  // namespace
+}  // namespace isdnta::test
