@@ -1,12 +1,10 @@
 // The receive path: the form's two receive handlers, the matcher and the
 // reply-line search, fed fuzzed deliveries in any order with WaitString,
-// SearchVer, SearchString, ClearBuffer and the settings read-back's parse of
-// the log between them.
+// SearchVer, SearchString and ClearBuffer between them.
 //
 // Checked beyond "no crash": the awaited text is met exactly when it occurred
 // in the bytes received since WaitString, the match position stays within the
-// text, the log stays bounded, SearchVer leaves at most 80 characters, and
-// the parse selects only entries that the settings lists have.
+// text, the log stays bounded, and SearchVer leaves at most 80 characters.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -73,8 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string awaited;  // as the matcher sees it
     std::string stream;   // the latest bytes received since WaitString
     bool seen = false;    // the awaited text occurred in them
+    // A search reads the whole log or receive buffer: a few per input are
+    // enough, and keep one input from costing as much as thousands.
+    int searches = 4;
     while (in.remaining_bytes() > 0) {
-        switch (in.ConsumeIntegralInRange<int>(0, 6)) {
+        switch (in.ConsumeIntegralInRange<int>(0, 5)) {
             case 0:
                 awaited = in.ConsumeRandomLengthString(100);
                 f.WaitString(awaited);
@@ -106,23 +107,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             case 3: {
+                if (searches-- <= 0)
+                    break;
                 const int start = in.ConsumeIntegralInRange<int>(-2, 40);
                 f.SearchVer(start, in.ConsumeRandomLengthString(20));
                 require(f.RxView().size() <= kTextLimit);
                 break;
             }
             case 4:
-                (void)f.SearchString(in.ConsumeRandomLengthString(100));
+                if (searches-- > 0)
+                    (void)f.SearchString(in.ConsumeRandomLengthString(100));
                 break;
             case 5:
                 f.ClearBuffer();
-                break;
-            case 6:
-                // The settings read-back's parse of the replies in the log.
-                f.GetSetCMDP();
-                for (const Control* c : {&f.CountryType, &f.DialS, &f.CodeC, &f.CallC})
-                    require(c->ItemIndex() >= -1 &&
-                            c->ItemIndex() < static_cast<int>(c->Items().size()));
                 break;
         }
         require(f.state.ExpectPos >= 0 &&

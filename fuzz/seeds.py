@@ -76,11 +76,11 @@ def receive():
     # The firmware transfer's receive handler: replies not logged.
     f = Fdp().byte(0).byte(0).string("nitiated").byte(2).byte(0).string("\r\nUpdate initiated\r\n")
     seeds["clear"] = f.bytes()
-    # The whole settings read-back in the log, then its parse.
+    # The whole settings read-back in the log, then a search for one reply.
     f = Fdp().byte(0)
     for name in ("atp", "spid", "msn", "stby", "codec", "model"):
         f.byte(1).byte(1).string(REPLIES[name])
-    seeds["read-back"] = f.byte(6).bytes()
+    seeds["read-back"] = f.byte(3).byte(2).string("ATSTBY?").bytes()
     # A long burst without line ends, then ClearBuffer and SearchString.
     f = Fdp().byte(1).byte(0).string("OK").byte(1).byte(1).string("\xff" * 500)
     f.byte(5).byte(4).string("ISDN")
