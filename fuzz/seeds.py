@@ -150,7 +150,9 @@ def sim_adapter():
     seeds = {}
     for name, knobs, parts in (("upgrade", "", upgrade), ("settings", "", settings),
                                ("dollar", "dollar,mute=n", upgrade),
-                               ("vanish", "vanish=2", upgrade), ("other", "other", settings)):
+                               ("vanish", "vanish=2", upgrade), ("other", "other", settings),
+                               ("hostile", "noise=FF,nolineends,bigreply=3000", settings),
+                               ("vanishon", "vanishon=ATSTBY", settings)):
         f = Fdp().string(knobs)
         for i, p in enumerate(parts):
             f.byte(0 if i == 1 else 1).string(p)
@@ -162,7 +164,7 @@ def sim_options():
     texts = ["sim,silent", "delay=50,chunk=3,gap=2", "hold=100/40", "mute=atupg", "baud=-5",
              "noreply=ATSTBY?", "noequals=ATP?", "version=ISDN TA V9,newversion=X",
              "switchtype=6\nspid0=0123\nzi0=1234567*45\nstandby=5\ncodec=ulaw\ncalltype=audio31k\n",
-             "zo1=*\n\nstandby=300\n"]
+             "zo1=*\n\nstandby=300\n", "noise=00,nolineends,bigreply=47000,vanishon=ati"]
     return {"opts%d" % i: t for i, t in enumerate(texts)}
 
 
