@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/Form.h"
+#include "i18n/Messages.h"
 
 namespace isdnta {
 
@@ -15,17 +16,6 @@ constexpr Millis kSettle = 300;  // before each command to a freshly opened port
 
 // Message entries of the warning about ports that could not be opened.
 constexpr int kUnopenedHeading = 16, kNoPermission = 17, kHeldBy = 18, kHeld = 19;
-
-template <typename... Args>
-std::string formatEntry(const std::string& format, Args... args) {
-    const int n = std::snprintf(nullptr, 0, format.c_str(), args...);
-    if (n <= 0)
-        return {};
-    std::string out(static_cast<std::size_t>(n) + 1, '\0');
-    std::snprintf(out.data(), out.size(), format.c_str(), args...);
-    out.resize(static_cast<std::size_t>(n));
-    return out;
-}
 
 }  // namespace
 

@@ -4,15 +4,17 @@
 // of the message table (UTF-8; "\r" stands where a text breaks its line) and
 // the set's layout shift, the pixels by which the file field, the gauge and
 // the port box move right to make room for longer labels. Some entries are
-// printf formats, with the same arguments in every set: 15 (a settings value
-// too long for its command) takes the field's name and its limit; 16 to 19
-// make the warning about ports that exist but could not be opened: 16 its
-// first line; 17 a port without permission (port number, device, group); 18
-// a port another program holds (port number, device, program, pid); 19 the
-// same with the program unknown (port number, device).
+// printf formats (formatEntry), with the same arguments in every set: 15 (a
+// settings value too long for its command) takes the field's name and its
+// limit; 16 to 19 make the warning about ports that exist but could not be
+// opened: 16 its first line; 17 a port without permission (port number,
+// device, group); 18 a port another program holds (port number, device,
+// program, pid); 19 the same with the program unknown (port number, device).
 #pragma once
 
 #include <array>
+#include <cstdio>
+#include <string>
 
 namespace isdnta {
 
@@ -24,5 +26,17 @@ struct MessageSet {
 };
 
 const MessageSet& messageSet(LangSet set);
+
+// One of the format entries filled in, whatever its length.
+template <typename... Args>
+std::string formatEntry(const std::string& format, Args... args) {
+    const int n = std::snprintf(nullptr, 0, format.c_str(), args...);
+    if (n <= 0)
+        return {};
+    std::string out(static_cast<std::size_t>(n) + 1, '\0');
+    std::snprintf(out.data(), out.size(), format.c_str(), args...);
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
 
 }  // namespace isdnta

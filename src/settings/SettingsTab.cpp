@@ -1,8 +1,8 @@
 // The settings tab: the POTS panel, its Cancel, and the OK buttons that
 // start the write.
-#include <cstdio>
 
 #include "core/Form.h"
+#include "i18n/Messages.h"
 #include "upgrade/PortName.h"
 
 namespace isdnta {
@@ -82,10 +82,7 @@ std::optional<std::string> TForm1::settingsRefusal() {
     for (const Field& f : fields) {
         if (f.text.size() <= f.room && !hasControlCharacter(f.text))
             continue;
-        char text[256];
-        std::snprintf(text, sizeof text, state.Msg[15].c_str(), f.name.c_str(),
-                      static_cast<int>(f.room));
-        return std::string(text);
+        return formatEntry(state.Msg[15], f.name.c_str(), static_cast<int>(f.room));
     }
     return std::nullopt;
 }
