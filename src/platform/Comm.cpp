@@ -109,8 +109,8 @@ void Comm::deliver(const std::string& bytes) {
 }
 
 void Comm::notify(PortEvent e, std::string_view bytes) const {
-    if (observer_)
-        observer_(e, openPort_, bytes);
+    for (const auto& observer : observers_)
+        observer(e, openPort_, bytes);
 }
 
 }  // namespace isdnta

@@ -25,6 +25,7 @@
 //                         no progress for `stall` ms (CTS held off for good)
 //   CommDelay(ms)         block the main thread for ms
 //   setOnReceiveData(..)  install the receive handler
+//   addObserver(fn)       told of every open, close, and bytes sent and received
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/EventLoop.h"
 
@@ -98,7 +100,7 @@ class Comm {
     void setOnReceiveData(std::string name, ReceiveHandler fn);
     const std::string& OnReceiveDataName() const { return handlerName_; }
 
-    void setObserver(Observer obs) { observer_ = std::move(obs); }
+    void addObserver(Observer obs) { observers_.push_back(std::move(obs)); }
 
   private:
     struct Shared;
@@ -114,7 +116,7 @@ class Comm {
     std::shared_ptr<Shared> shared_;
     std::string handlerName_;
     ReceiveHandler handler_;
-    Observer observer_;
+    std::vector<Observer> observers_;
 };
 
 }  // namespace isdnta

@@ -142,7 +142,7 @@ void Trace::attach(Controls& controls, Comm& comm) {
     if (!out_)
         return;
     controls.addObserver([this](const Control& c, Prop p) { control(c, p); });
-    comm.setObserver([this](PortEvent e, int p, std::string_view b) { port(e, p, b); });
+    comm.addObserver([this](PortEvent e, int p, std::string_view b) { port(e, p, b); });
 }
 
 }  // namespace isdnta

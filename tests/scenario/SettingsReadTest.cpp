@@ -145,7 +145,7 @@ class ReadBack : public testing::Test {
     ~ReadBack() override { form.reset(); }
     void run() {
         form = std::make_unique<TForm1>(loop, ports, dialogs, system, std::vector<std::string>{});
-        form->Comm1.setObserver([this](PortEvent e, int, std::string_view b) {
+        form->Comm1.addObserver([this](PortEvent e, int, std::string_view b) {
             if (e == PortEvent::Tx && b.find('?') != std::string_view::npos)
                 queries.push_back(loop.now());
             if (e == PortEvent::Tx && b == "ATI5\r")

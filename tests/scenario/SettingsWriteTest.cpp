@@ -12,7 +12,7 @@ class SettingsWrite : public testing::Test {
     SettingsWrite() : ports(loop), dialogs(loop) {
         form = std::make_unique<TForm1>(loop, ports, dialogs, system,
                                         std::vector<std::string>{"AUTOOFF"});
-        form->Comm1.setObserver([this](PortEvent e, int, std::string_view) {
+        form->Comm1.addObserver([this](PortEvent e, int, std::string_view) {
             if (e == PortEvent::Close)
                 closedAt = loop.now();
         });

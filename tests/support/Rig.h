@@ -87,7 +87,7 @@ class Rig {
 
     TForm1& start(std::vector<std::string> args = {}) {
         form = std::make_unique<TForm1>(loop, *provider, dialogs, system, std::move(args));
-        form->Comm1.setObserver([this](PortEvent e, int p, std::string_view b) {
+        form->Comm1.addObserver([this](PortEvent e, int p, std::string_view b) {
             portLog.push_back({loop.now(), e, p, std::string(b)});
         });
         form->controls.addObserver([this](const Control& c, Prop p) {
