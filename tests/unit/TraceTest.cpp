@@ -7,18 +7,12 @@
 
 #include "platform/Trace.h"
 #include "platform/VirtualLoop.h"
+#include "support/FileText.h"
 
 namespace isdnta {
 namespace {
 
-std::string contents(std::FILE* f) {
-    std::fflush(f);
-    std::rewind(f);
-    std::string out;
-    for (int c; (c = std::fgetc(f)) != EOF;)
-        out += static_cast<char>(c);
-    return out;
-}
+using test::fileText;
 
 class TraceFile : public testing::Test {
   protected:
@@ -44,11 +38,11 @@ TEST_F(TraceFile, AFileThatTakesTheLinesGetsThemAndNothingIsSaid) {
     Trace trace(loop, out, "trace.jsonl", errors);
     writeEachKind(trace);
     EXPECT_TRUE(trace.writing());
-    EXPECT_EQ(contents(out),
+    EXPECT_EQ(fileText(out),
               "{\"t\":0,\"note\":1}\n"
               "{\"t\":0,\"dialog\":\"error\",\"text\":\"box\"}\n"
               "{\"t\":0,\"port\":\"COM1\",\"event\":\"rx\",\"bytes\":\"OK\\r\\n\"}\n");
-    EXPECT_EQ(contents(errors), "");
+    EXPECT_EQ(fileText(errors), "");
 }
 
 TEST_F(TraceFile, AFullDiskIsSaidOnceAndTheTraceStops) {
@@ -60,7 +54,7 @@ TEST_F(TraceFile, AFullDiskIsSaidOnceAndTheTraceStops) {
     writeEachKind(trace);
     writeEachKind(trace);
     EXPECT_FALSE(trace.writing());
-    EXPECT_EQ(contents(errors),
+    EXPECT_EQ(fileText(errors),
               "isdnta: trace /dev/full not written (No space left on device); tracing stopped\n");
 }
 

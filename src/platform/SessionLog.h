@@ -1,0 +1,79 @@
+// SessionLog: everything sent and received on the ports, as plain text, for
+// a technician to send in.
+//
+// How it works: the file is opened for appending (created with mode 0600: it
+// holds subscriber numbers), and every line goes out whole in one write, so
+// what happened up to a crash is in the file. Sessions follow one another in
+// the same file; each begins and ends with a line of its own. A line is
+//
+//   2026-12-13 16:20:01.123 isdnta 2.23 session started, ports: COM1 /dev/ttyUSB0, COM3 sim
+//   2026-12-13 16:20:01.130 COM3 sim opened
+//   2026-12-13 16:20:01.131 COM3 sim > ATI3\r
+//   2026-12-13 16:20:01.160 COM3 sim < ATI3\r\r\nISDN TA V2.23\r\n
+//   2026-12-13 16:20:01.200 COM3 sim closed
+//   2026-12-13 16:20:09.001 isdnta 2.23 session ended
+//
+// the local time to the millisecond, then the port and its device, then the
+// event: "opened", "closed", ">" and the bytes sent, "<" and the bytes
+// received. Bytes are printable ASCII as they are, "\r", "\n", "\\" for a
+// backslash and "\xHH" for any other byte, so one event stays one line
+// whatever the adapter sends; a device is written the same way, with a space
+// as "\x20", so the fields split at spaces. A session with no ports says
+// "ports: none". A file that cannot be opened or written is said once on the
+// error stream and the log stops there; the program goes on.
+//
+// Interface:
+//   SessionLog(path, program, ports, device, errors, clock)  open, start line
+//   ~SessionLog()              end line, close
+//   port(event, n, bytes)      one port event
+//   attach(comm)               hear every event of a serial component
+//   logBytes(s), logTime(t)    the formatting, for tests
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/Comm.h"
+
+namespace isdnta {
+
+// Bytes as one line of plain text; spaces too escaped when `spaces` is set.
+std::string logBytes(std::string_view bytes, bool spaces = false);
+// Local time as "YYYY-MM-DD HH:MM:SS.mmm".
+std::string logTime(std::chrono::system_clock::time_point t);
+
+class SessionLog {
+  public:
+    using DeviceOf = std::function<std::string(int port)>;  // empty: no such port
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+    // Nothing is opened or said when path is empty. `program` names the
+    // program and its version; ports 1..portCount are listed at the start.
+    SessionLog(const std::string& path, std::string program, int portCount, DeviceOf device,
+               std::FILE* errors = stderr, Clock clock = &std::chrono::system_clock::now);
+    ~SessionLog();
+    SessionLog(const SessionLog&) = delete;
+    SessionLog& operator=(const SessionLog&) = delete;
+
+    bool writing() const { return fd_ >= 0; }
+
+    void port(PortEvent e, int port, std::string_view bytes);
+    void attach(Comm& comm);
+
+  private:
+    void line(std::string_view text);
+    void stop(int err);
+    std::string portName(int port) const;
+
+    std::string path_;
+    std::string program_;
+    DeviceOf device_;
+    std::FILE* errors_;
+    Clock clock_;
+    int fd_ = -1;
+};
+
+}  // namespace isdnta

@@ -1,0 +1,262 @@
+// The session log: its lines (bytes as plain text, local time), sessions
+// appended one after another, a file only its owner can read, a file that
+// cannot be had said once, and the log beside the trace on one port.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/SessionLog.h"
+#include "platform/Trace.h"
+#include "platform/VirtualLoop.h"
+#include "ports/ScratchDir.h"
+#include "support/AnsweringPorts.h"
+#include "support/FileText.h"
+
+namespace isdnta {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::system_clock;
+
+// 2026-12-13 16:20:01.123 UTC
+const system_clock::time_point kNoon{milliseconds(1797178801123)};
+
+// The local time zone set to `tz` while it lives, as it was afterwards.
+class LocalZone {
+  public:
+    explicit LocalZone(const char* tz) {
+        if (const char* old = std::getenv("TZ"))
+            saved_ = old;
+        ::setenv("TZ", tz, 1);
+        ::tzset();
+    }
+    ~LocalZone() {
+        if (saved_)
+            ::setenv("TZ", saved_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    LocalZone(const LocalZone&) = delete;
+    LocalZone& operator=(const LocalZone&) = delete;
+
+  private:
+    std::optional<std::string> saved_;
+};
+
+using test::fileText;
+
+// A session's first lines on the fixture's clock and ports, COM3 saying AT.
+const std::string kAtOnCom3 =
+    "2026-12-13 16:20:01.123 isdnta 2.23 session started, ports: COM1 /dev/ttyUSB0, COM3 sim\n"
+    "2026-12-13 16:20:01.124 COM3 sim opened\n"
+    "2026-12-13 16:20:01.125 COM3 sim > AT\\r\n"
+    "2026-12-13 16:20:01.126 COM3 sim < AT\\r\\r\\nOK\\r\\n\n"
+    "2026-12-13 16:20:01.127 COM3 sim closed\n";
+
+// Names a table's cases after their name field.
+constexpr auto caseName = [](const auto& p) { return std::string(p.param.name); };
+
+struct BytesCase {
+    const char* name;
+    std::string in;
+    bool spaces;
+    std::string out;
+};
+
+class LogBytes : public testing::TestWithParam<BytesCase> {};
+
+TEST_P(LogBytes, OneLineOfPlainText) {
+    EXPECT_EQ(logBytes(GetParam().in, GetParam().spaces), GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogBytes,
+    testing::Values(BytesCase{"Command", "ATI3\r", false, "ATI3\\r"},
+                    BytesCase{"Reply", "ATI3\r\r\nISDN TA V2.23\r\nOK\r\n", false,
+                              "ATI3\\r\\r\\nISDN TA V2.23\\r\\nOK\\r\\n"},
+                    BytesCase{"Backslash", "a\\r", false, "a\\\\r"},
+                    BytesCase{"PrintableEdges", " !~", false, " !~"},
+                    BytesCase{"ControlAndHigh", std::string("\t\0\x1b\x7f\x80\xff", 6), false,
+                              "\\x09\\x00\\x1B\\x7F\\x80\\xFF"},
+                    BytesCase{"DeviceSpaces", "/dev/my port", true, "/dev/my\\x20port"},
+                    BytesCase{"Empty", "", false, ""}),
+    caseName);
+
+struct TimeCase {
+    const char* name;
+    const char* tz;
+    system_clock::time_point t;
+    std::string out;
+};
+
+class LogTime : public testing::TestWithParam<TimeCase> {};
+
+TEST_P(LogTime, LocalTimeToTheMillisecond) {
+    LocalZone zone(GetParam().tz);
+    EXPECT_EQ(logTime(GetParam().t), GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogTime,
+    testing::Values(
+        TimeCase{"Utc", "UTC0", kNoon, "2026-12-13 16:20:01.123"},
+        TimeCase{"HalfHourEast", "<+0530>-5:30", kNoon, "2026-12-13 21:50:01.123"},
+        TimeCase{"WinterTime", "CET-1CEST,M3.5.0,M10.5.0/3", kNoon, "2026-12-13 17:20:01.123"},
+        TimeCase{"SummerTime", "CET-1CEST,M3.5.0,M10.5.0/3",
+                 system_clock::time_point{milliseconds(1782907200000)}, "2026-07-01 14:00:00.000"},
+        TimeCase{"MillisecondsCutNotRounded", "UTC0", kNoon + std::chrono::microseconds(876999),
+                 "2026-12-13 16:20:01.999"},
+        TimeCase{"BeforeTheEpoch", "UTC0", system_clock::time_point{milliseconds(-1)},
+                 "1969-12-31 23:59:59.999"}),
+    caseName);
+
+class SessionLogFile : public test::ScratchDirTest {
+  protected:
+    SessionLogFile() : test::ScratchDirTest("unit") {}
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        path = dir_ + "/session.log";
+    }
+    void TearDown() override {
+        if (errors)
+            std::fclose(errors);
+        ScratchDirTest::TearDown();
+    }
+    // A session on this test's clock, each reading a millisecond on.
+    std::unique_ptr<SessionLog> open(const std::string& file) {
+        return std::make_unique<SessionLog>(
+            file, "isdnta 2.23", 8,
+            [this](int port) {
+                const auto it = devices.find(port);
+                return it == devices.end() ? std::string() : it->second;
+            },
+            errors, [this] { return kNoon + milliseconds(ticks++); });
+    }
+    std::string said() { return fileText(errors); }
+
+    LocalZone zone{"UTC0"};
+    std::string path;
+    std::map<int, std::string> devices{{1, "/dev/ttyUSB0"}, {3, "sim"}};
+    int ticks = 0;
+    std::FILE* errors = std::tmpfile();
+};
+
+TEST_F(SessionLogFile, SessionsAreAppendedEachWithItsStartAndEnd) {
+    {
+        auto log = open(path);
+        log->port(PortEvent::Open, 3, {});
+        log->port(PortEvent::Tx, 3, "AT\r");
+        log->port(PortEvent::Rx, 3, "AT\r\r\nOK\r\n");
+        log->port(PortEvent::Close, 3, {});
+        EXPECT_EQ(fileText(path), kAtOnCom3) << "each line is in the file as soon as it happened";
+    }
+    devices = {{2, "/dev/serial/by-id/usb-TA 1"}};
+    open(path)->port(PortEvent::Open, 2, {});
+    EXPECT_EQ(fileText(path),
+              kAtOnCom3 +
+                  "2026-12-13 16:20:01.128 isdnta 2.23 session ended\n"
+                  "2026-12-13 16:20:01.129 isdnta 2.23 session started, ports: COM2 "
+                  "/dev/serial/by-id/usb-TA\\x201\n"
+                  "2026-12-13 16:20:01.130 COM2 /dev/serial/by-id/usb-TA\\x201 opened\n"
+                  "2026-12-13 16:20:01.131 isdnta 2.23 session ended\n");
+    EXPECT_EQ(said(), "");
+}
+
+TEST_F(SessionLogFile, ASessionWithoutPortsSaysSo) {
+    devices.clear();
+    open(path).reset();
+    EXPECT_EQ(fileText(path),
+              "2026-12-13 16:20:01.123 isdnta 2.23 session started, ports: none\n"
+              "2026-12-13 16:20:01.124 isdnta 2.23 session ended\n");
+}
+
+TEST_F(SessionLogFile, ANewFileIsTheOwnersAlone) {
+    const mode_t old = ::umask(0);  // the mode asked for, not one the umask narrowed
+    auto log = open(path);
+    ::umask(old);
+    ASSERT_TRUE(log->writing());
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+TEST_F(SessionLogFile, NoPathNoFileAndNothingSaid) {
+    auto log = open("");
+    log->port(PortEvent::Open, 1, {});
+    EXPECT_FALSE(log->writing());
+    log.reset();
+    EXPECT_EQ(said(), "");
+}
+
+struct UnwritableCase {
+    const char* name;
+    std::string path;  // "@" stands for the scratch folder
+    std::string reason;
+};
+
+class UnwritableLog : public SessionLogFile, public testing::WithParamInterface<UnwritableCase> {};
+
+TEST_P(UnwritableLog, IsSaidOnceAndTheLogStops) {
+    std::string file = GetParam().path;
+    if (file == "@")
+        file = dir_;
+    else if (::access(file.c_str(), W_OK) != 0)
+        GTEST_SKIP() << "no " << file;
+    auto log = open(file);
+    for (int i = 0; i < 3; ++i) {
+        log->port(PortEvent::Open, 1, {});
+        log->port(PortEvent::Tx, 1, "ATI3\r");
+    }
+    EXPECT_FALSE(log->writing());
+    log.reset();
+    EXPECT_EQ(said(), "isdnta: session log " + file + " not written (" + GetParam().reason +
+                          "); session log stopped\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnwritableLog,
+                         testing::Values(UnwritableCase{"Directory", "@", "Is a directory"},
+                                         UnwritableCase{"FullDisk", "/dev/full",
+                                                        "No space left on device"}),
+                         caseName);
+
+// The trace and the session log both hear the port.
+TEST_F(SessionLogFile, TheTraceAndTheLogBothHearThePort) {
+    VirtualLoop loop;
+    test::AnsweringPorts ports(loop);
+    Comm comm(loop, ports);
+    std::FILE* traceOut = std::tmpfile();
+    ASSERT_TRUE(traceOut);
+    Trace trace(loop, traceOut, "trace", errors);
+    auto log = open(path);
+    Controls controls;
+    trace.attach(controls, comm);
+    log->attach(comm);
+
+    comm.setPort(3);
+    ASSERT_TRUE(comm.CommOpen());
+    comm.CommWrite("AT\r", 3);
+    loop.runFor(100);
+    comm.CommClose();
+
+    EXPECT_EQ(fileText(path), kAtOnCom3);
+    const std::string traced = fileText(traceOut);
+    std::fclose(traceOut);
+    EXPECT_EQ(traced,
+              "{\"t\":0,\"port\":\"COM3\",\"event\":\"open\"}\n"
+              "{\"t\":0,\"port\":\"COM3\",\"event\":\"tx\",\"bytes\":\"AT\\r\"}\n"
+              "{\"t\":20,\"port\":\"COM3\",\"event\":\"rx\",\"bytes\":\"AT\\r\\r\\nOK\\r\\n\"}\n"
+              "{\"t\":100,\"port\":\"COM3\",\"event\":\"close\"}\n");
+}
+
+}  // namespace
+}  // namespace isdnta
