@@ -1,25 +1,30 @@
 // App: the program as main() builds it, for main(), tests and benchmarks.
 //
 // How it works: builds in order the Qt event loop, the ports (ISDNTA_COM<n>),
-// the trace (ISDNTA_TRACE: a file, or "-" for stderr), the dialogs (each
-// message traced), the form with the program's parameters, and its window.
+// the trace (ISDNTA_TRACE: a file, or "-" for stderr), the session log
+// (ISDNTA_LOG: a file appended to), the dialogs (each message traced), the
+// form with the program's parameters, and its window.
 // Everything is read through one environment lookup, so a test can give the
 // ports, the trace and the language without touching the process's
 // environment. A QApplication must exist first. The trace file is closed
-// last, after the form has said its last word.
+// last, after the form has said its last word; the session log too, after the
+// form has closed its port.
 //
 // Interface:
 //   App(args[, env])    build; env defaults to the process's environment
 //   start()             FormCreate, then the window shown centred
 //   form(), window(), loop(), ports()
+//   sessionLogPath(env)  where the session log goes, if anywhere
 #pragma once
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/Form.h"
+#include "platform/SessionLog.h"
 #include "platform/System.h"
 #include "platform/Trace.h"
 #include "qt/MainWindow.h"
@@ -28,6 +33,8 @@
 #include "qt/QtPorts.h"
 
 namespace isdnta::qt {
+
+std::optional<std::string> sessionLogPath(const EnvLookup& env);
 
 class App {
   public:
@@ -55,6 +62,7 @@ class App {
     QtEventLoop loop_;
     std::unique_ptr<PortProvider> ports_;
     Trace trace_;
+    SessionLog sessionLog_;
     QtDialogs qtDialogs_;
     TracedDialogs dialogs_;
     PosixSystem system_;

@@ -2,13 +2,16 @@
 // waits are generous time-outs for an outcome; no duration is asserted.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <regex>
 #include <thread>
 
 #include "ChildProcess.h"
@@ -68,6 +71,7 @@ class EndToEndTest : public ScratchDirTest {
             auto it = ports.find(n);
             env.emplace_back("ISDNTA_COM" + std::to_string(n), it == ports.end() ? "" : it->second);
         }
+        env.insert(env.end(), extraEnv_.begin(), extraEnv_.end());
         std::vector<std::string> argv{ISDNTA_BIN};
         argv.insert(argv.end(), args.begin(), args.end());
         if (!stderrPath_.empty())  // the shell execs the program: same pid, signals reach it
@@ -107,6 +111,7 @@ class EndToEndTest : public ScratchDirTest {
     // Where the program's trace and stderr go; set before startApp.
     std::string tracePath_;   // empty: trace.jsonl in the scratch folder
     std::string stderrPath_;  // empty: the test's stderr
+    ChildProcess::EnvChanges extraEnv_;
 
     std::vector<std::unique_ptr<ChildProcess>> sims_;
     std::unique_ptr<ChildProcess> app_;
@@ -234,6 +239,80 @@ TEST_F(EndToEndTest, ATraceThatCannotBeWrittenIsSaidOnceAndTheProgramGoesOn) {
     ASSERT_EQ(said.size(), 1u) << "the trace's failure, said once on stderr";
     EXPECT_NE(said[0].find("/dev/full"), std::string::npos) << said[0];
     EXPECT_NE(said[0].find("No space left on device"), std::string::npos) << said[0];
+}
+
+// The session log: a scan's commands and the adapter's replies, with the
+// device and the local time (a zone of its own here: 11:22 east of UTC), and
+// a second run appended to the first.
+TEST_F(EndToEndTest, TheSessionLogHoldsTheScanAndRunsAreAppended) {
+    const std::string com1 = startSim("com1", {"--version", kVersion});
+    const std::string logPath = dir_ + "/session.log";
+    extraEnv_ = {{"ISDNTA_LOG", logPath}, {"TZ", "<+1122>-11:22"}};
+    // Wall-clock seconds in that zone, to place the log's times between.
+    auto zoned = [] {
+        const std::time_t t = std::time(nullptr) + 11 * 3600 + 22 * 60;
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        char buf[32];
+        std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+        return std::string(buf);
+    };
+    const std::string before = zoned();
+    for (int run = 1; run <= 2; ++run) {
+        tracePath_ = dir_ + "/trace" + std::to_string(run) + ".jsonl";
+        trace_ = std::make_unique<TraceLog>(tracePath_);
+        startApp({}, {{1, com1}});
+        const bool ended = waitForTrace([](const TraceLog& t) {
+            return t
+                .inOrder({TraceLog::port("COM1", "close"),
+                          TraceLog::control("Panel14", "Caption", kReady)})
+                .empty();
+        });
+        const auto rc = stopApp();
+        ASSERT_TRUE(ended) << "run " << run << ": the scan did not end\n" << trace_->tail();
+        EXPECT_EQ(rc, 0);
+    }
+    const std::string after = zoned();
+
+    // Each run: its start with the port map, the port's events, its end.
+    const std::string port = "COM1 " + com1;
+    const std::vector<std::string> session{
+        "isdnta " ISDNTA_VERSION " session started, ports: " + port,
+        port + " opened",
+        port + " > ATE1\\r",
+        port + " > ATI0\\r",
+        port + " closed",
+        "isdnta " ISDNTA_VERSION " session ended"};
+    std::vector<std::string> expected = session;
+    expected.insert(expected.end(), session.begin(), session.end());
+
+    std::ifstream in(logPath);
+    std::size_t next = 0;
+    std::string received, lastStamp, text;
+    const std::regex stampForm(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})");
+    for (std::string l; std::getline(in, l);) {
+        text += l + "\n";
+        ASSERT_GT(l.size(), 24u) << l;
+        const std::string stamp = l.substr(0, 23), body = l.substr(24);
+        EXPECT_TRUE(std::regex_match(stamp, stampForm)) << l;
+        EXPECT_LE(before, stamp.substr(0, 19)) << l;
+        EXPECT_GE(after, stamp.substr(0, 19)) << l;
+        EXPECT_LE(lastStamp, stamp) << l;
+        lastStamp = stamp;
+        if (next < expected.size() && body == expected[next])
+            ++next;
+        if (body.starts_with(port + " < "))
+            received += body.substr(port.size() + 3);
+    }
+    EXPECT_EQ(next, expected.size())
+        << "missing: " << expected[std::min(next, expected.size() - 1)] << "\nlog:\n"
+        << text;
+    // The adapter's replies, split however the line delivered them.
+    EXPECT_NE(received.find("ATI0\\r\\r\\n" + kVersion + "\\r\\n"), std::string::npos) << text;
+    EXPECT_NE(received.find("OK\\r\\n"), std::string::npos) << text;
+    struct stat st {};
+    ASSERT_EQ(::stat(logPath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u) << "nobody but the user reads the log";
 }
 
 // A port that another program holds open: the scan passes it over and,
