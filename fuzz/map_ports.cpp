@@ -1,8 +1,9 @@
-// The port mapping with fuzzed ISDNTA_COM1..8 values (each unset, empty or a
-// fuzzed text, often "sim," and knobs) and a fuzzed list of the machine's
-// devices. Every port maps as its value says, an emulated port only with
-// knobs within their ranges, a bad knob is an error naming its variable, and
-// no device goes to two ports by the fallback.
+// The port mapping with fuzzed ISDNTA_COM1..8 values and settings-file values
+// (each unset, empty or a fuzzed text, often "sim," and knobs) and a fuzzed
+// list of the machine's devices, some with by-id names. Every port maps as its
+// value says (the environment's over the file's), an emulated port only with
+// knobs within their ranges, a bad knob is an error naming its variable or
+// the file, and no device goes to two ports by the fallback.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
@@ -21,26 +22,32 @@ using fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
-    std::array<std::optional<std::string>, kPortCount + 1> env;
-    for (int n = 1; n <= kPortCount; ++n) {
+    const auto value = [&]() -> std::optional<std::string> {
         switch (in.ConsumeIntegralInRange<int>(0, 3)) {
-            case 0:
-                break;  // unset
             case 1:
-                env[n] = "";
-                break;
+                return "";
             case 2:
-                env[n] = "sim," + in.ConsumeRandomLengthString(80);
-                break;
+                return "sim," + in.ConsumeRandomLengthString(80);
             case 3:
-                env[n] = in.ConsumeRandomLengthString(80);
-                break;
+                return in.ConsumeRandomLengthString(80);
+            default:
+                return std::nullopt;  // unset
         }
+    };
+    std::array<std::optional<std::string>, kPortCount + 1> env;
+    UserSettings file;
+    file.file = "/home/t/.config/isdnta/isdnta.conf";
+    for (int n = 1; n <= kPortCount; ++n) {
+        env[n] = value();
+        if (auto v = value())
+            file.ports[n] = *v;
     }
-    std::vector<std::string> devices;
-    while (in.remaining_bytes() > 0 && devices.size() < 12)
-        devices.push_back(in.ConsumeBool() ? "/dev/ttyUSB" + in.ConsumeRandomLengthString(8)
-                                           : in.ConsumeRandomLengthString(20));
+    std::vector<SerialDevice> devices;
+    while (in.remaining_bytes() > 0 && devices.size() < 12) {
+        std::string path = in.ConsumeBool() ? "/dev/ttyUSB" + in.ConsumeRandomLengthString(8)
+                                            : in.ConsumeRandomLengthString(20);
+        devices.push_back({path, in.ConsumeBool() ? "/dev/serial/by-id/" + path.substr(5) : ""});
+    }
 
     int lookups = 0;
     const PortMap m = mapPorts(
@@ -49,14 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(name.starts_with("ISDNTA_COM") && name.size() == 11);
             return env[static_cast<std::size_t>(name[10] - '0')];
         },
-        [&] { return devices; });
+        file, [&] { return devices; });
     require(lookups == kPortCount);
 
     const auto ordered = orderDevices(devices);
     std::set<std::string> fallback;
     for (const auto& [n, t] : m.ports) {
         require(n >= 1 && n <= kPortCount);
-        const auto& v = env[static_cast<std::size_t>(n)];
+        std::optional<std::string> v = env[static_cast<std::size_t>(n)];
+        if (!v && file.ports.count(n))
+            v = file.ports.at(n);
         require(!v || !v->empty());
         if (t.kind == PortTarget::Kind::Sim) {
             require(v && (*v == "sim" || v->starts_with("sim,")));
@@ -67,11 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if (v) {
             require(t.device == *v);
         } else {
-            require(std::find(ordered.begin(), ordered.end(), t.device) != ordered.end());
+            require(std::find_if(ordered.begin(), ordered.end(), [&](const SerialDevice& d) {
+                        return t.device == (d.stableName.empty() ? d.path : d.stableName);
+                    }) != ordered.end());
             require(fallback.insert(t.device).second);
         }
     }
     for (const auto& e : m.errors)
-        require(e.starts_with("ISDNTA_COM"));
+        require(e.starts_with("ISDNTA_COM") || e.starts_with(file.file + ": [ports] COM"));
     return 0;
 }

@@ -85,7 +85,8 @@ void usage(std::FILE* to) {
         "  --delay MS        from a command's CR to the reply (0..600000, default 20)\n"
         "  --chunk N         write replies N bytes at a time (0..10000000; 0: whole)\n"
         "  --gap MS          between two pieces of a reply (0..600000, default 2)\n"
-        "  --version TEXT    the identification line\n"
+        "  --version TEXT    the identification line (as the last argument, with no\n"
+        "                    TEXT: print this program's version and exit)\n"
         "  --new-version TEXT  the identification line after a good upgrade\n"
         "  --refuse          answer ATUPG without \"starts:\" (with \"driver\" and \"Y/N\")\n"
         "  --dollar          answer ATUPG with \"$\" and take the firmware at once\n"
@@ -188,6 +189,10 @@ Options parseArgs(int argc, char** argv) {
                 word += "=" + v;
             }
             knobs(word);
+        } else if (a == "--version" && i + 1 == argc) {
+            // Alone at the end it asks for this program's version.
+            std::printf("isdnta-sim %s\n", ISDNTA_VERSION);
+            std::exit(0);
         } else if (a == "--version") {
             o.adapter.versionLine = value();
         } else if (a == "--new-version") {

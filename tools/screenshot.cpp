@@ -4,11 +4,12 @@
 // (no other ports) in real time. By default it lets the start-up port scan
 // run to its end, then grabs each tab of the notebook into
 // <dir>/<prefix>upgrade.png and <dir>/<prefix>setting.png, and the POTS panel
-// into <dir>/<prefix>pots.png. With --upgrade it runs a whole firmware
-// upgrade instead, as a user would start it, with a generated S-record file
-// of 600 lines, and grabs <dir>/<prefix>upgrade-transfer.png in the middle of
-// the transfer and <dir>/<prefix>upgrade-done.png at its end (about a minute).
-// The language follows the locale variables, so
+// into <dir>/<prefix>pots.png, and the upgrade tab with the port list's hint
+// (each COMn and its device) into <dir>/<prefix>port-hint.png. With --upgrade it runs a whole
+// firmware upgrade instead, as a user would start it, with a generated S-record file of 600 lines,
+// and grabs <dir>/<prefix>upgrade-transfer.png in the middle of the transfer and
+// <dir>/<prefix>upgrade-done.png at its end (about a minute). The language follows the locale
+// variables, so
 //   LC_ALL=es_ES.UTF-8 isdnta-screenshot --prefix es- docs/screenshots
 // gives the Spanish pictures.
 //
@@ -16,8 +17,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QPixmap>
 #include <QTimer>
+#include <QToolTip>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -56,13 +59,52 @@ bool grabTab(TForm1& form, QWidget& window, int tab, const QString& path) {
     return save(window, path);
 }
 
-// The emulated adapter on COM3 and no other port; the rest of the
-// environment (trace, locale) as it is.
+// The emulated adapter on COM3 and no other port, unless ISDNTA_COM<n> says
+// otherwise; no settings file; the rest of the environment (trace, locale) as
+// it is.
 std::optional<std::string> environment(const std::string& name) {
     for (int n = 1; n <= isdnta::qt::kPortCount; ++n)
-        if (name == "ISDNTA_COM" + std::to_string(n))
+        if (name == "ISDNTA_COM" + std::to_string(n)) {
+            if (auto v = isdnta::qt::processEnvironment(name))
+                return v;
             return n == 3 ? "sim" : "";
+        }
+    if (name == "HOME" || name == "XDG_CONFIG_HOME")
+        return std::nullopt;
     return isdnta::qt::processEnvironment(name);
+}
+
+// The upgrade tab with the hint of the port list shown below it, as the
+// pointer resting on the list shows it.
+bool grabHint(TForm1& form, QWidget& window, const QString& path) {
+    form.TabUpGrade.userSelect(0);
+    QApplication::processEvents();
+    auto* box = window.findChild<QWidget*>(QStringLiteral("ComPort"));
+    if (!box)
+        return false;
+    QToolTip::showText(box->mapToGlobal(QPoint(box->width() / 2, box->height())), box->toolTip(),
+                       box);
+    QApplication::processEvents();
+    QWidget* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->inherits("QTipLabel"))
+            tip = w;
+    if (!tip)
+        return false;
+    // The hint may reach past the window, as it does on the screen.
+    const QPoint origin = window.mapToGlobal(QPoint(0, 0));
+    const QRect area = window.rect().united(QRect(tip->pos() - origin, tip->size()));
+    QPixmap picture(area.size());
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.drawPixmap(-area.topLeft(), window.grab());
+    painter.drawPixmap(tip->pos() - origin - area.topLeft(), tip->grab());
+    painter.end();
+    QToolTip::hideText();
+    if (picture.save(path))
+        return true;
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
 }
 
 // The tabs, once the scan has had `waitMs` to end.
@@ -72,7 +114,8 @@ int tabs(App& app, const QDir& out, const QString& prefix, int waitMs) {
         TForm1& form = app.form();
         QWidget& window = app.window();
         if (!grabTab(form, window, 0, out.filePath(prefix + "upgrade.png")) ||
-            !grabTab(form, window, 1, out.filePath(prefix + "setting.png")))
+            !grabTab(form, window, 1, out.filePath(prefix + "setting.png")) ||
+            !grabHint(form, window, out.filePath(prefix + "port-hint.png")))
             rc = 1;
         // The POTS panel, as its button opens it.
         form.PotsSet.setVisible(true);

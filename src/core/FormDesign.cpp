@@ -102,6 +102,7 @@ std::vector<ControlDesign> formDesign() {
                          "Click to Detect Modem"));
     auto comPort = withItems(ctl("ComPort", K::ComboBox, fw, 104, 20, 129, 24, "COM2"),
                              {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8"});
+    comPort.showHint = true;  // the frontend tells which device each port is
     v.push_back(comPort);
     auto sb1 = ctl("SpeedButton1", K::SpeedButton, fw, 312, 18, 25, 25);
     sb1.showHint = true;

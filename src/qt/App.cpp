@@ -2,21 +2,11 @@
 
 namespace isdnta::qt {
 
-namespace {
-// The device behind a port as the session log names it; empty: no such port.
-std::string portDevice(const PortProvider* ports, int port) {
-    const auto* mapped = dynamic_cast<const QtPorts*>(ports);
-    if (!mapped)
-        return {};
-    const auto it = mapped->map().ports.find(port);
-    if (it == mapped->map().ports.end())
-        return {};
-    return it->second.kind == PortTarget::Kind::Sim ? "sim" : it->second.device;
-}
-}  // namespace
-
-std::optional<std::string> sessionLogPath(const EnvLookup& env) {
+std::optional<std::string> sessionLogPath(const EnvLookup& env, const UserSettings& settings) {
+    // Set, even empty, the environment wins over the file.
     std::optional<std::string> path = env("ISDNTA_LOG");
+    if (!path)
+        path = settings.logFile;
     if (path && path->empty())
         return std::nullopt;
     return path;
@@ -37,18 +27,35 @@ App::TraceFile::~TraceFile() {
         std::fclose(file);
 }
 
+namespace {
+
+UserSettings readSettings(const EnvLookup& env) {
+    UserSettings s = readUserSettings(userSettingsPath(env), env);
+    for (const auto& e : s.errors)
+        std::fprintf(stderr, "isdnta: %s\n", e.c_str());
+    return s;
+}
+
+}  // namespace
+
 App::App(std::vector<std::string> args, const EnvLookup& env)
-    : traceFile_(env),
-      ports_(makePorts(loop_, env, systemSerialDevices)),
+    : settings_(readSettings(env)),
+      traceFile_(env),
+      ports_(makePorts(loop_, mapPorts(env, settings_, systemSerialDevices))),
       trace_(loop_, traceFile_.file, traceFile_.name),
-      sessionLog_(sessionLogPath(env).value_or(""), "isdnta " ISDNTA_VERSION, kPortCount,
-                  [ports = ports_.get()](int n) { return portDevice(ports, n); }),
+      sessionLog_(sessionLogPath(env, settings_).value_or(""), "isdnta " ISDNTA_VERSION, kPortCount,
+                  [ports = ports_.get()](int n) {
+                      const auto it = ports->map().ports.find(n);
+                      return it == ports->map().ports.end() ? std::string()
+                                                            : describeTarget(it->second);
+                  }),
       dialogs_(qtDialogs_, trace_),
       system_([env](const char* name) { return env(name); }),
       form_(loop_, *ports_, dialogs_, system_, std::move(args)),
       window_(form_) {
     trace_.attach(form_.controls, form_.Comm1);
     sessionLog_.attach(form_.Comm1);
+    form_.controls.get("ComPort").setHint(portHint(ports_->map()));
     qtDialogs_.setWindow(&window_);
 }
 

@@ -1,20 +1,23 @@
 // App: the program as main() builds it, for main(), tests and benchmarks.
 //
-// How it works: builds in order the Qt event loop, the ports (ISDNTA_COM<n>),
+// How it works: reads the settings file (qt/UserSettings.h; what cannot be
+// used is said on stderr once), then builds in order the Qt event loop, the
+// ports (ISDNTA_COM<n>, then the file's [ports], then the machine's devices),
 // the trace (ISDNTA_TRACE: a file, or "-" for stderr), the session log
-// (ISDNTA_LOG: a file appended to), the dialogs (each message traced), the
-// form with the program's parameters, and its window.
-// Everything is read through one environment lookup, so a test can give the
-// ports, the trace and the language without touching the process's
-// environment. A QApplication must exist first. The trace file is closed
-// last, after the form has said its last word; the session log too, after the
-// form has closed its port.
+// (ISDNTA_LOG, else the file's [log] file: a file appended to), the dialogs
+// (each message traced), the form with the program's parameters, and its
+// window; the port list's hint names each port's device. Everything is read
+// through one environment lookup (HOME and XDG_CONFIG_HOME too, for the
+// file), so a test can give the ports, the trace, the settings and the
+// language without touching the process's environment. A QApplication must
+// exist first. The trace file is closed last, after the form has said its
+// last word; the session log too, after the form has closed its port.
 //
 // Interface:
 //   App(args[, env])    build; env defaults to the process's environment
 //   start()             FormCreate, then the window shown centred
 //   form(), window(), loop(), ports()
-//   sessionLogPath(env)  where the session log goes, if anywhere
+//   sessionLogPath(env, settings)  where the session log goes, if anywhere
 #pragma once
 
 #include <cstdio>
@@ -31,10 +34,11 @@
 #include "qt/QtDialogs.h"
 #include "qt/QtEventLoop.h"
 #include "qt/QtPorts.h"
+#include "qt/UserSettings.h"
 
 namespace isdnta::qt {
 
-std::optional<std::string> sessionLogPath(const EnvLookup& env);
+std::optional<std::string> sessionLogPath(const EnvLookup& env, const UserSettings& settings);
 
 class App {
   public:
@@ -48,7 +52,8 @@ class App {
     TForm1& form() { return form_; }
     MainWindow& window() { return window_; }
     QtEventLoop& loop() { return loop_; }
-    PortProvider& ports() { return *ports_; }
+    QtPorts& ports() { return *ports_; }
+    const UserSettings& settings() const { return settings_; }
 
   private:
     struct TraceFile {
@@ -58,9 +63,10 @@ class App {
         std::string name;
     };
 
+    UserSettings settings_;
     TraceFile traceFile_;
     QtEventLoop loop_;
-    std::unique_ptr<PortProvider> ports_;
+    std::unique_ptr<QtPorts> ports_;
     Trace trace_;
     SessionLog sessionLog_;
     QtDialogs qtDialogs_;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -83,6 +84,13 @@ std::string groupThatMay(const struct stat& st) {
 
 std::string devicePath(const std::string& name) {
     return name.empty() || name[0] == '/' ? name : "/dev/" + name;
+}
+
+std::string realDevice(const std::string& name) {
+    const std::string path = devicePath(name);
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(path, ec);
+    return ec ? path : real.string();
 }
 
 std::vector<DeviceHolder> deviceHolders(const std::string& procRoot, unsigned long long rdev,

@@ -21,6 +21,7 @@
 //
 // Interface:
 //   devicePath(name)                      a bare name is one under /dev
+//   realDevice(name)                      through its links (by-id names)
 //   deviceHolders(proc, rdev, self)       processes holding that device open
 //   lockHolder(device, dirs, proc)        the process a lock file names, if any
 //   checkDevice(device, proc)             Missing, Permission, Busy, or None
@@ -43,6 +44,10 @@ struct DeviceHolder {
 };
 
 std::string devicePath(const std::string& name);
+// The device node a name leads to, so that a /dev/serial/by-id/ link is
+// locked and checked as the device itself (LCK..ttyUSB0); the name as it is
+// when it leads nowhere.
+std::string realDevice(const std::string& name);
 
 std::vector<DeviceHolder> deviceHolders(const std::string& procRoot, unsigned long long rdev,
                                         int selfPid);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string_view>
 #include <tuple>
@@ -37,62 +38,109 @@ bool isSimValue(const std::string& v) {
 
 }  // namespace
 
-std::vector<std::string> orderDevices(std::vector<std::string> paths) {
-    std::vector<std::tuple<int, unsigned long, std::string>> ranked;
-    for (auto& p : paths)
-        if (auto r = deviceRank(p))
-            ranked.emplace_back(r->first, r->second, std::move(p));
+std::vector<SerialDevice> orderDevices(std::vector<SerialDevice> devices) {
+    std::vector<std::tuple<int, unsigned long, std::string, std::string>> ranked;
+    for (auto& d : devices)
+        if (auto r = deviceRank(d.path))
+            ranked.emplace_back(r->first, r->second, std::move(d.path), std::move(d.stableName));
     std::sort(ranked.begin(), ranked.end());
-    ranked.erase(std::unique(ranked.begin(), ranked.end()), ranked.end());
-    std::vector<std::string> out;
+    ranked.erase(
+        std::unique(ranked.begin(), ranked.end(),
+                    [](const auto& a, const auto& b) { return std::get<2>(a) == std::get<2>(b); }),
+        ranked.end());
+    std::vector<SerialDevice> out;
     for (auto& r : ranked)
-        out.push_back(std::move(std::get<2>(r)));
+        out.push_back({std::move(std::get<2>(r)), std::move(std::get<3>(r))});
     return out;
 }
 
-std::vector<std::string> systemSerialDevices() {
+std::vector<SerialDevice> systemSerialDevices() {
+    // Several links may name one device; the first in name order is taken.
+    std::map<std::string, std::string> stable;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/serial/by-id", ec)) {
+        std::error_code ec2;
+        const auto target = std::filesystem::canonical(e.path(), ec2);
+        if (ec2)
+            continue;
+        std::string& name = stable[target.string()];
+        if (name.empty() || e.path().string() < name)
+            name = e.path().string();
+    }
     // QSerialPortInfo leaves out the legacy ttyS entries without hardware.
-    std::vector<std::string> out;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        out.push_back(info.systemLocation().toStdString());
+    std::vector<SerialDevice> out;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        std::string path = info.systemLocation().toStdString();
+        const auto it = stable.find(path);
+        out.push_back({path, it == stable.end() ? std::string() : it->second});
+    }
     return out;
 }
 
-PortMap mapPorts(const EnvLookup& env, const DeviceList& devices) {
+PortMap mapPorts(const EnvLookup& env, const UserSettings& file, const DeviceList& devices) {
     PortMap map;
     std::vector<int> unset;
     std::set<std::string> named;
     for (int n = 1; n <= kPortCount; ++n) {
         const std::string var = "ISDNTA_COM" + std::to_string(n);
-        const std::optional<std::string> v = env(var);
+        std::optional<std::string> v = env(var);
+        std::string where = var + "=";
+        if (!v) {
+            if (auto it = file.ports.find(n); it != file.ports.end()) {
+                v = it->second;
+                where = file.file + ": [ports] COM" + std::to_string(n) + "=";
+            }
+        }
         if (!v) {
             unset.push_back(n);
         } else if (v->empty()) {
             continue;
         } else if (isSimValue(*v)) {
-            PortTarget t{PortTarget::Kind::Sim, {}, {}};
+            PortTarget t{PortTarget::Kind::Sim, {}, {}, *v};
             std::string why;
             if (sim::parseAdapterOptions(*v, t.knobs, &why))
                 map.ports[n] = std::move(t);
             else
-                map.errors.push_back(var + "=" + *v + ": " + why + "; COM" + std::to_string(n) +
+                map.errors.push_back(where + *v + ": " + why + "; COM" + std::to_string(n) +
                                      " left out");
         } else {
-            map.ports[n] = PortTarget{PortTarget::Kind::Device, *v, {}};
+            map.ports[n] = PortTarget{PortTarget::Kind::Device, *v, {}, {}};
             named.insert(devicePath(*v));
         }
     }
     if (unset.empty())
         return map;
     auto next = unset.begin();
-    for (const std::string& dev : orderDevices(devices())) {
+    for (SerialDevice& dev : orderDevices(devices())) {
         if (next == unset.end())
             break;
-        if (named.count(dev))
+        if (named.count(dev.path) || (!dev.stableName.empty() && named.count(dev.stableName)))
             continue;
-        map.ports[*next++] = PortTarget{PortTarget::Kind::Device, dev, {}};
+        map.ports[*next++] = PortTarget{
+            PortTarget::Kind::Device, dev.stableName.empty() ? dev.path : dev.stableName, {}, {}};
     }
     return map;
+}
+
+std::string describeTarget(const PortTarget& t) {
+    return t.kind == PortTarget::Kind::Device ? t.device : t.value;
+}
+
+std::string portHint(const PortMap& map) {
+    std::string hint;
+    for (int n = 1; n <= kPortCount; ++n) {
+        const auto it = map.ports.find(n);
+        if (!hint.empty())
+            hint += '\n';
+        hint += "COM" + std::to_string(n) + ": ";
+        if (it == map.ports.end())
+            hint += "no device";
+        else if (it->second.kind == PortTarget::Kind::Sim)
+            hint += it->second.value + " (emulated adapter)";
+        else
+            hint += it->second.device;
+    }
+    return hint;
 }
 
 QtPorts::QtPorts(EventLoop& loop, PortMap map) : map_(std::move(map)), sim_(loop) {
@@ -111,9 +159,7 @@ std::unique_ptr<PortConnection> QtPorts::open(int port, Sink sink) {
     return SerialPortDriver::open(it->second.device, std::move(sink), &lastFailure_);
 }
 
-std::unique_ptr<PortProvider> makePorts(EventLoop& loop, const EnvLookup& env,
-                                        const DeviceList& devices) {
-    PortMap map = mapPorts(env, devices);
+std::unique_ptr<QtPorts> makePorts(EventLoop& loop, PortMap map) {
     for (const auto& e : map.errors)
         std::fprintf(stderr, "isdnta: %s\n", e.c_str());
     return std::make_unique<QtPorts>(loop, std::move(map));

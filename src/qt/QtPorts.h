@@ -1,23 +1,27 @@
 // QtPorts: which device stands behind COM1..COM8, and opening it.
 //
-// How it works: mapPorts() decides once, at start-up, from the environment
-// and the machine's serial devices. ISDNTA_COM<n> set to a device path gives
-// that device; "sim" (optionally with knobs: "sim,silent", "sim,delay=50")
-// gives the built-in emulated adapter; empty gives no such port. The unset
-// ports take the machine's devices not already named, USB ones first
-// (ttyUSB*, ttyACM*, then ttyS*, each in numeric order), in ascending COM
-// order. A bad knob is an error and leaves that port absent. QtPorts then
+// How it works: mapPorts() decides once, at start-up, from the environment,
+// the settings file's [ports] group and the machine's serial devices, in that
+// order of precedence. A value (ISDNTA_COM<n>, or COM<n> in the file) that is
+// a device path gives that device; "sim" (optionally with knobs: "sim,silent",
+// "sim,delay=50") gives the built-in emulated adapter; empty gives no such
+// port. The ports set nowhere take the machine's devices not already named,
+// USB ones first (ttyUSB*, ttyACM*, then ttyS*, each in numeric order), in
+// ascending COM order, each by its stable /dev/serial/by-id/ name where it has
+// one. A bad knob is an error naming where the value came from and leaves
+// that port absent. QtPorts then
 // opens a device through SerialPortDriver, keeping why it failed, and an
 // emulated port through sim::SimPorts on the form's loop, with one Adapter
 // per port that keeps its state across opens (an emulated port tells no
 // reason).
 //
 // Interface:
-//   mapPorts(env, devices)        the pure mapping, for tests
-//   orderDevices(paths)           USB first, numeric order, others dropped
-//   systemSerialDevices()         the machine's serial devices
+//   mapPorts(env, file, devices)  the pure mapping, for tests
+//   orderDevices(devices)         USB first, numeric order, others dropped
+//   systemSerialDevices()         the machine's serial devices and by-id names
+//   describeTarget(t), portHint(map)  what a port maps to, for people
 //   QtPorts(loop, map)            the PortProvider over a mapping
-//   makePorts(loop, env, devs)    map (printing errors to stderr) and build
+//   makePorts(loop, map)          print the map's errors to stderr and build
 //   processEnvironment(name)      getenv as an EnvLookup
 #pragma once
 
@@ -30,6 +34,7 @@
 
 #include "platform/Comm.h"
 #include "platform/EventLoop.h"
+#include "qt/UserSettings.h"
 #include "sim/Adapter.h"
 #include "sim/SimPort.h"
 
@@ -40,6 +45,14 @@ struct PortTarget {
     Kind kind = Kind::Device;
     std::string device;         // Device
     sim::AdapterOptions knobs;  // Sim
+    std::string value;          // Sim: the value as given ("sim,delay=50")
+};
+
+// A serial device of the machine; stableName is its /dev/serial/by-id/ link
+// if it has one.
+struct SerialDevice {
+    std::string path;
+    std::string stableName;
 };
 
 struct PortMap {
@@ -47,16 +60,20 @@ struct PortMap {
     std::vector<std::string> errors;
 };
 
-using EnvLookup = std::function<std::optional<std::string>(const std::string& name)>;
-using DeviceList = std::function<std::vector<std::string>()>;
+using DeviceList = std::function<std::vector<SerialDevice>()>;
 
 std::optional<std::string> processEnvironment(const std::string& name);
 
 inline constexpr int kPortCount = 8;
 
-PortMap mapPorts(const EnvLookup& env, const DeviceList& devices);
-std::vector<std::string> orderDevices(std::vector<std::string> paths);
-std::vector<std::string> systemSerialDevices();
+PortMap mapPorts(const EnvLookup& env, const UserSettings& file, const DeviceList& devices);
+std::vector<SerialDevice> orderDevices(std::vector<SerialDevice> devices);
+std::vector<SerialDevice> systemSerialDevices();
+
+// "/dev/ttyUSB0", or "sim" with its knobs.
+std::string describeTarget(const PortTarget& t);
+// One line per COM1..COM8: "COM3: /dev/serial/by-id/...", "COM2: no device".
+std::string portHint(const PortMap& map);
 
 class QtPorts : public PortProvider {
   public:
@@ -73,7 +90,6 @@ class QtPorts : public PortProvider {
     OpenFailure lastFailure_;
 };
 
-std::unique_ptr<PortProvider> makePorts(EventLoop& loop, const EnvLookup& env,
-                                        const DeviceList& devices);
+std::unique_ptr<QtPorts> makePorts(EventLoop& loop, PortMap map);
 
 }  // namespace isdnta::qt

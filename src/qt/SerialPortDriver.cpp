@@ -100,7 +100,7 @@ bool SerialPortDriver::openOnWorker() {
     if (OpenFailure f = checkDevice(device_); f.kind != OpenFailure::Kind::None)
         return refuse(std::move(f));
 
-    port_->setPortName(QString::fromStdString(device_));
+    port_->setPortName(QString::fromStdString(realDevice(device_)));
     port_->setBaudRate(QSerialPort::Baud115200);
     port_->setDataBits(QSerialPort::Data8);
     port_->setParity(QSerialPort::NoParity);
@@ -154,7 +154,7 @@ OpenFailure SerialPortDriver::failureAfterOpenError() const {
         return f;
     }
     if (error == QSerialPort::PermissionError) {
-        if (auto holder = lockHolder(device_, lockDirectories(), "/proc")) {
+        if (auto holder = lockHolder(realDevice(device_), lockDirectories(), "/proc")) {
             f.kind = OpenFailure::Kind::Busy;
             f.pid = holder->pid;
             f.program = holder->program;

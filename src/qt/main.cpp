@@ -1,16 +1,24 @@
 // isdnta: the maintenance tool's window.
 //
 // The program is the App (qt/App.h): the form on the Qt event loop, with
-// its ports, dialogs and trace from the environment. Arguments that Qt does
-// not take for itself are the program's parameters.
+// its ports, dialogs and trace from the environment and the settings file.
+// --help and --version are answered first, without a window. Arguments that
+// Qt does not take for itself are the program's parameters.
 #include <QApplication>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "qt/App.h"
+#include "qt/ProgramInfo.h"
 #include "qt/WindowFont.h"
 
 int main(int argc, char** argv) {
+    // Before the QApplication: these need no display.
+    if (auto text = isdnta::qt::infoRequest(std::vector<std::string>(argv + 1, argv + argc))) {
+        std::fputs(text->c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     QApplication qapp(argc, argv);
     isdnta::qt::WindowFont::apply(qapp);
     // QApplication has removed its own options from argv.

@@ -6,12 +6,14 @@
 
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "ChildProcess.h"
@@ -56,8 +58,9 @@ class EndToEndTest : public ScratchDirTest {
         return link;
     }
 
-    // Ports not named stay empty, so the machine's own devices are left alone.
-    // The user's language comes from LANG alone.
+    // Ports not named stay empty, so the machine's own devices are left alone,
+    // except those in fromFile_, which the settings file under the scratch
+    // folder gives. The user's language comes from LANG alone.
     void startApp(const std::vector<std::string>& args, const std::map<int, std::string>& ports,
                   const std::string& lang = "C.UTF-8") {
         ChildProcess::EnvChanges env{
@@ -66,10 +69,14 @@ class EndToEndTest : public ScratchDirTest {
             {"LC_ALL", std::nullopt},
             {"LC_MESSAGES", std::nullopt},
             {"LANG", lang},
-            {"LANGUAGE", std::nullopt}};
+            {"LANGUAGE", std::nullopt},
+            {"XDG_CONFIG_HOME", dir_ + "/config"}};
         for (int n = 1; n <= 8; ++n) {
             auto it = ports.find(n);
-            env.emplace_back("ISDNTA_COM" + std::to_string(n), it == ports.end() ? "" : it->second);
+            env.emplace_back("ISDNTA_COM" + std::to_string(n), fromFile_.count(n) ? std::nullopt
+                                                               : it == ports.end()
+                                                                   ? std::optional<std::string>("")
+                                                                   : it->second);
         }
         env.insert(env.end(), extraEnv_.begin(), extraEnv_.end());
         std::vector<std::string> argv{ISDNTA_BIN};
@@ -108,10 +115,21 @@ class EndToEndTest : public ScratchDirTest {
         return lines;
     }
 
+    // The lines of the program's stderr (stderrPath_) that hold `word`.
+    std::vector<std::string> stderrLinesWith(const std::string& word) const {
+        std::vector<std::string> lines;
+        std::ifstream err(stderrPath_);
+        for (std::string l; std::getline(err, l);)
+            if (l.find(word) != std::string::npos)
+                lines.push_back(l);
+        return lines;
+    }
+
     // Where the program's trace and stderr go; set before startApp.
     std::string tracePath_;   // empty: trace.jsonl in the scratch folder
     std::string stderrPath_;  // empty: the test's stderr
     ChildProcess::EnvChanges extraEnv_;
+    std::set<int> fromFile_;  // ports left to the settings file
 
     std::vector<std::unique_ptr<ChildProcess>> sims_;
     std::unique_ptr<ChildProcess> app_;
@@ -231,11 +249,7 @@ TEST_F(EndToEndTest, ATraceThatCannotBeWrittenIsSaidOnceAndTheProgramGoesOn) {
     ASSERT_GE(sent.size(), 2u) << "the scan did not reach the adapter";
     EXPECT_EQ(sent[0], "ATE1");
     EXPECT_EQ(rc, 0);
-    std::vector<std::string> said;
-    std::ifstream err(stderrPath_);
-    for (std::string l; std::getline(err, l);)
-        if (l.find("trace") != std::string::npos)
-            said.push_back(l);
+    const std::vector<std::string> said = stderrLinesWith("trace");
     ASSERT_EQ(said.size(), 1u) << "the trace's failure, said once on stderr";
     EXPECT_NE(said[0].find("/dev/full"), std::string::npos) << said[0];
     EXPECT_NE(said[0].find("No space left on device"), std::string::npos) << said[0];
@@ -393,6 +407,88 @@ TEST_F(EndToEndTest, NorwegianLocaleShowsNorwegianTextsAndLayout) {
     EXPECT_FALSE(trace_->lastValue("ComPort", "Width").has_value())
         << "the port box keeps its width";
     EXPECT_EQ(rc, 0);
+}
+
+}  // namespace
+}  // namespace isdnta::test
+
+namespace isdnta::test {
+namespace {
+
+// The settings file in the usual place gives the ports the environment leaves
+// unset; a bad value is named once on stderr and only its port is left out;
+// the port list's hint names each port's device.
+TEST_F(EndToEndTest, SettingsFileGivesThePortsAndTheHintNamesTheirDevices) {
+    const std::string com3 = startSim("com3", {"--version", kVersion});
+    std::filesystem::create_directories(dir_ + "/config/isdnta");
+    const std::string conf = dir_ + "/config/isdnta/isdnta.conf";
+    std::ofstream(conf) << "[ports]\nCOM3=" << com3 << "\nCOM5=sim,delay=never\n"
+                        << "[log]\nfile=" << dir_ << "/session.log\n";
+    fromFile_ = {3, 5};
+    stderrPath_ = dir_ + "/stderr.txt";
+    startApp({}, {{1, "sim,silent"}});
+
+    const bool found = waitForTrace([](const TraceLog& t) {
+        return t
+            .inOrder({TraceLog::control("ComPort", "Text", "COM3"),
+                      TraceLog::control("Panel14", "Caption", kReady)})
+            .empty();
+    });
+    const auto rc = stopApp();
+    ASSERT_TRUE(found) << "the adapter behind the file's COM3 was not found; trace " << dir_
+                       << ":\n"
+                       << trace_->tail();
+    EXPECT_EQ(rc, 0);
+
+    std::string hint = "COM1: sim,silent (emulated adapter)\nCOM2: no device\nCOM3: " + com3;
+    for (int n = 4; n <= 8; ++n)
+        hint += "\nCOM" + std::to_string(n) + ": no device";
+    EXPECT_EQ(trace_->inOrder({TraceLog::control("ComPort", "Hint", hint)}), "") << trace_->tail();
+
+    const std::vector<std::string> said = stderrLinesWith("isdnta.conf");
+    ASSERT_EQ(said.size(), 1u) << "the bad value, named once";
+    EXPECT_EQ(said[0].rfind("isdnta: " + conf + ": [ports] COM5=sim,delay=never: ", 0), 0u)
+        << said[0];
+    EXPECT_NE(said[0].find("COM5 left out"), std::string::npos) << said[0];
+
+    std::ifstream log(dir_ + "/session.log");
+    const std::string session((std::istreambuf_iterator<char>(log)), {});
+    EXPECT_NE(session.find(" COM3 " + com3 + " opened\n"), std::string::npos)
+        << "the file's [log] file holds the session:\n"
+        << session;
+}
+
+// --help and --version print and end without a window, so without a display.
+TEST(ProgramInfo, HelpAndVersionNeedNoDisplay) {
+    struct Case {
+        const char* arg;
+        const char* firstLine;
+        const char* alsoSays;
+    };
+    const Case cases[] = {
+        {"--version", "isdnta 2.23", nullptr},
+        {"--help", "usage: isdnta [--help] [--version] [AUTOOFF] [DEBUG] [FILE=path] [IFILE=path]",
+         "isdnta/isdnta.conf"},
+    };
+    for (const Case& c : cases) {
+        ChildProcess p({ISDNTA_BIN, "DEBUG", c.arg},
+                       {{"QT_QPA_PLATFORM", std::nullopt},
+                        {"DISPLAY", std::nullopt},
+                        {"WAYLAND_DISPLAY", std::nullopt}},
+                       ChildProcess::Options{true, {}});
+        std::vector<std::string> out;
+        while (auto l = p.readLine(5s))
+            out.push_back(*l);
+        EXPECT_EQ(p.waitExit(5s), 0) << c.arg;
+        ASSERT_FALSE(out.empty()) << c.arg;
+        EXPECT_EQ(out[0], c.firstLine);
+        if (c.alsoSays) {
+            std::string all;
+            for (const auto& l : out)
+                all += l + "\n";
+            EXPECT_NE(all.find(c.alsoSays), std::string::npos) << all;
+        }
+    }
 }
 
 }  // namespace

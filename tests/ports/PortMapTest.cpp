@@ -32,10 +32,24 @@ std::map<int, std::string> describe(const PortMap& m) {
 struct MapCase {
     const char* name;
     std::map<std::string, std::string> env;  // absent variables are unset
-    std::vector<std::string> devices;
+    std::vector<std::string> devices;        // "path" or "path>by-id link"
     std::map<int, std::string> expected;
-    std::vector<std::string> errorWords;  // each must occur in one error
+    std::vector<std::string> errorWords;   // each must occur in one error
+    std::map<int, std::string> file = {};  // the settings file's [ports]
 };
+
+std::vector<SerialDevice> serialDevices(const std::vector<std::string>& list) {
+    std::vector<SerialDevice> out;
+    for (const std::string& d : list) {
+        const auto cut = d.find('>');
+        out.push_back(cut == std::string::npos ? SerialDevice{d, {}}
+                                               : SerialDevice{d.substr(0, cut), d.substr(cut + 1)});
+    }
+    return out;
+}
+
+const char* const kById = "/dev/serial/by-id/usb-FTDI_TA-if00-port0";
+const char* const kById2 = "/dev/serial/by-id/usb-Prolific_2-if00-port0";
 
 const MapCase kMapCases[] = {
     {"UsbFirstThenAcmThenLegacy",
@@ -112,6 +126,53 @@ const MapCase kMapCases[] = {
      {"/dev/ttyUSB0"},
      {{3, "dev:/dev/ttyUSB0"}},
      {"COM1", "bogus", "COM2", "delay=soon"}},
+
+    // The settings file: under the environment, over the device list.
+    {"FileGivesPortsTheEnvironmentLeavesUnset",
+     {{"ISDNTA_COM1", "/dev/ttyS4"}},
+     {"/dev/ttyUSB0", "/dev/ttyS0"},
+     {{1, "dev:/dev/ttyS4"},
+      {2, "sim:adapter/50/0"},
+      {3, "dev:/dev/ttyUSB0"},
+      {5, "dev:/dev/ttyS0"}},
+     {},
+     {{1, "/dev/ttyS9"}, {2, "sim,delay=50"}, {4, ""}}},
+    {"EnvironmentEmptyOrSimWinsOverTheFile",
+     {{"ISDNTA_COM1", ""}, {"ISDNTA_COM2", "sim"}},
+     {},
+     {{2, "sim:adapter/20/0"}},
+     {},
+     {{1, "/dev/ttyUSB0"}, {2, "/dev/ttyUSB1"}}},
+    {"BadKnobInTheFileNamesFileKeyAndValueAndLeavesThePortOut",
+     {},
+     {"/dev/ttyUSB0"},
+     {{1, "dev:/dev/ttyUSB0"}, {3, "sim:adapter/20/0"}},
+     {"/home/t/.config/isdnta/isdnta.conf: [ports] COM2=sim,delay=-1"},
+     {{2, "sim,delay=-1"}, {3, "sim"}}},
+    {"EnvironmentOverABadFileValueReportsNothing",
+     {{"ISDNTA_COM2", "/dev/ttyUSB3"}},
+     {},
+     {{2, "dev:/dev/ttyUSB3"}},
+     {},
+     {{2, "sim,bogus"}}},
+
+    // Stable names: the device list gives by-id links where there are any.
+    {"UnsetPortsTakeByIdNamesInDeviceOrder",
+     {},
+     {std::string("/dev/ttyUSB1>") + kById2, std::string("/dev/ttyUSB0>") + kById, "/dev/ttyS0"},
+     {{1, std::string("dev:") + kById}, {2, std::string("dev:") + kById2}, {3, "dev:/dev/ttyS0"}},
+     {}},
+    {"ADeviceNamedByItsLinkIsNotGivenTwice",
+     {},
+     {std::string("/dev/ttyUSB0>") + kById, std::string("/dev/ttyUSB1>") + kById2},
+     {{1, std::string("dev:") + kById2}, {2, std::string("dev:") + kById}},
+     {},
+     {{2, kById}}},
+    {"ADeviceNamedByItsNodeIsNotGivenTwice",
+     {{"ISDNTA_COM8", "/dev/ttyUSB0"}},
+     {std::string("/dev/ttyUSB0>") + kById, "/dev/ttyS0"},
+     {{1, "dev:/dev/ttyS0"}, {8, "dev:/dev/ttyUSB0"}},
+     {}},
 };
 
 void PrintTo(const MapCase& c, std::ostream* os) {
@@ -122,6 +183,9 @@ class PortMapTest : public ::testing::TestWithParam<MapCase> {};
 
 TEST_P(PortMapTest, Maps) {
     const MapCase& c = GetParam();
+    UserSettings file;
+    file.file = "/home/t/.config/isdnta/isdnta.conf";
+    file.ports = c.file;
     const PortMap m = mapPorts(
         [&](const std::string& name) -> std::optional<std::string> {
             auto it = c.env.find(name);
@@ -129,7 +193,7 @@ TEST_P(PortMapTest, Maps) {
                 return std::nullopt;
             return it->second;
         },
-        [&] { return c.devices; });
+        file, [&] { return serialDevices(c.devices); });
     EXPECT_EQ(describe(m), c.expected);
     std::string errors;
     for (const auto& e : m.errors)
@@ -146,14 +210,13 @@ INSTANTIATE_TEST_SUITE_P(Table, PortMapTest, ::testing::ValuesIn(kMapCases),
 // the knobs given, and keeps its state from one open to the next.
 TEST(QtPortsSim, KnobsApplyAndStateSurvivesReopen) {
     VirtualLoop loop;
-    auto ports = makePorts(
-        loop,
-        [](const std::string& name) -> std::optional<std::string> {
-            if (name == "ISDNTA_COM2")
-                return "sim,delay=50";
-            return std::string();
-        },
-        [] { return std::vector<std::string>{}; });
+    auto ports = makePorts(loop, mapPorts(
+                                     [](const std::string& name) -> std::optional<std::string> {
+                                         if (name == "ISDNTA_COM2")
+                                             return "sim,delay=50";
+                                         return std::string();
+                                     },
+                                     {}, [] { return std::vector<SerialDevice>{}; }));
 
     std::string got;
     auto sink = [&](std::string b) { got += b; };

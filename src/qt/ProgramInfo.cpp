@@ -1,0 +1,61 @@
+#include "qt/ProgramInfo.h"
+
+namespace isdnta::qt {
+
+std::string versionText() {
+    return "isdnta " ISDNTA_VERSION "\n";
+}
+
+std::string helpText() {
+    return R"(usage: isdnta [--help] [--version] [AUTOOFF] [DEBUG] [FILE=path] [IFILE=path]
+              [TYPE=1..4] [CHINESE]
+
+The maintenance tool for the ISDN terminal adapter on COM1 to COM8: finds the
+adapter, shows its firmware version, loads new firmware and changes its
+settings. Parameters (case is ignored):
+  AUTOOFF       no port scan at start
+  DEBUG         show the received-text log as a terminal, and the running script
+  FILE=path     the firmware file (Upgrade File)
+  IFILE=path    the init file
+  TYPE=n        the upgrade script type, 1 to 4
+  CHINESE       Traditional Chinese captions on the upgrade tab
+  --help        print this text and exit
+  --version     print the version and exit
+
+Environment:
+  ISDNTA_COM1 .. ISDNTA_COM8
+                what COMn is: a serial device (/dev/ttyUSB0,
+                /dev/serial/by-id/...), "sim" or "sim,knobs" for the built-in
+                emulated adapter (knobs: see isdnta-sim --help), or empty for
+                no such port
+  ISDNTA_LOG    append a session log to this file: everything sent and
+                received, with local time and the port's device
+  ISDNTA_TRACE  write a JSON trace to this file ("-": standard error)
+  LC_ALL, LC_MESSAGES, LANG
+                the language (English, Spanish, Norwegian, Dutch, Chinese)
+
+Settings file: $XDG_CONFIG_HOME/isdnta/isdnta.conf (~/.config/isdnta/isdnta.conf)
+  [ports]
+  COM1=/dev/serial/by-id/usb-...-if00-port0
+  COM2=
+  COM3="sim,delay=50"
+  [log]
+  file=~/isdnta.log
+The environment wins over the file, the file over the machine's serial
+devices, which take the ports set nowhere, USB ones first, each by its
+/dev/serial/by-id/ name where it has one. A value the file cannot give is
+named once on standard error and its port left out.
+)";
+}
+
+std::optional<std::string> infoRequest(const std::vector<std::string>& args) {
+    for (const std::string& a : args) {
+        if (a == "--help" || a == "-h")
+            return helpText();
+        if (a == "--version")
+            return versionText();
+    }
+    return std::nullopt;
+}
+
+}  // namespace isdnta::qt
