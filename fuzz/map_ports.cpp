@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (in.remaining_bytes() > 0 && devices.size() < 12) {
         std::string path = in.ConsumeBool() ? "/dev/ttyUSB" + in.ConsumeRandomLengthString(8)
                                             : in.ConsumeRandomLengthString(20);
-        devices.push_back({path, in.ConsumeBool() ? "/dev/serial/by-id/" + path.substr(5) : ""});
+        devices.push_back({path, in.ConsumeBool() ? "/dev/serial/by-id/usb-" + path : ""});
     }
 
     int lookups = 0;
@@ -76,8 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if (v) {
             require(t.device == *v);
         } else {
+            const std::string& device = t.device;
             require(std::find_if(ordered.begin(), ordered.end(), [&](const SerialDevice& d) {
-                        return t.device == (d.stableName.empty() ? d.path : d.stableName);
+                        return device == (d.stableName.empty() ? d.path : d.stableName);
                     }) != ordered.end());
             require(fallback.insert(t.device).second);
         }
