@@ -44,11 +44,7 @@ App::App(std::vector<std::string> args, const EnvLookup& env)
       ports_(makePorts(loop_, mapPorts(env, settings_, systemSerialDevices))),
       trace_(loop_, traceFile_.file, traceFile_.name),
       sessionLog_(sessionLogPath(env, settings_).value_or(""), "isdnta " ISDNTA_VERSION, kPortCount,
-                  [ports = ports_.get()](int n) {
-                      const auto it = ports->map().ports.find(n);
-                      return it == ports->map().ports.end() ? std::string()
-                                                            : describeTarget(it->second);
-                  }),
+                  [ports = ports_.get()](int n) { return ports->map().deviceOf(n); }),
       dialogs_(qtDialogs_, trace_),
       system_([env](const char* name) { return env(name); }),
       form_(loop_, *ports_, dialogs_, system_, std::move(args)),

@@ -53,7 +53,6 @@ class App {
     MainWindow& window() { return window_; }
     QtEventLoop& loop() { return loop_; }
     QtPorts& ports() { return *ports_; }
-    const UserSettings& settings() const { return settings_; }
 
   private:
     struct TraceFile {

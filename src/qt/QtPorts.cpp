@@ -126,6 +126,11 @@ std::string describeTarget(const PortTarget& t) {
     return t.kind == PortTarget::Kind::Device ? t.device : t.value;
 }
 
+std::string PortMap::deviceOf(int n) const {
+    const auto it = ports.find(n);
+    return it == ports.end() ? std::string() : describeTarget(it->second);
+}
+
 std::string portHint(const PortMap& map) {
     std::string hint;
     for (int n = 1; n <= kPortCount; ++n) {

@@ -58,6 +58,9 @@ struct SerialDevice {
 struct PortMap {
     std::map<int, PortTarget> ports;  // absent numbers are no port
     std::vector<std::string> errors;
+
+    // describeTarget() of port n; "" when there is no such port.
+    std::string deviceOf(int n) const;
 };
 
 using DeviceList = std::function<std::vector<SerialDevice>()>;
