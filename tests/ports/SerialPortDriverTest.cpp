@@ -216,7 +216,9 @@ TEST_F(SerialPortDriverTest, DeviceOpenInAnotherProcessIsRefusedNamingIt) {
 
 // A program that keeps a lock file for the device, as serial programs do,
 // whether or not this user may see it hold the device: in use, named from
-// the lock file, not a "permission error".
+// the lock file, not a "permission error". The lock is the device's own
+// (LCK..pts_N), also when the port is named by a link to it, as a
+// /dev/serial/by-id/ name is.
 TEST_F(SerialPortDriverTest, DeviceLockedByAnotherProgramIsRefusedNamingIt) {
     const std::string lockDir = "/var/lock";
     if (::access(lockDir.c_str(), W_OK) != 0)
@@ -232,6 +234,7 @@ TEST_F(SerialPortDriverTest, DeviceLockedByAnotherProgramIsRefusedNamingIt) {
     std::ofstream(lock) << pid << "\nsleep\n\n";
 
     expectHeldBySleep(device_, pid);
+    expectHeldBySleep(link_, pid);
     std::filesystem::remove(lock);
     Received rx;
     EXPECT_NE(SerialPortDriver::open(device_, rx.sink()), nullptr);
