@@ -6,6 +6,7 @@
 
 #include "core/CommandLine.h"
 #include "core/FormDesign.h"
+#include "i18n/Messages.h"
 
 namespace isdnta {
 
@@ -204,6 +205,12 @@ void TForm1::CancelClick() {
 
 void TForm1::Button5Click() {
     closeMainWindow();
+}
+
+bool TForm1::FormCloseQuery() {
+    if (!upgradeRunning_ || destroyed_)
+        return true;
+    return dialogs.ask(state.Msg[kMsgQuitQuestion]);
 }
 
 void TForm1::FormDestroy() {

@@ -141,6 +141,13 @@ class TForm1 {
     void CancelClick();
     void Button5Click();
     void FormDestroy();
+    // The window may close: true outside an upgrade run; during one, the
+    // user is asked first (No keeps the run going).
+    bool FormCloseQuery();
+    // From the click on Upgrade until its run ends, good or bad.
+    bool upgradeRunning() const {
+        return upgradeRunning_;
+    }
     bool destroyed() const {
         return destroyed_;
     }
@@ -222,6 +229,7 @@ class TForm1 {
     std::vector<std::string> paramErrors_;  // reported once start-up has finished
     EventLoop::AlarmId paramReport_ = 0;    // the report's turn on the loop, until it runs
     bool destroyed_ = false;
+    bool upgradeRunning_ = false;
     std::size_t logEnd_ = 0;  // the log's length after the last delivery
     // Ports of this scan that exist but could not be opened, with why.
     std::vector<std::pair<int, OpenFailure>> unopened_;

@@ -18,10 +18,21 @@
 
 namespace isdnta {
 
+// Entries added for the upgrade's safety, after the formats above.
+constexpr int kMsgPreflight = 20;       // file, line number, finding: send anyway?
+constexpr int kMsgFindingFirst = 21;    // 21.. the findings, in FirmwareFinding::Kind order
+constexpr int kMsgHangUpLine = 28;      // line, lines: the device hung up in the transfer
+constexpr int kMsgHangUpStep = 29;      // command: the device hung up at a command
+constexpr int kMsgQuitQuestion = 30;    // quit during an upgrade?
+constexpr int kMsgStepReason = 31;      // command, the adapter's last reply line
+constexpr int kMsgFileNotRegular = 32;  // the firmware file is no regular file
+constexpr int kMsgFileTooBig = 33;      // MiB: the firmware file is too big
+constexpr int kMsgFileUnreadable = 34;  // the system's reason
+
 enum class LangSet { English, Spanish, Norwegian, Dutch, ChineseTraditional, ChineseSimplified };
 
 struct MessageSet {
-    std::array<const char*, 20> entries;  // index = entry; entry 3 is never filled
+    std::array<const char*, 35> entries;  // index = entry; entry 3 is never filled
     int layoutShift;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/Comm.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace isdnta {
@@ -8,12 +9,16 @@ namespace isdnta {
 // What posted deliveries need to find out whether their port is still the
 // open one, also after Comm itself is gone.
 struct Comm::Shared {
+    explicit Shared(Comm* c) : owner(c) {}
     Comm* owner;
     std::uint64_t generation = 0;
+    // Counts purges; a block carries the count from when the driver gave it
+    // up, so blocks still on their way at a purge are dropped too.
+    std::atomic<std::uint64_t> purges{0};
 };
 
 Comm::Comm(EventLoop& loop, PortProvider& ports)
-    : loop_(loop), ports_(ports), shared_(std::make_shared<Shared>(Shared{this})) {}
+    : loop_(loop), ports_(ports), shared_(std::make_shared<Shared>(this)) {}
 
 Comm::~Comm() {
     conn_.reset();
@@ -27,9 +32,14 @@ bool Comm::CommOpen() {
     std::weak_ptr<Shared> weak = shared_;
     EventLoop* loop = &loop_;
     auto sink = [weak, gen, loop](std::string bytes) {
-        loop->post([weak, gen, bytes = std::move(bytes)] {
+        auto held = weak.lock();
+        if (!held)
+            return;
+        const std::uint64_t purges = held->purges.load();
+        loop->post([weak, gen, purges, bytes = std::move(bytes)] {
             auto s = weak.lock();
-            if (s && s->owner && s->generation == gen && s->owner->conn_)
+            if (s && s->owner && s->generation == gen && s->purges.load() == purges &&
+                s->owner->conn_)
                 s->owner->deliver(bytes);
         });
     };
@@ -40,7 +50,15 @@ bool Comm::CommOpen() {
     }
     failure_ = {};
     openPort_ = port_;
+    hangUpTold_ = false;
     notify(PortEvent::Open, {});
+    conn_->onHangUp([weak, gen, loop](std::string why) {
+        loop->post([weak, gen, why = std::move(why)] {
+            auto s = weak.lock();
+            if (s && s->owner && s->generation == gen && s->owner->conn_)
+                s->owner->lost(why);
+        });
+    });
     return true;
 }
 
@@ -53,8 +71,30 @@ void Comm::CommClose() {
     openPort_ = 0;
 }
 
+bool Comm::hungUp() {
+    if (!conn_ || !conn_->hungUp())
+        return false;
+    if (!hangUpTold_) {
+        hangUpTold_ = true;
+        notify(PortEvent::HangUp, "the device hung up or was unplugged");
+    }
+    return true;
+}
+
+void Comm::lost(const std::string& why) {
+    if (!hangUpTold_) {
+        hangUpTold_ = true;
+        notify(PortEvent::HangUp, why);
+    }
+    if (onHangUp_) {
+        auto fn = onHangUp_;
+        fn(why);
+    }
+}
+
 void Comm::CommWrite(const char* data, std::uint16_t count) {
-    if (!conn_ || count == 0)
+    // Bytes for a lost device reach no driver, so they are not logged as sent.
+    if (!conn_ || count == 0 || conn_->hungUp())
         return;
     std::string_view bytes(data, count);
     notify(PortEvent::Tx, bytes);
@@ -62,8 +102,10 @@ void Comm::CommWrite(const char* data, std::uint16_t count) {
 }
 
 void Comm::CommPurgeRx() {
-    if (conn_)
-        conn_->purgeRx();
+    if (!conn_)
+        return;
+    ++shared_->purges;
+    conn_->purgeRx();
 }
 
 int Comm::CommOutQueue() const {

@@ -25,7 +25,16 @@
 //                         no progress for `stall` ms (CTS held off for good)
 //   CommDelay(ms)         block the main thread for ms
 //   setOnReceiveData(..)  install the receive handler
-//   addObserver(fn)       told of every open, close, and bytes sent and received
+//   hungUp()              the open port's device is lost (checked at once,
+//                         also inside a blocking step; the first time, the
+//                         observers hear of it); writes then go nowhere
+//   setOnHangUp(fn)       told on the main thread, once per port, of a lost
+//                         device, with why; the port stays open until closed
+//   note(text)            a line for the observers (the logs) about this port
+//   addObserver(fn)       told of every open, close, hang-up, note, and bytes
+//                         sent and received
+// A purge drops, besides the driver's input, every block already on its way
+// to the main thread: only what arrives after it can answer a later wait.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +56,13 @@ class PortConnection {
     // Bytes written but not yet on the wire: queued here, in the driver and
     // in the kernel's output buffer.
     virtual int outQueue() const = 0;
+    // The device hung up, vanished or failed a write: a real loss of the
+    // device, never a read that merely found nothing. `fn` is called once,
+    // from any thread; a connection that has already failed calls it at once.
+    using HangUp = std::function<void(std::string why)>;
+    virtual void onHangUp(HangUp fn) { (void)fn; }
+    // True once the device is lost (safe from the main thread at any time).
+    virtual bool hungUp() const { return false; }
 };
 
 // Why a port could not be opened. Kind None: it opened, or nothing is known.
@@ -71,7 +87,9 @@ class PortProvider {
     virtual OpenFailure lastOpenFailure() const { return {}; }
 };
 
-enum class PortEvent { Open, Close, Tx, Rx };
+// HangUp carries why; Note is the form's word on a run over this port (where
+// it stopped and why), for the logs.
+enum class PortEvent { Open, Close, Tx, Rx, HangUp, Note };
 
 class Comm {
   public:
@@ -97,6 +115,10 @@ class Comm {
     bool CommWaitSent(Millis stall);
     void CommDelay(Millis ms) { loop_.sleep(ms); }
 
+    bool hungUp();
+    void setOnHangUp(std::function<void(const std::string& why)> fn) { onHangUp_ = std::move(fn); }
+    void note(std::string_view text) const { notify(PortEvent::Note, text); }
+
     void setOnReceiveData(std::string name, ReceiveHandler fn);
     const std::string& OnReceiveDataName() const { return handlerName_; }
 
@@ -105,6 +127,7 @@ class Comm {
   private:
     struct Shared;
     void deliver(const std::string& bytes);
+    void lost(const std::string& why);
     void notify(PortEvent e, std::string_view bytes) const;
 
     EventLoop& loop_;
@@ -116,6 +139,8 @@ class Comm {
     std::shared_ptr<Shared> shared_;
     std::string handlerName_;
     ReceiveHandler handler_;
+    std::function<void(const std::string&)> onHangUp_;
+    bool hangUpTold_ = false;  // this port's loss is in the logs
     std::vector<Observer> observers_;
 };
 

@@ -10,7 +10,7 @@
 
 namespace isdnta {
 
-enum class DialogKind { Error, Warning };
+enum class DialogKind { Error, Warning, Question };
 
 struct OpenFileRequest {
     std::string filter;   // "Description|pattern|Description|pattern..."
@@ -25,6 +25,9 @@ class Dialogs {
     virtual ~Dialogs() = default;
     // One OK button; returns when the user has pressed it.
     virtual void message(DialogKind kind, const std::string& text) = 0;
+    // A question with Yes and No, No the default button; true for Yes.
+    // Closing the box answers No.
+    virtual bool ask(const std::string& text) = 0;
     // The chosen path, or nothing when the user cancelled.
     virtual std::optional<std::string> openFile(const OpenFileRequest& req) = 0;
 };

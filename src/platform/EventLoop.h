@@ -14,6 +14,8 @@
 //   arm(ms, fn)    one-shot alarm; returns an id for cancel()
 //   cancel(id)     forget an alarm that has not fired yet
 //   sleep(ms)      block the main thread for ms
+//   stopping()     the program is ending (a signal): sleeps return at once,
+//                  and a handler inside a blocking step should stop there
 #pragma once
 
 #include <cstdint>
@@ -34,6 +36,7 @@ class EventLoop {
     virtual AlarmId arm(Millis delay, std::function<void()> fn) = 0;
     virtual void cancel(AlarmId id) = 0;
     virtual void sleep(Millis ms) = 0;
+    virtual bool stopping() const { return false; }
 };
 
 }  // namespace isdnta

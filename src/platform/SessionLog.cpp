@@ -95,6 +95,12 @@ void SessionLog::port(PortEvent e, int port, std::string_view bytes) {
         case PortEvent::Rx:
             text += " < " + logBytes(bytes);
             break;
+        case PortEvent::HangUp:
+            text += " hung up: " + logBytes(bytes);
+            break;
+        case PortEvent::Note:
+            text += " note: " + logBytes(bytes);
+            break;
     }
     line(text);
 }

@@ -10,17 +10,18 @@
 //   2026-12-13 16:20:01.130 COM3 sim opened
 //   2026-12-13 16:20:01.131 COM3 sim > ATI3\r
 //   2026-12-13 16:20:01.160 COM3 sim < ATI3\r\r\nISDN TA V2.23\r\n
+//   2026-12-13 16:20:01.190 COM3 sim hung up: the device hung up or was unplugged
+//   2026-12-13 16:20:01.195 COM3 sim note: upgrade stopped at line 12/3003
 //   2026-12-13 16:20:01.200 COM3 sim closed
 //   2026-12-13 16:20:09.001 isdnta 2.23 session ended
 //
 // the local time to the millisecond, then the port and its device, then the
 // event: "opened", "closed", ">" and the bytes sent, "<" and the bytes
-// received. Bytes are printable ASCII as they are, "\r", "\n", "\\" for a
-// backslash and "\xHH" for any other byte, so one event stays one line
-// whatever the adapter sends; a device is written the same way, with a space
-// as "\x20", so the fields split at spaces. A session with no ports says
-// "ports: none". A file that cannot be opened or written is said once on the
-// error stream and the log stops there; the program goes on.
+// received, "hung up:" and why, "note:" and the form's word on a run. Bytes are printable ASCII as
+// they are, "\r", "\n", "\\" for a backslash and "\xHH" for any other byte, so one event stays one
+// line whatever the adapter sends; a device is written the same way, with a space as "\x20", so the
+// fields split at spaces. A session with no ports says "ports: none". A file that cannot be opened
+// or written is said once on the error stream and the log stops there; the program goes on.
 //
 // Interface:
 //   SessionLog(path, program, ports, device, errors, clock)  open, start line

@@ -122,18 +122,23 @@ void Trace::control(const Control& c, Prop p) {
 void Trace::dialog(DialogKind kind, const std::string& text) {
     if (!out_)
         return;
-    line(std::string("\"dialog\":\"") + (kind == DialogKind::Error ? "error" : "warning") +
+    line(std::string("\"dialog\":\"") +
+         (kind == DialogKind::Error     ? "error"
+          : kind == DialogKind::Warning ? "warning"
+                                        : "question") +
          "\",\"text\":" + jsonString(text));
 }
 
 void Trace::port(PortEvent e, int port, std::string_view bytes) {
     if (!out_)
         return;
-    static const char* names[] = {"open", "close", "tx", "rx"};
+    static const char* names[] = {"open", "close", "tx", "rx", "hangup", "note"};
     std::string body = "\"port\":\"COM" + std::to_string(port) + "\",\"event\":\"" +
                        names[static_cast<int>(e)] + "\"";
     if (e == PortEvent::Tx || e == PortEvent::Rx)
         body += ",\"bytes\":" + jsonString(bytes, true);
+    else if (e == PortEvent::HangUp || e == PortEvent::Note)
+        body += ",\"text\":" + jsonString(bytes);
     line(body);
 }
 

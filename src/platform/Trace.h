@@ -4,8 +4,9 @@
 // component and the dialogs. Each line carries "t", the loop's milliseconds
 // since start, and then either
 //   "control","prop","value"            a property change
-//   "dialog","text"                     a message dialog ("error"/"warning")
+//   "dialog","text"                     a dialog ("error"/"warning"/"question")
 //   "port","event","bytes"              "open","close","tx","rx" on "COMn"
+//   "port","event","text"               "hangup" (why), "note" (the form's word)
 // Bytes are written as JSON strings, each byte above 0x7F as \u00XX, so a
 // trace is valid JSON whatever the adapter sends. Without a file nothing is
 // built, and a line that cannot be written (a full disk) ends the trace with
@@ -58,6 +59,10 @@ class TracedDialogs : public Dialogs {
     void message(DialogKind kind, const std::string& text) override {
         trace_.dialog(kind, text);
         inner_.message(kind, text);
+    }
+    bool ask(const std::string& text) override {
+        trace_.dialog(DialogKind::Question, text);
+        return inner_.ask(text);
     }
     std::optional<std::string> openFile(const OpenFileRequest& req) override {
         return inner_.openFile(req);

@@ -46,6 +46,15 @@ void QtDialogs::message(DialogKind kind, const std::string& text) {
     box.exec();
 }
 
+bool QtDialogs::ask(const std::string& text) {
+    QMessageBox box(QMessageBox::Question, title(), displayText(text),
+                    QMessageBox::Yes | QMessageBox::No, window_);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 std::optional<std::string> QtDialogs::openFile(const OpenFileRequest& req) {
     QFileDialog dlg(window_, QString::fromStdString(req.title));
     dlg.setOption(QFileDialog::DontUseNativeDialog);

@@ -13,6 +13,7 @@
 // Interface:
 //   setWindow(w)                  the dialogs' parent and title source
 //   message(kind, text)           Dialogs
+//   ask(text)                     Dialogs: Yes and No, No the default
 //   openFile(request)             Dialogs
 //   displayText(text)             the message as shown
 //   nameFilters(filter)           Qt name filters for a form filter
@@ -31,6 +32,7 @@ class QtDialogs : public Dialogs {
     void setWindow(QWidget* window) { window_ = window; }
 
     void message(DialogKind kind, const std::string& text) override;
+    bool ask(const std::string& text) override;
     std::optional<std::string> openFile(const OpenFileRequest& req) override;
 
     static QString displayText(const std::string& text);

@@ -102,6 +102,7 @@ TEST_F(MainWindowTest, FormRepaintsAtMostOncePerInterval) {
 
 struct NoDialogs : Dialogs {
     void message(DialogKind, const std::string&) override {}
+    bool ask(const std::string&) override { return false; }
     std::optional<std::string> openFile(const OpenFileRequest&) override { return std::nullopt; }
 };
 

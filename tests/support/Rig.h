@@ -32,6 +32,17 @@ struct FakeDialogs : Dialogs {
         if (onShow)
             onShow();
     }
+    // Recorded as a Question; answered from `answers` in turn, then No.
+    bool ask(const std::string& text) override {
+        shown.push_back({DialogKind::Question, text, loop.now()});
+        if (onShow)
+            onShow();
+        if (answers.empty())
+            return false;
+        const bool yes = answers.front();
+        answers.erase(answers.begin());
+        return yes;
+    }
     std::optional<std::string> openFile(const OpenFileRequest& req) override {
         requests.push_back(req);
         auto a = answer;
@@ -41,6 +52,7 @@ struct FakeDialogs : Dialogs {
     std::vector<Shown> shown;
     std::vector<OpenFileRequest> requests;
     std::optional<std::string> answer;
+    std::vector<bool> answers;     // for ask(): true Yes, false No
     std::function<void()> onShow;  // runs while the box is up
 };
 
