@@ -41,6 +41,7 @@ void TForm1::stopRun() {
     Timer3.setEnabled(false);
     state.StepFailed = 0;
     state.ScriptLine = 0;
+    upgradeRunning_ = false;
     // The log and later scans need the dialogue handler back.
     installDialogueHandler();
 }
@@ -166,6 +167,7 @@ void TForm1::Timer2C() {
     Panel9.setText(RxView());
     Panel14.setText(state.Msg[6]);
     Comm1.CommClose();
+    upgradeRunning_ = false;
     Repaint();
 }
 

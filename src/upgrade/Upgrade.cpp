@@ -36,6 +36,7 @@ void TForm1::UPGRADEClick() {
     const bool idle = !Timer1.Enabled() && !Timer2.Enabled() && !Timer3.Enabled();
     if (idle && Comm1.isOpen())
         Comm1.CommClose();
+    upgradeRunning_ = true;
     setTimerHandler(Timer1, "SendCMD", &TForm1::SendCMD);
     Timer1.setEnabled(true);
     Timer1.setInterval(kFirstStep);
