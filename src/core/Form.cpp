@@ -32,6 +32,7 @@ TForm1::TForm1(EventLoop& l, PortProvider& ports, Dialogs& d, const System& sys,
     setTimerHandler(Timer2, "Timer2Timer", &TForm1::Timer2Timer);
     setTimerHandler(Timer3, "Timer3Timer", &TForm1::Timer3Timer);
     installDialogueHandler();
+    Comm1.setOnHangUp([this](const std::string& why) { Comm1HangUp(why); });
     wireEvents();
 }
 
@@ -48,6 +49,8 @@ void TForm1::wireEvents() {
     Cancel.onClick = [this] { CancelClick(); };
     Button5.onClick = [this] { Button5Click(); };
     Memo1.onKeyPress = [this](char c) { Memo1KeyPress(c); };
+    // Typed into the firmware stream, a key would corrupt a record.
+    Memo1.acceptsKey = [this](char) { return !upgradeRunning_; };
     Language.onChange = [this] { LanguageChange(); };
     UPGRADE.onClick = [this] { UPGRADEClick(); };
     Edit1.onDblClick = [this] { Edit1DblClick(); };
@@ -62,6 +65,25 @@ void TForm1::wireEvents() {
 
 void TForm1::setTimerHandler(Timer& t, const char* name, void (TForm1::*fn)()) {
     t.setOnTimer(name, [this, fn] { (this->*fn)(); });
+    // Every phase change swaps a handler: the controls follow it.
+    updateBusyControls();
+}
+
+bool TForm1::settingsWalkRunning() const {
+    return Timer1.HandlerName() == "GetSetCMD";
+}
+
+void TForm1::updateBusyControls() {
+    // While a run holds the port, whatever would restart it, change its
+    // port or file, or start another dialogue on that port is disabled.
+    const bool upgrading = upgradeRunning_;
+    const bool walking = settingsWalkRunning();
+    UPGRADE.setEnabled(!upgrading && !walking);
+    for (Control* c : {&ComPort, &Edit1, &Edit2, &SpeedButton2, &SpeedButton1, &Label1})
+        c->setEnabled(!upgrading);
+    const bool writing = walking && state.RunMode == 5;
+    Button2.setEnabled(!upgrading && !writing);
+    Button3.setEnabled(!upgrading && !writing);
 }
 
 void TForm1::installDialogueHandler() {
@@ -189,6 +211,8 @@ void TForm1::FormResize() {
 }
 
 void TForm1::Memo1KeyPress(char key) {
+    if (upgradeRunning_)
+        return;
     Comm1.CommWrite(&key, 1);
 }
 
@@ -217,6 +241,10 @@ void TForm1::FormDestroy() {
     if (destroyed_)
         return;
     destroyed_ = true;
+    if (upgradeRunning_) {
+        Comm1.note("upgrade stopped at step \"" + stepName() + "\": the program is ending");
+        upgradeRunning_ = false;
+    }
     // Nothing may run on the released buffers.
     Timer1.setEnabled(false);
     Timer2.setEnabled(false);

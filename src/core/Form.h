@@ -152,6 +152,9 @@ class TForm1 {
         return destroyed_;
     }
 
+    // The open port's device hung up or was unplugged.
+    void Comm1HangUp(const std::string& why);
+
     // Receive path
     void Comm1ReceiveData(const std::uint8_t* buf, std::uint16_t count);
     void Comm1ReceiveClear(const std::uint8_t* buf, std::uint16_t count);
@@ -172,7 +175,8 @@ class TForm1 {
     void Edit1DblClick();
     void Edit2DblClick();
     // How a transfer ended; the runner stops the run on anything but Sent.
-    enum class Transfer { Sent, FileError, Stalled };
+    // HungUp: the device was lost; Stopped: the program is ending.
+    enum class Transfer { Sent, FileError, Stalled, HungUp, Stopped };
     Transfer Send2File(const std::string& path, int kind);
     Transfer SendFile(const std::string& path, int kind);
 
@@ -205,6 +209,15 @@ class TForm1 {
     void installDialogueHandler();
     void stopRun();
     void endTransfer(Transfer result);
+    void stopOnHangUp(const std::string& where);
+    Transfer interrupted();
+    std::string lastReplyLine() const;
+    void keepStepReply(const std::uint8_t* buf, std::uint16_t count);
+    void noteStepFailure(const std::string& reply);
+    std::string stepName() const;
+    bool settingsWalkRunning() const;
+    void updateBusyControls();
+    std::string fileProblemText(const FileProblem& why) const;
     Control& scriptList();
     void showTransferProgress(int line, int count);
     void endSettingsWalk();
@@ -218,7 +231,7 @@ class TForm1 {
     void noteUnopenedPort();
     std::string unopenedPortsText() const;
     Transfer sendLines(const std::string& path, int kind,
-                       const std::function<bool(const std::string&)>& sendLine);
+                       const std::function<Transfer(const std::string&)>& sendLine);
     void writeBytes(const std::string& bytes);
     void Repaint();
     void closeMainWindow();
@@ -230,7 +243,12 @@ class TForm1 {
     EventLoop::AlarmId paramReport_ = 0;    // the report's turn on the loop, until it runs
     bool destroyed_ = false;
     bool upgradeRunning_ = false;
-    std::size_t logEnd_ = 0;  // the log's length after the last delivery
+    // The upgrade file as the click read it, sent by the run it started.
+    std::vector<std::string> firmware_;
+    std::string firmwarePath_;
+    int transferLine_ = 0, transferLines_ = 0;  // the line being sent, of how many
+    std::string stepReply_;                     // what the adapter said since the step's command
+    std::size_t logEnd_ = 0;                    // the log's length after the last delivery
     // Ports of this scan that exist but could not be opened, with why.
     std::vector<std::pair<int, OpenFailure>> unopened_;
 };

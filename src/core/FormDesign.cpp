@@ -129,6 +129,7 @@ std::vector<ControlDesign> formDesign() {
     versionRow(v, "Panel4", 67, "Panel12", "NEW", "Panel9", "");
     auto status = withFont(ctl("Panel14", K::Panel, "Panel1", 1, 103, 463, 33), 13, false, kBlue);
     status.align = Align::Bottom;
+    status.showHint = true;  // why a run stopped, where the status alone cannot say
     v.push_back(status);
 
     v.push_back(hidden(ctl("Memo1", K::Memo, fw, 8, 152, 465, 105, "Memo1")));

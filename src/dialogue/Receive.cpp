@@ -35,11 +35,13 @@ void TForm1::Comm1ReceiveData(const std::uint8_t* buf, std::uint16_t count) {
     Memo1.appendText(add);
     logEnd_ = Memo1.textLength();
     state.RxPos = 0;
+    keepStepReply(buf, count);
     for (std::uint16_t i = 0; i < count; ++i)
         storeAndMatch(buf[i]);
 }
 
 void TForm1::Comm1ReceiveClear(const std::uint8_t* buf, std::uint16_t count) {
+    keepStepReply(buf, count);
     for (std::uint16_t i = 0; i < count; ++i)
         storeAndMatch(buf[i]);
 }
@@ -89,6 +91,38 @@ void TForm1::SearchVer(int start, std::string_view name) {
     const std::string line = findReplyLine(Memo1.lines(), start, name);
     std::copy(line.begin(), line.end(), state.RxText.begin());
     state.RxText[line.size()] = '\0';
+}
+
+std::string TForm1::lastReplyLine() const {
+    // The last line with something in it that is not our command's echo,
+    // made safe to show: control bytes become "?".
+    const std::string& text = stepReply_;
+    const std::string echo = stepName();
+    std::size_t end = text.size();
+    while (end > 0) {
+        while (end > 0 && (text[end - 1] == '\r' || text[end - 1] == '\n'))
+            --end;
+        std::size_t begin = end;
+        while (begin > 0 && text[begin - 1] != '\r' && text[begin - 1] != '\n')
+            --begin;
+        std::string line = text.substr(begin, end - begin);
+        end = begin;
+        if (line.find_first_not_of(' ') == std::string::npos || line == echo)
+            continue;
+        for (char& c : line)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                c = '?';
+        return line.substr(0, FormState::kCmdLimit);
+    }
+    return {};
+}
+
+void TForm1::keepStepReply(const std::uint8_t* buf, std::uint16_t count) {
+    // Only the tail can hold the last line.
+    constexpr std::size_t kKeep = 512;
+    stepReply_.append(reinterpret_cast<const char*>(buf), count);
+    if (stepReply_.size() > 2 * kKeep)
+        stepReply_.erase(0, stepReply_.size() - kKeep);
 }
 
 }  // namespace isdnta

@@ -5,6 +5,7 @@
 
 #include "core/Form.h"
 #include "dialogue/Script.h"
+#include "i18n/Messages.h"
 
 namespace isdnta {
 
@@ -44,6 +45,49 @@ void TForm1::stopRun() {
     upgradeRunning_ = false;
     // The log and later scans need the dialogue handler back.
     installDialogueHandler();
+    updateBusyControls();
+}
+
+std::string TForm1::stepName() const {
+    // A settings command's value may be long and is the user's own.
+    std::string cmd = state.CmdText.substr(0, state.CmdText.find('\r'));
+    if (const auto eq = cmd.find('='); eq != std::string::npos)
+        cmd.resize(eq + 1);
+    return cmd;
+}
+
+void TForm1::noteStepFailure(const std::string& reply) {
+    const std::string step = stepName();
+    Panel14.setHint(formatEntry(state.Msg[kMsgStepReason], step.c_str(), reply.c_str()));
+    Comm1.note("upgrade stopped at step \"" + step + "\", the adapter's last reply: \"" + reply +
+               "\"");
+}
+
+void TForm1::Comm1HangUp(const std::string& why) {
+    (void)why;  // the logs have it from the port
+    const bool writing = settingsWalkRunning() && state.RunMode == 5;
+    // In a scan or a read-back a lost device fails as a silent one does.
+    if (!upgradeRunning_ && !writing)
+        return;
+    stopOnHangUp(formatEntry(state.Msg[kMsgHangUpStep], stepName().c_str()));
+}
+
+void TForm1::stopOnHangUp(const std::string& text) {
+    const bool upgrading = upgradeRunning_;
+    Panel14.setText(text);
+    Comm1.note(text);
+    // No further byte: the rest of a file must not go to whatever takes
+    // the device's place.
+    Comm1.CommClose();
+    if (upgrading) {
+        stopRun();
+    } else {
+        Timer2.setEnabled(false);
+        Timer3.setEnabled(false);
+        endSettingsWalk();
+    }
+    Repaint();
+    dialogs.message(DialogKind::Error, text);
 }
 
 void TForm1::SendCMD() {
@@ -54,8 +98,11 @@ void TForm1::SendCMD() {
     if (state.CmdText.find("ATUPG") != std::string::npos) {
         SearchVer(0, "ATUPG");
         if (RxView().find("starts:") == std::string::npos) {
+            const std::string reply = lastReplyLine();
+            noteStepFailure(reply);
             stopRun();
-            dialogs.message(DialogKind::Error, state.Msg[2]);
+            // The adapter's own words tell the technician more than ours.
+            dialogs.message(DialogKind::Error, state.Msg[2] + "\r" + Panel14.Hint());
             return;
         }
     }
@@ -72,8 +119,18 @@ void TForm1::SendCMD() {
     GetCommand(list.Items()[static_cast<std::size_t>(i)], state.CmdText, awaited);
 
     std::string& cmd = state.CmdText;
-    if (cmd == "AT")
+    if (cmd == "AT") {
         loop.sleep(kBareAtWait);
+        if (const Transfer t = interrupted(); t == Transfer::Stopped) {
+            Comm1.note("upgrade stopped at step \"AT\": the program is ending");
+            Comm1.CommClose();
+            stopRun();
+            return;
+        } else if (t == Transfer::HungUp) {
+            stopOnHangUp(formatEntry(state.Msg[kMsgHangUpStep], cmd.c_str()));
+            return;
+        }
+    }
     if (cmd.starts_with("ATI3") || cmd.starts_with("ATI0"))
         Memo1.clear();
     if (cmd.starts_with("AT"))
@@ -87,6 +144,7 @@ void TForm1::SendCMD() {
     if (cmd.starts_with("ATI0"))
         installDialogueHandler();
 
+    stepReply_.clear();
     const std::string_view head = std::string_view(cmd).substr(0, 5);
     Transfer sent = Transfer::Sent;
     if (head == "SEND1")
@@ -150,6 +208,7 @@ void TForm1::Timer2C() {
         state.ExpectMet = 1;
     if (state.ExpectMet == 0) {
         Panel14.setText(state.Msg[5]);
+        noteStepFailure(lastReplyLine());
         state.StepFailed = 1;
     }
     Comm1.CommPurgeRx();
@@ -168,6 +227,7 @@ void TForm1::Timer2C() {
     Panel14.setText(state.Msg[6]);
     Comm1.CommClose();
     upgradeRunning_ = false;
+    updateBusyControls();
     Repaint();
 }
 

@@ -4,7 +4,7 @@ namespace isdnta {
 
 namespace {
 
-// One table per language set: entries 0 to 19 (entry 3 is never filled),
+// One table per language set: entries 0 to 34 (entry 3 is never filled),
 // then the layout shift in pixels.
 // English
 const MessageSet kEnglish = {
@@ -28,7 +28,24 @@ const MessageSet kEnglish = {
      "COM%d (%s): no permission to use this device. Add your user to the group \"%s\", then "
      "log out and log in again.",
      "COM%d (%s): in use by another program, %s (process %d). Close it and detect again.",
-     "COM%d (%s): in use by another program. Close it and detect again."},
+     "COM%d (%s): in use by another program. Close it and detect again.",
+     "%s, line %d: %s.\rThe adapter erases its flash before the file is sent; if it rejects the "
+     "file, it is left without firmware.\rSend this file anyway?",
+     "longer than the adapter's line of 199 characters (do the lines end in CR LF?)",
+     "not an S-record (S0 to S9)",
+     "a character that is not a hex digit",
+     "the count byte does not match the record's length",
+     "wrong checksum",
+     "no termination record (S7, S8 or S9) at the end: the file may be cut short",
+     "records after the termination record",
+     "Device hung up or unplugged at line %d/%d. Port closed.",
+     "Device hung up or unplugged at \"%s\". Port closed.",
+     "An upgrade is running. The adapter's flash is erased: it will not work until an upgrade "
+     "completes.\rQuit anyway?",
+     "Step \"%s\", the adapter's last reply: \"%s\"",
+     "not a regular file",
+     "larger than %d MiB",
+     "cannot be read: %s"},
     0};
 
 // Spanish
@@ -54,7 +71,24 @@ const MessageSet kSpanish = {
      "\"%s\" y después cierre la sesión y vuelva a iniciarla.",
      "COM%d (%s): lo está usando otro programa, %s (proceso %d). Ciérrelo y vuelva a detectar "
      "el módem.",
-     "COM%d (%s): lo está usando otro programa. Ciérrelo y vuelva a detectar el módem."},
+     "COM%d (%s): lo está usando otro programa. Ciérrelo y vuelva a detectar el módem.",
+     "%s, línea %d: %s.\rEl módem borra su memoria flash antes de recibir el fichero; si rechaza "
+     "el fichero, se queda sin firmware.\r¿Enviar este fichero de todos modos?",
+     "más larga que la línea del módem, de 199 caracteres (¿terminan las líneas en CR LF?)",
+     "no es un registro S (S0 a S9)",
+     "un carácter que no es un dígito hexadecimal",
+     "el byte de cuenta no coincide con la longitud del registro",
+     "suma de control incorrecta",
+     "falta el registro final (S7, S8 o S9): el fichero puede estar incompleto",
+     "hay registros después del registro final",
+     "Dispositivo desconectado en la línea %d/%d. Puerto cerrado.",
+     "Dispositivo desconectado en \"%s\". Puerto cerrado.",
+     "Hay una actualización en curso. La memoria flash del módem está borrada: no funcionará hasta "
+     "que se complete una actualización.\r¿Salir de todos modos?",
+     "Paso \"%s\", última respuesta del módem: \"%s\"",
+     "no es un fichero normal",
+     "ocupa más de %d MiB",
+     "no se puede leer: %s"},
     60};
 
 // Norwegian
@@ -80,7 +114,24 @@ const MessageSet kNorwegian = {
      "\"%s\", og logg deretter ut og inn igjen.",
      "COM%d (%s): brukes av et annet program, %s (prosess %d). Lukk programmet og søk etter "
      "modemet på nytt.",
-     "COM%d (%s): brukes av et annet program. Lukk programmet og søk etter modemet på nytt."},
+     "COM%d (%s): brukes av et annet program. Lukk programmet og søk etter modemet på nytt.",
+     "%s, linje %d: %s.\rModemet sletter flashminnet før filen sendes; avviser det filen, står det "
+     "uten fastvare.\rVil du sende filen likevel?",
+     "lengre enn modemets linje på 199 tegn (slutter linjene med CR LF?)",
+     "ikke en S-post (S0 til S9)",
+     "et tegn som ikke er et heksadesimalt siffer",
+     "antallsbyten stemmer ikke med postens lengde",
+     "feil kontrollsum",
+     "ingen sluttpost (S7, S8 eller S9) til slutt: filen kan være avkortet",
+     "poster etter sluttposten",
+     "Enheten ble koblet fra ved linje %d/%d. Porten er lukket.",
+     "Enheten ble koblet fra ved \"%s\". Porten er lukket.",
+     "En oppgradering pågår. Modemets flashminne er slettet: det virker ikke før en oppgradering "
+     "er fullført.\rVil du avslutte likevel?",
+     "Trinn \"%s\", modemets siste svar: \"%s\"",
+     "ikke en vanlig fil",
+     "større enn %d MiB",
+     "kan ikke leses: %s"},
     70};
 
 // Dutch
@@ -107,7 +158,24 @@ const MessageSet kDutch = {
      "COM%d (%s): in gebruik door een ander programma, %s (proces %d). Sluit dat programma en "
      "detecteer de ISDN TA opnieuw.",
      "COM%d (%s): in gebruik door een ander programma. Sluit dat programma en detecteer de ISDN "
-     "TA opnieuw."},
+     "TA opnieuw.",
+     "%s, regel %d: %s.\rDe TA wist zijn flashgeheugen voordat het bestand wordt verzonden; "
+     "weigert hij het bestand, dan blijft hij zonder firmware.\rDit bestand toch verzenden?",
+     "langer dan de regel van de TA van 199 tekens (eindigen de regels op CR LF?)",
+     "geen S-record (S0 tot S9)",
+     "een teken dat geen hexadecimaal cijfer is",
+     "de lengtebyte klopt niet met de lengte van het record",
+     "onjuiste controlesom",
+     "geen eindrecord (S7, S8 of S9) aan het einde: het bestand is mogelijk afgebroken",
+     "records na het eindrecord",
+     "Verbinding verbroken bij regel %d/%d (TA losgekoppeld?). Poort gesloten.",
+     "Verbinding verbroken bij \"%s\" (TA losgekoppeld?). Poort gesloten.",
+     "Er loopt een update. Het flashgeheugen van de TA is gewist: hij werkt pas weer als een "
+     "update is voltooid.\rToch afsluiten?",
+     "Stap \"%s\", laatste antwoord van de TA: \"%s\"",
+     "geen gewoon bestand",
+     "groter dan %d MiB",
+     "kan niet worden gelezen: %s"},
     20};
 
 // Traditional Chinese
@@ -131,7 +199,25 @@ const MessageSet kChineseTraditional = {
      "下列通訊埠無法開啟，數據機可能接在其中一個埠上：",
      "COM%d (%s)：沒有使用此裝置的權限。請將您的使用者帳號加入「%s」群組，然後登出再重新登入。",
      "COM%d (%s)：目前由其他程式（%s，處理程序 %d）使用中。請關閉該程式後重新偵測數據機。",
-     "COM%d (%s)：目前由其他程式使用中。請關閉該程式後重新偵測數據機。"},
+     "COM%d (%s)：目前由其他程式使用中。請關閉該程式後重新偵測數據機。",
+     "%s 第 %d "
+     "行：%"
+     "s。\r數據機在接收檔案前會先清除快閃記憶體；若數據機拒收此檔案，將沒有韌體可用。\r仍要傳送此檔"
+     "案嗎？",
+     "超過數據機每行 199 個字元的上限（行尾是否為 CR LF？）",
+     "不是 S 記錄（S0 至 S9）",
+     "含有非十六進位數字的字元",
+     "位元組數與記錄長度不符",
+     "檢查碼錯誤",
+     "結尾沒有終止記錄（S7、S8 或 S9）：檔案可能不完整",
+     "終止記錄之後還有記錄",
+     "裝置在第 %d/%d 行斷線或被拔除。通訊埠已關閉。",
+     "裝置在「%s」時斷線或被拔除。通訊埠已關閉。",
+     "更新正在進行。數據機的快閃記憶體已清除，在更新完成前無法使用。\r仍要結束嗎？",
+     "步驟「%s」，數據機最後的回應：「%s」",
+     "不是一般檔案",
+     "大於 %d MiB",
+     "無法讀取：%s"},
     0};
 
 // Simplified Chinese
@@ -155,7 +241,25 @@ const MessageSet kChineseSimplified = {
      "以下端口无法打开，调制解调器可能连接在其中某个端口上：",
      "COM%d (%s)：没有使用此设备的权限。请将当前用户加入“%s”组，然后注销并重新登录。",
      "COM%d (%s)：正被其他程序（%s，进程 %d）占用。请关闭该程序后重新检测调制解调器。",
-     "COM%d (%s)：正被其他程序占用。请关闭该程序后重新检测调制解调器。"},
+     "COM%d (%s)：正被其他程序占用。请关闭该程序后重新检测调制解调器。",
+     "%s 第 %d "
+     "行：%"
+     "s。\r调制解调器在接收文件前会先擦除闪存；如果它拒收此文件，将没有韧件可用。\r仍要发送此文件吗"
+     "？",
+     "超过调制解调器每行 199 个字符的上限（行尾是否为 CR LF？）",
+     "不是 S 记录（S0 至 S9）",
+     "含有非十六进制数字的字符",
+     "字节数与记录长度不符",
+     "校验和错误",
+     "结尾没有终止记录（S7、S8 或 S9）：文件可能不完整",
+     "终止记录之后还有记录",
+     "设备在第 %d/%d 行断开或被拔出。端口已关闭。",
+     "设备在“%s”时断开或被拔出。端口已关闭。",
+     "正在升级。调制解调器的闪存已擦除，升级完成前无法使用。\r仍要退出吗？",
+     "步骤“%s”，调制解调器最后的回应：“%s”",
+     "不是普通文件",
+     "大于 %d MiB",
+     "无法读取：%s"},
     0};
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Messages: the status and dialog texts of each language set.
 //
-// How it works: a MessageSet holds the texts of entries 0, 1, 2 and 4 to 19
+// How it works: a MessageSet holds the texts of entries 0, 1, 2 and 4 to 34
 // of the message table (UTF-8; "\r" stands where a text breaks its line) and
 // the set's layout shift, the pixels by which the file field, the gauge and
 // the port box move right to make room for longer labels. Some entries are
@@ -10,6 +10,12 @@
 // opened: 16 its first line; 17 a port without permission (port number,
 // device, group); 18 a port another program holds (port number, device,
 // program, pid); 19 the same with the program unknown (port number, device).
+// 20 to 34 guard the upgrade (below): 20 asks about a firmware file the
+// adapter will reject (file, line, finding 21 to 27); 28 and 29 say the
+// device was lost (line, lines; or the command); 30 asks before quitting a
+// run; 31 names a failed step and the adapter's last reply (command, reply);
+// 32 to 34 say why the firmware file was not read (33: MiB; 34: the
+// system's words).
 #pragma once
 
 #include <array>

@@ -148,6 +148,9 @@ void Control::userDblClick() {
 }
 
 void Control::userEdit(std::string s) {
+    // A disabled field takes no input, whatever a frontend lets through.
+    if (!d_.enabled)
+        return;
     setText(std::move(s));
     if (d_.kind == ControlKind::ComboBox) {
         auto it = std::find(d_.items.begin(), d_.items.end(), d_.text);
@@ -160,12 +163,16 @@ void Control::userEdit(std::string s) {
 }
 
 void Control::userSelect(int index) {
+    if (!d_.enabled)
+        return;
     setItemIndex(index);
     if (onChange)
         onChange();
 }
 
 void Control::userKey(char ch) {
+    if (acceptsKey && !acceptsKey(ch))
+        return;
     if (onKeyPress)
         onKeyPress(ch);
     std::string t = d_.text;

@@ -144,6 +144,8 @@ class Control {
     // User input (from the frontend or a test)
     std::function<void()> onClick, onDblClick, onChange;
     std::function<void(char)> onKeyPress;
+    // When set and false for a key, the key is dropped: not handled, not shown.
+    std::function<bool(char)> acceptsKey;
     void userClick();
     void userDblClick();
     void userEdit(std::string s);  // typed into an edit field or combo box

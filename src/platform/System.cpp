@@ -1,8 +1,13 @@
 #include "platform/System.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -75,15 +80,46 @@ bool PosixSystem::fileExists(const std::string& path) const {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::optional<std::string> PosixSystem::readFile(const std::string& path) const {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+std::optional<std::string> PosixSystem::readFile(const std::string& path, FileProblem* why) const {
+    auto fail = [why](FileProblem::Kind kind, int err = 0) -> std::optional<std::string> {
+        if (why)
+            *why = {kind, err ? std::strerror(err) : ""};
         return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return ss.str();
+    };
+    // Non-blocking, so a FIFO with no writer cannot hold the window; what is
+    // not a regular file is refused before a byte is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return fail(FileProblem::Kind::Unreadable, errno);
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return fail(FileProblem::Kind::Unreadable, errno);
+    if (!S_ISREG(st.st_mode))
+        return fail(FileProblem::Kind::NotRegular);
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxReadFile)
+        return fail(FileProblem::Kind::TooBig);
+    std::string bytes;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(FileProblem::Kind::Unreadable, errno);
+        if (n == 0)
+            break;
+        bytes.append(buf, static_cast<std::size_t>(n));
+        // A file that grows while it is read is held to the same limit.
+        if (bytes.size() > kMaxReadFile)
+            return fail(FileProblem::Kind::TooBig);
+    }
+    if (why)
+        *why = {};
+    return bytes;
 }
 
 std::uint16_t PosixSystem::userDefaultLangID() const {

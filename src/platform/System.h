@@ -1,10 +1,12 @@
 // System: what the form asks of the operating system.
 //
-// How it works: file existence and reading, and the user's default language
+// How it works: file existence and reading (a regular file, at most
+// kMaxReadFile bytes, read once; else nothing, and why), and the user's default language
 // identifier in the Windows numbering (primary language in the low byte,
 // sub-language in the high byte), found from the POSIX locale variables.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -12,11 +14,24 @@
 
 namespace isdnta {
 
+// Far above any firmware: a device or a link to one (/dev/zero) is not read
+// until memory runs out.
+constexpr std::size_t kMaxReadFile = 64u << 20;
+
+// Why a file could not be read.
+struct FileProblem {
+    enum class Kind { None, NotRegular, TooBig, Unreadable };
+    Kind kind = Kind::None;
+    std::string detail;  // Unreadable: what the system said
+};
+
 class System {
   public:
     virtual ~System() = default;
     virtual bool fileExists(const std::string& path) const = 0;
-    virtual std::optional<std::string> readFile(const std::string& path) const = 0;
+    // The whole file, or nothing; *why (if given) says why not.
+    virtual std::optional<std::string> readFile(const std::string& path,
+                                                FileProblem* why = nullptr) const = 0;
     virtual std::uint16_t userDefaultLangID() const = 0;
 };
 
@@ -29,7 +44,8 @@ class PosixSystem : public System {
     // getenv by default; tests pass their own lookup.
     explicit PosixSystem(std::function<std::optional<std::string>(const char*)> env = {});
     bool fileExists(const std::string& path) const override;
-    std::optional<std::string> readFile(const std::string& path) const override;
+    std::optional<std::string> readFile(const std::string& path,
+                                        FileProblem* why = nullptr) const override;
     std::uint16_t userDefaultLangID() const override;
 
   private:

@@ -27,9 +27,9 @@ std::vector<std::string> firmwareLines(std::string_view bytes) {
     return lines;
 }
 
-std::optional<std::vector<std::string>> readFirmware(const System& system,
-                                                     const std::string& path) {
-    const auto bytes = system.readFile(path);
+std::optional<std::vector<std::string>> readFirmware(const System& system, const std::string& path,
+                                                     FileProblem* why) {
+    const auto bytes = system.readFile(path, why);
     if (!bytes)
         return std::nullopt;
     auto lines = firmwareLines(*bytes);

@@ -9,8 +9,8 @@
 //
 // Interface:
 //   firmwareLines(bytes)         the file's lines, without their line ends
-//   readFirmware(system, path)   the lines of a file, or nothing when it
-//                                cannot be read or holds none
+//   readFirmware(system, path[, why])   the lines of a file, or nothing when
+//                                it cannot be read or holds none
 #pragma once
 
 #include <optional>
@@ -24,6 +24,7 @@ namespace isdnta {
 
 std::vector<std::string> firmwareLines(std::string_view bytes);
 
-std::optional<std::vector<std::string>> readFirmware(const System& system, const std::string& path);
+std::optional<std::vector<std::string>> readFirmware(const System& system, const std::string& path,
+                                                     FileProblem* why = nullptr);
 
 }  // namespace isdnta

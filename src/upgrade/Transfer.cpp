@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Form.h"
+#include "i18n/Messages.h"
 #include "upgrade/FirmwareFile.h"
 
 namespace isdnta {
@@ -28,27 +29,63 @@ int endEntry(int kind) {
 }  // namespace
 
 void TForm1::endTransfer(Transfer result) {
-    Panel14.setText(state.Msg[result == Transfer::FileError ? 12 : 5]);
+    const std::string where =
+        "line " + std::to_string(transferLine_) + "/" + std::to_string(transferLines_);
+    switch (result) {
+        case Transfer::HungUp:
+            stopOnHangUp(formatEntry(state.Msg[kMsgHangUpLine], transferLine_, transferLines_));
+            return;
+        case Transfer::Stopped:
+            // The status line keeps the line it had reached.
+            Comm1.note("upgrade stopped at " + where + ": the program is ending");
+            break;
+        case Transfer::FileError:
+            Panel14.setText(state.Msg[12]);
+            break;
+        case Transfer::Stalled:
+            Panel14.setText(state.Msg[5]);
+            noteStepFailure(lastReplyLine());
+            break;
+        case Transfer::Sent:
+            return;
+    }
     // Unsent firmware must not trickle into the adapter later.
     Comm1.CommClose();
     stopRun();
 }
 
 TForm1::Transfer TForm1::sendLines(const std::string& path, int kind,
-                                   const std::function<bool(const std::string&)>& sendLine) {
+                                   const std::function<Transfer(const std::string&)>& sendLine) {
     Panel14.setText(state.Msg[startEntry(kind)]);
-    const auto lines = readFirmware(system, path);
-    if (!lines)
+    // The upgrade file as the click read it; the init file is read now.
+    std::optional<std::vector<std::string>> read;
+    if (path != firmwarePath_ || firmware_.empty())
+        read = readFirmware(system, path);
+    else
+        read = firmware_;
+    if (!read)
         return Transfer::FileError;
-    const int n = static_cast<int>(lines->size());
+    const std::vector<std::string>& lines = *read;
+    const int n = static_cast<int>(lines.size());
+    transferLines_ = n;
     Progress.setMax(n - 1);
     for (int i = 0; i < n; ++i) {
+        transferLine_ = i + 1;
         Progress.setValue(i);
-        if (!sendLine((*lines)[static_cast<std::size_t>(i)]))
-            return Transfer::Stalled;
+        if (const Transfer t = sendLine(lines[static_cast<std::size_t>(i)]); t != Transfer::Sent)
+            return t;
         showTransferProgress(i + 1, n);
         Repaint();
     }
+    return Transfer::Sent;
+}
+
+// Why a blocking step must stop now, if it must.
+TForm1::Transfer TForm1::interrupted() {
+    if (loop.stopping() || destroyed_)
+        return Transfer::Stopped;
+    if (Comm1.hungUp())
+        return Transfer::HungUp;
     return Transfer::Sent;
 }
 
@@ -59,19 +96,28 @@ TForm1::Transfer TForm1::Send2File(const std::string& path, int kind) {
     });
     const Transfer sent = sendLines(path, kind, [this](const std::string& line) {
         loop.sleep(kLinePause);
+        if (const Transfer t = interrupted(); t != Transfer::Sent)
+            return t;
         writeBytes(line);
         Comm1.CommWrite("\r", 1);
         Comm1.CommPurgeRx();
-        return true;
+        return interrupted();
     });
     if (sent != Transfer::Sent)
         return sent;
     // The adapter's answer is judged after the pause: every line must have
     // left by then, also behind a slow line or CTS.
-    if (!Comm1.CommWaitSent(kStall))
+    const bool drained = Comm1.CommWaitSent(kStall);
+    if (const Transfer t = interrupted(); t != Transfer::Sent)
+        return t;
+    if (!drained)
         return Transfer::Stalled;
     Panel14.setText(state.Msg[endEntry(kind)]);
     loop.sleep(kEndPause);
+    if (const Transfer t = interrupted(); t != Transfer::Sent)
+        return t;
+    // Everything the adapter said up to here, also what is on its way to
+    // the form, goes: only its answer after the transfer counts.
     Comm1.CommPurgeRx();
     return Transfer::Sent;
 }
@@ -79,10 +125,13 @@ TForm1::Transfer TForm1::Send2File(const std::string& path, int kind) {
 TForm1::Transfer TForm1::SendFile(const std::string& path, int kind) {
     const Transfer sent = sendLines(path, kind, [this](const std::string& line) {
         // At most one line in the driver at a time.
-        if (!Comm1.CommWaitSent(kStall))
-            return false;
+        const bool drained = Comm1.CommWaitSent(kStall);
+        if (const Transfer t = interrupted(); t != Transfer::Sent)
+            return t;
+        if (!drained)
+            return Transfer::Stalled;
         writeBytes(line);
-        return true;
+        return interrupted();
     });
     if (sent == Transfer::Sent)
         Panel14.setText(state.Msg[endEntry(kind)]);

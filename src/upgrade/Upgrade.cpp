@@ -1,5 +1,7 @@
 // The Upgrade button, the port it runs on, and the choice of files.
 #include "core/Form.h"
+#include "i18n/Messages.h"
+#include "upgrade/FirmwareCheck.h"
 #include "upgrade/FirmwareFile.h"
 #include "upgrade/PortName.h"
 
@@ -16,13 +18,29 @@ constexpr Millis kFirstStep = 500;
 }  // namespace
 
 void TForm1::UPGRADEClick() {
+    // A second click restarts nothing: ATUPG to an adapter that is erasing
+    // or loading would corrupt its image. The button is disabled meanwhile;
+    // this holds also for input that reaches the model some other way.
+    if (upgradeRunning_ || settingsWalkRunning())
+        return;
     state.RunMode = 2;
     Memo1.clear();
-    const std::string& file = Edit1.Text();
+    const std::string file = Edit1.Text();
+    // Read once: the check and the transfer use this copy, so a file
+    // replaced after the click (by a FIFO, a link to a device) is not read.
+    FileProblem why;
+    std::optional<std::vector<std::string>> lines;
+    if (!file.empty() && system.fileExists(file))
+        lines = readFirmware(system, file, &why);
     // A file with nothing to send stops the run before ATUPG has the
     // adapter erase its flash.
-    if (file.empty() || !system.fileExists(file) || !readFirmware(system, file)) {
+    if (!lines) {
         Panel14.setText(state.Msg[12]);
+        const std::string reason = fileProblemText(why);
+        if (!reason.empty() || !Panel14.Hint().empty())
+            Panel14.setHint(reason);
+        if (!reason.empty())
+            Comm1.note("firmware file " + file + " refused: " + reason);
         return;
     }
     // A text that names no port of ours starts nothing, rather than a run on
@@ -31,6 +49,25 @@ void TForm1::UPGRADEClick() {
         dialogs.message(DialogKind::Warning, state.Msg[13]);
         return;
     }
+    // The adapter erases its flash before it takes the file: a file it
+    // will reject is asked about first, while nothing has been sent.
+    if (const auto finding = checkFirmware(*lines)) {
+        const int entry = kMsgFindingFirst + static_cast<int>(finding->kind);
+        const std::string question =
+            formatEntry(state.Msg[kMsgPreflight], file.c_str(), finding->line,
+                        state.Msg[static_cast<std::size_t>(entry)].c_str());
+        const bool anyway = dialogs.ask(question);
+        Comm1.note("firmware file " + file + ", line " + std::to_string(finding->line) + ": " +
+                   (anyway ? "sent anyway" : "not sent"));
+        // The box ran the loop: the window may have closed, or a scan may
+        // have reached the read-back meanwhile.
+        if (!anyway || destroyed_ || upgradeRunning_ || settingsWalkRunning())
+            return;
+    }
+    if (!Panel14.Hint().empty())
+        Panel14.setHint({});
+    firmware_ = std::move(*lines);
+    firmwarePath_ = file;
     // A port left open by a run that stopped must not take the new run: the
     // firmware goes to the port the user chose now.
     const bool idle = !Timer1.Enabled() && !Timer2.Enabled() && !Timer3.Enabled();
@@ -48,6 +85,20 @@ void TForm1::UPGRADEClick() {
     state.CmdText.clear();
     Comm1.setPort(GetPort());
     state.PortOpen = Comm1.CommOpen() ? 1 : 0;
+}
+
+std::string TForm1::fileProblemText(const FileProblem& why) const {
+    switch (why.kind) {
+        case FileProblem::Kind::NotRegular:
+            return state.Msg[kMsgFileNotRegular];
+        case FileProblem::Kind::TooBig:
+            return formatEntry(state.Msg[kMsgFileTooBig], static_cast<int>(kMaxReadFile >> 20));
+        case FileProblem::Kind::Unreadable:
+            return formatEntry(state.Msg[kMsgFileUnreadable], why.detail.c_str());
+        case FileProblem::Kind::None:
+            break;
+    }
+    return {};
 }
 
 int TForm1::GetPort() {

@@ -137,7 +137,9 @@ struct StopCase {
     const char* lastCommand;  // the last command that went out
     Millis stoppedAt;         // after the click
     const char* status;
-    bool dialog;  // the "starts:" check's error box
+    bool dialog;        // the "starts:" check's error box
+    const char* step;   // the step that failed
+    const char* reply;  // the adapter's last reply line, not our echo
 };
 
 class UpgradeStops : public UpgradeRun, public testing::WithParamInterface<StopCase> {};
@@ -156,10 +158,14 @@ TEST_P(UpgradeStops, AtItsStep) {
     EXPECT_EQ(times.back().first, c.lastCommand);
     EXPECT_EQ(f->Panel14.Text(), c.status);
     EXPECT_EQ(whenText("Panel14", c.status), c.dialog ? -1 : c.stoppedAt);
+    // The step and what the adapter said last: in the box, or the status line's hint.
+    const std::string reason =
+        std::string("Step \"") + c.step + "\", the adapter's last reply: \"" + c.reply + "\"";
+    EXPECT_EQ(f->Panel14.Hint(), reason);
     if (c.dialog) {
         ASSERT_EQ(rig.dialogs.shown.size(), 1u);
         EXPECT_EQ(rig.dialogs.shown[0].kind, DialogKind::Error);
-        EXPECT_EQ(rig.dialogs.shown[0].text, kDetectError);
+        EXPECT_EQ(rig.dialogs.shown[0].text, std::string(kDetectError) + "\r" + reason);
         EXPECT_EQ(rig.dialogs.shown[0].at - t0, c.stoppedAt);
     } else {
         EXPECT_TRUE(rig.dialogs.shown.empty());
@@ -179,19 +185,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         StopCase{"Refused",
                  [](AdapterOptions& o) { o.upgradeStart = AdapterOptions::UpgradeStart::Refuse; },
-                 "ATUPG\r", 1400, "Select COM PORT and FILE,Press [UPGRADE]...", true},
+                 "ATUPG\r", 1400, "Select COM PORT and FILE,Press [UPGRADE]...", true, "ATUPG",
+                 "Upgrade driver V1.3 locked: firmware kept (Y/N)?"},
         StopCase{"SilentAtAtupg", [](AdapterOptions& o) { o.mute = Step::Atupg; }, "ATUPG\r",
-                 500 + 12000, kUpgradeError, false},
+                 500 + 12000, kUpgradeError, false, "ATUPG", ""},
         StopCase{"SilentAtY", [](AdapterOptions& o) { o.mute = Step::Y; }, "Y\r", 13400,
-                 kUpgradeError, false},
+                 kUpgradeError, false, "Y", ""},
         StopCase{"NoPromptAfterTheFile", [](AdapterOptions& o) { o.mute = Step::Transfer; }, "Y\r",
-                 kFileEnd + 12000, kUpgradeError, false},
+                 kFileEnd + 12000, kUpgradeError, false, "SEND3", ""},
         StopCase{"SilentAtAt", [](AdapterOptions& o) { o.mute = Step::At; }, "AT\r",
-                 kFileEnd + 24000 + 5000 + 12000, kUpgradeError, false},
+                 kFileEnd + 24000 + 5000 + 12000, kUpgradeError, false, "AT", ""},
         StopCase{"SilentAtAti0", [](AdapterOptions& o) { o.mute = Step::Ati0; }, "ATI0\r",
-                 kFileEnd + 41000 + 12000, kUpgradeError, false},
+                 kFileEnd + 41000 + 12000, kUpgradeError, false, "ATI0", ""},
         StopCase{"VanishedInTheTransfer", [](AdapterOptions& o) { o.vanishAfter = 4; }, "Y\r",
-                 kFileEnd + 12000, kUpgradeError, false}),
+                 kFileEnd + 12000, kUpgradeError, false, "SEND3", ""}),
     [](const testing::TestParamInfo<StopCase>& p) { return std::string(p.param.name); });
 
 // A port that does not open still runs the script, which fails at its first step.

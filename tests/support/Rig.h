@@ -58,9 +58,14 @@ struct FakeDialogs : Dialogs {
 
 struct FakeSystem : System {
     bool fileExists(const std::string& p) const override { return files.count(p) > 0; }
-    std::optional<std::string> readFile(const std::string& p) const override {
-        if (!files.count(p) || unreadable.count(p))
+    std::optional<std::string> readFile(const std::string& p,
+                                        FileProblem* why = nullptr) const override {
+        ++reads;
+        if (!files.count(p) || unreadable.count(p)) {
+            if (why)
+                *why = {FileProblem::Kind::Unreadable, "No such file or directory"};
             return std::nullopt;
+        }
         return contents.count(p) ? contents.at(p) : std::string();
     }
     std::uint16_t userDefaultLangID() const override { return langId; }
@@ -71,6 +76,7 @@ struct FakeSystem : System {
     }
     std::set<std::string> files;
     std::set<std::string> unreadable;  // exist, but reading them fails
+    mutable int reads = 0;
     std::map<std::string, std::string> contents;
     std::uint16_t langId = 0x0409;
 };
