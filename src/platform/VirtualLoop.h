@@ -20,7 +20,13 @@ class VirtualLoop : public EventLoop {
     void post(std::function<void()> fn) override;
     AlarmId arm(Millis delay, std::function<void()> fn) override;
     void cancel(AlarmId id) override;
-    void sleep(Millis ms) override { now_ += ms; }
+    void sleep(Millis ms) override {
+        if (!stopping_)
+            now_ += ms;
+    }
+    bool stopping() const override { return stopping_; }
+    // As a signal does: the program is ending.
+    void setStopping(bool on) { stopping_ = on; }
 
     // Run every event due up to now() + ms, then leave the clock there.
     void runFor(Millis ms);
@@ -38,6 +44,7 @@ class VirtualLoop : public EventLoop {
         bool operator<(const Key& o) const { return due != o.due ? due < o.due : seq < o.seq; }
     };
     Millis now_ = 0;
+    bool stopping_ = false;
     AlarmId nextSeq_ = 1;
     std::map<Key, std::function<void()>> queue_;
     std::map<AlarmId, Millis> dueOf_;

@@ -88,6 +88,11 @@ std::optional<std::string> TForm1::settingsRefusal() {
 }
 
 void TForm1::Button2Click() {
+    // A write or an upgrade already holds the port: a second write would
+    // interleave its commands with the first's. The buttons are disabled
+    // meanwhile; this holds for a click that reaches the form anyway.
+    if (upgradeRunning_ || (settingsWalkRunning() && state.RunMode == 5))
+        return;
     // A value that does not fit its command, or would end it early and start
     // another, refuses the whole write before anything is opened or sent.
     if (const auto refusal = settingsRefusal()) {

@@ -71,6 +71,42 @@ TEST_F(SettingsWrite, BothOkButtonsSendTheTwelveCommandsAndStoreThem) {
     }
 }
 
+// While the write holds the port, its buttons and Upgrade do nothing; a
+// second OK does not start the twelve commands again.
+TEST_F(SettingsWrite, ASecondOkDuringTheWriteChangesNothing) {
+    f->Button3.userClick();
+    for (Control* c : {&f->Button2, &f->Button3, &f->UPGRADE})
+        EXPECT_FALSE(c->Enabled()) << c->name();
+    // Some commands out, most to come.
+    ASSERT_TRUE(loop.runUntil([&] { return ports.received.size() >= 3; }));
+    ASSERT_LT(ports.received.size(), 12u);
+    f->Button2Click();
+    f->Button3.userClick();
+    f->UPGRADEClick();
+    loop.runFor(20000);
+    EXPECT_EQ(ports.received.size(), 12u);
+    for (Control* c : {&f->Button2, &f->Button3, &f->UPGRADE})
+        EXPECT_TRUE(c->Enabled()) << c->name();
+}
+
+// Unplugged in the middle of the write: stopped at once at that command,
+// nothing more sent, the port closed, the status line and a box say so.
+TEST_F(SettingsWrite, AnUnpluggedAdapterStopsTheWriteAtOnce) {
+    ports.goneFrom = "ATSTBY=";
+    ports.hangsUp = true;
+    f->Button3.userClick();
+    loop.runFor(20000);
+    EXPECT_EQ(ports.received.size(), 4u);
+    EXPECT_EQ(ports.received.back(), "ATSTBY=3");
+    EXPECT_FALSE(f->Comm1.isOpen());
+    const std::string text = "Device hung up or unplugged at \"ATSTBY=\". Port closed.";
+    EXPECT_EQ(f->Panel14.Text(), text);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, text);
+    EXPECT_EQ(f->Timer1.HandlerName(), "Timer1Timer");
+    EXPECT_TRUE(f->Button3.Enabled());
+}
+
 // Closing drops what has not left, so the store command must have gone out
 // before the port closes, however slow the line.
 TEST_F(SettingsWrite, StoreCommandIsOnTheWireBeforeThePortCloses) {

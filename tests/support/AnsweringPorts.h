@@ -7,7 +7,8 @@
 // into deliveries of a few bytes. A slow line (msPerByte) holds written bytes
 // in outQueue() until they have crossed it; what was still queued when the
 // port closed is kept in unsentAtClose. A device that is gone from a command
-// on (goneFrom) still takes the lines but answers nothing.
+// on (goneFrom) still takes the lines but answers nothing, or with hangsUp
+// reports the hang-up a driver would.
 #pragma once
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Comm.h"
@@ -38,6 +40,8 @@ struct AnsweringPorts : PortProvider {
                 ports.gone =
                     ports.gone || (!ports.goneFrom.empty() && line.starts_with(ports.goneFrom));
                 if (ports.gone) {
+                    if (ports.hangsUp && hangUp)
+                        std::exchange(hangUp, nullptr)("the device hung up or was unplugged");
                     line.clear();
                     continue;
                 }
@@ -55,6 +59,8 @@ struct AnsweringPorts : PortProvider {
             }
         }
         void purgeRx() override {}
+        void onHangUp(HangUp fn) override { hangUp = std::move(fn); }
+        bool hungUp() const override { return ports.gone && ports.hangsUp; }
         int outQueue() const override {
             const Millis left = freeAt - ports.loop.now();
             return left <= 0 ? 0 : static_cast<int>((left + ports.msPerByte - 1) / ports.msPerByte);
@@ -63,6 +69,7 @@ struct AnsweringPorts : PortProvider {
         Sink sink;
         std::string line;
         Millis freeAt = 0;
+        HangUp hangUp;
     };
     std::unique_ptr<PortConnection> open(int port, Sink sink) override {
         if (port != 3 || busy)
@@ -80,6 +87,7 @@ struct AnsweringPorts : PortProvider {
     std::size_t chunk = 0;                       // bytes a delivery; 0: whole
     std::string goneFrom;                        // the command that the device is gone at
     bool gone = false;
+    bool hangsUp = false;  // gone, it reports a hang-up (unplugged), else falls silent
 };
 
 }  // namespace isdnta::test

@@ -1,6 +1,11 @@
 // A firmware file's lines, from raw file bytes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "platform/System.h"
 #include "upgrade/FirmwareFile.h"
 
 namespace isdnta {
@@ -39,6 +44,57 @@ INSTANTIATE_TEST_SUITE_P(
             "BytesUnchanged", std::string("S1\0\xff\t \r\n", 7), {std::string("S1\0\xff\t ", 6)}},
         FileCase{"LongLineWhole", std::string(300, 'F') + "\r\nS9", {std::string(300, 'F'), "S9"}}),
     [](const testing::TestParamInfo<FileCase>& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace isdnta
+
+namespace isdnta {
+namespace {
+
+// The firmware file is read once, whole, and only when it is a regular file
+// of sane size: a FIFO would block the window, a device would never end.
+class PosixReadFile : public testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/isdnta-read-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string dir;
+    PosixSystem system{[](const char*) { return std::optional<std::string>(); }};
+};
+
+TEST_F(PosixReadFile, RefusesWhatIsNoRegularFileOrTooBig) {
+    const std::string fifo = dir + "/fifo.abs";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string big = dir + "/big.abs";
+    { std::ofstream out(big); }
+    std::filesystem::resize_file(big, kMaxReadFile + 1);  // sparse
+    const std::string good = dir + "/good.abs";
+    {
+        std::ofstream out(good, std::ios::binary);
+        out << "S9030000FC\r\n";
+    }
+    const struct {
+        std::string path;
+        FileProblem::Kind kind;
+    } cases[] = {{fifo, FileProblem::Kind::NotRegular},
+                 {"/dev/zero", FileProblem::Kind::NotRegular},
+                 {dir, FileProblem::Kind::NotRegular},
+                 {big, FileProblem::Kind::TooBig},
+                 {dir + "/missing.abs", FileProblem::Kind::Unreadable},
+                 {good, FileProblem::Kind::None}};
+    for (const auto& c : cases) {
+        FileProblem why;
+        const auto bytes = system.readFile(c.path, &why);
+        EXPECT_EQ(why.kind, c.kind) << c.path;
+        EXPECT_EQ(bytes.has_value(), c.kind == FileProblem::Kind::None) << c.path;
+    }
+    FileProblem why;
+    system.readFile(dir + "/missing.abs", &why);
+    EXPECT_EQ(why.detail, "No such file or directory");
+}
 
 }  // namespace
 }  // namespace isdnta
