@@ -14,8 +14,10 @@
 // input until their outcome with the real isdnta binary as well.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -26,6 +28,7 @@
 #include <QWindow>
 #include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -64,17 +67,29 @@ const std::string kUpgradeError = "UPGRADE ERROR.";
 const std::string kThankYou = "Upgrade over . Thank you !!";
 const std::string kNoFile = "File not found ?!";
 const std::string kModemError = "Modem Error";
+const std::string kHungUpAtLine = "Device hung up or unplugged at line ";
+const std::string kHungUpAtStandby = "Device hung up or unplugged at \"ATSTBY=\". Port closed.";
+
+// The question before a file the adapter would reject.
+std::string preflight(int line, const std::string& finding) {
+    return "FW, line " + std::to_string(line) + ": " + finding +
+           ".\rThe adapter erases its flash before the file is sent; if it rejects the file, it "
+           "is left without firmware.\rSend this file anyway?";
+}
 
 enum class Act {
-    Scan,     // the fault meets the start-up scan
-    Upgrade,  // a firmware upgrade of File after the start-up scan
-    Write,    // the settings' OK after the start-up scan
+    Scan,           // the fault meets the start-up scan
+    Upgrade,        // a firmware upgrade of File after the start-up scan
+    UpgradeTwice,   // the same, with further clicks on Upgrade during the run
+    UpgradeTyping,  // the same with DEBUG, keys typed into the terminal during the run
+    UpgradeSwap,    // the same, the file replaced by a FIFO right after the click
+    Write,          // the settings' OK after the start-up scan
 };
 
-enum class File { Small, LfOnly, Empty, Unreadable, OneMiB };
+enum class File { Small, LfOnly, Empty, Unreadable, OneMiB, WrongChecksum, CutShort, NoSRecords };
 
 struct Box {
-    std::string kind;  // "error" or "warning"
+    std::string kind;  // "error", "warning" or "question"
     std::string text;
 };
 
@@ -92,7 +107,19 @@ struct FaultCase {
     // The adapter still waits for the rest of its firmware, as a real one
     // does until it is switched off and on; so is this one before the scan.
     bool adapterWaits = false;
+    // status and the box's text are only their beginnings (a line number
+    // that depends on the machine's pace follows).
+    bool prefixes = false;
+    // The device is lost mid-transfer: the port is closed within a second
+    // of the last line that reached it.
+    bool stopsAtOnce = false;
+    bool answerYes = false;  // a question is answered Yes (else No)
+    std::string hint = {};   // in the status line's hint, if not empty
 };
+
+bool startsWith(const std::string& s, const std::string& prefix) {
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
 
 void PrintTo(const FaultCase& c, std::ostream* os) {
     *os << c.name;
@@ -161,6 +188,23 @@ Firmware firmware(File kind, const std::string& dir) {
         case File::OneMiB:
             text = longRecords(1 << 20, fw.image);
             break;
+        case File::WrongChecksum:
+        case File::CutShort:
+            text = srecordFile(small);
+            fw.image.assign(small.begin(), small.end());
+            if (kind == File::CutShort) {
+                text.resize(text.rfind("S9"));  // the last records never came
+            } else {
+                // Line 10: its checksum's last digit.
+                std::size_t at = 0;
+                for (int line = 0; line < 10; ++line)
+                    at = text.find("\r\n", at) + 2;
+                text[at - 3] = text[at - 3] == '0' ? '1' : '0';
+            }
+            break;
+        case File::NoSRecords:
+            text = ":10010000214601360121470136007EFE09D2190140\r\n:00000001FF\r\n";
+            break;
         case File::Empty:
             break;
         case File::Unreadable:
@@ -174,15 +218,21 @@ Firmware firmware(File kind, const std::string& dir) {
     return fw;
 }
 
-// Closes every message box as soon as it shows, as a user pressing OK; the
-// trace has said what it held.
+// Closes every message box as soon as it shows, as a user pressing OK (or
+// Yes or No to a question); the trace has said what it held.
 class BoxCloser {
   public:
-    BoxCloser() {
-        QObject::connect(&poll_, &QTimer::timeout, [] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+    explicit BoxCloser(bool yes = false) {
+        QObject::connect(&poll_, &QTimer::timeout, [yes] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible())
+                    continue;
+                if (QAbstractButton* answer = box->button(yes ? QMessageBox::Yes : QMessageBox::No))
+                    answer->click();
+                else
                     box->accept();
+            }
         });
         poll_.start(10);
     }
@@ -240,10 +290,12 @@ TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
 
     TraceLog trace(dir_ + "/trace.jsonl");
     // COM1 is the pseudo-terminal and no other port exists.
-    qt::App app({}, windowEnvironment(dir_ + "/trace.jsonl", 1, link_));
+    qt::App app(c.act == Act::UpgradeTyping ? std::vector<std::string>{"DEBUG"}
+                                            : std::vector<std::string>{},
+                windowEnvironment(dir_ + "/trace.jsonl", 1, link_));
     TForm1& form = app.form();
     qt::MainWindow& window = app.window();
-    BoxCloser closer;
+    BoxCloser closer(c.answerYes);
     app.start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
@@ -257,7 +309,9 @@ TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
         from = trace.lines().size();
     }
 
-    if (c.act == Act::Upgrade) {
+    const bool upgrade = c.act == Act::Upgrade || c.act == Act::UpgradeTwice ||
+                         c.act == Act::UpgradeTyping || c.act == Act::UpgradeSwap;
+    if (upgrade) {
         QLineEdit* edit = lineEdit(window, "Edit1");
         ASSERT_NE(edit, nullptr);
         edit->setFocus();
@@ -265,6 +319,24 @@ TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
         QTest::keyClicks(edit, QString::fromStdString(fw.path));
         ASSERT_EQ(form.Edit1.Text(), fw.path);
         click(window, "UPGRADE");
+        if (c.act == Act::UpgradeSwap) {
+            // Read again, a FIFO without a writer would block the window.
+            std::filesystem::remove(fw.path);
+            ASSERT_EQ(::mkfifo(fw.path.c_str(), 0600), 0);
+        }
+        // Clicks, and keys typed into the terminal, while ATUPG, Y and the
+        // file are under way.
+        for (int at : {600, 1500, 3000}) {
+            processEventsUntil([] { return false; }, at == 600 ? 600 : at / 2);
+            if (c.act == Act::UpgradeTwice) {
+                click(window, "UPGRADE");
+                click(window, "SpeedButton1");
+            } else if (c.act == Act::UpgradeTyping) {
+                QWidget* memo = window.views().widget("Memo1");
+                ASSERT_NE(memo, nullptr);
+                QTest::keyClicks(memo, QStringLiteral("ATI0\r"));
+            }
+        }
     } else if (c.act == Act::Write) {
         auto* tabs = dynamic_cast<qt::NotebookView*>(window.views().view("TabUpGrade"))->tabBar();
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
@@ -286,12 +358,39 @@ TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
         << "not over: " << form.Panel14.Text();
 
     ASSERT_TRUE(trace.read()) << "not JSON: " << trace.badLine();
-    EXPECT_EQ(form.Panel14.Text(), c.status) << trace.tail();
+    if (c.prefixes)
+        EXPECT_PRED2(startsWith, form.Panel14.Text(), c.status) << trace.tail();
+    else
+        EXPECT_EQ(form.Panel14.Text(), c.status) << trace.tail();
+    if (!c.hint.empty())
+        EXPECT_NE(form.Panel14.Hint().find(c.hint), std::string::npos) << form.Panel14.Hint();
     const std::vector<Box> shown = dialogs(trace, from);
     EXPECT_EQ(shown.size(), c.box ? 1u : 0u) << trace.tail();
     if (c.box && !shown.empty()) {
         EXPECT_EQ(shown.front().kind, c.box->kind);
-        EXPECT_EQ(shown.front().text, c.box->text);
+        std::string expected = c.box->text;
+        if (startsWith(expected, "FW,"))
+            expected.replace(0, 2, fw.path);
+        if (c.prefixes)
+            EXPECT_PRED2(startsWith, shown.front().text, expected);
+        else
+            EXPECT_EQ(shown.front().text, expected);
+    }
+    if (c.stopsAtOnce) {
+        // From the last line sent to the port's close.
+        double lastTx = -1, closed = -1;
+        for (std::size_t i = from; i < trace.lines().size(); ++i) {
+            const QJsonObject& o = trace.lines()[i];
+            const std::string e = TraceLog::text(o, "event");
+            if (e == "tx")
+                lastTx = o.value("t").toDouble();
+            else if (e == "close")
+                closed = o.value("t").toDouble();
+        }
+        ASSERT_GE(lastTx, 0);
+        EXPECT_GE(closed, lastTx);
+        EXPECT_LE(closed - lastTx, 1000) << trace.tail();
+        EXPECT_FALSE(trace.any(TraceLog::control("Panel14", "Caption", kThankYou)));
     }
     if (c.act == Act::Scan) {
         // Found, noise and all, or not found at all.
@@ -371,33 +470,69 @@ const FaultCase kScanCases[] = {
 };
 
 const FaultCase kOtherCases[] = {
+    // Unplugged: stopped at the line in hand, told at once.
     {.name = "VanishesInTheTransfer",
      .knobs = {"--vanish", "10"},
      .act = Act::Upgrade,
-     .status = kUpgradeError,
-     .portLeftOpen = true},
+     .status = kHungUpAtLine,
+     .box = Box{"error", kHungUpAtLine},
+     .prefixes = true,
+     .stopsAtOnce = true},
     {.name = "EmptyFirmwareFile", .act = Act::Upgrade, .file = File::Empty, .status = kNoFile},
     {.name = "UnreadableFirmwareFile",
      .act = Act::Upgrade,
      .file = File::Unreadable,
      .status = kNoFile},
-    // Lines end at a CR: the whole file is one line, a bad record.
+    // Lines end at a CR: the whole file is one line, which the adapter would
+    // reject once its flash is erased. Asked first; No sends nothing.
     {.name = "LfOnlyFirmwareFile",
      .act = Act::Upgrade,
      .file = File::LfOnly,
-     .status = kUpgradeError,
-     .portLeftOpen = true,
-     .adapterWaits = true},
+     .status = kReady,
+     .box = Box{"question", preflight(1,
+                                      "longer than the adapter's line of 199 characters (do "
+                                      "the lines end in CR LF?)")}},
+    {.name = "WrongChecksumFirmwareFile",
+     .act = Act::Upgrade,
+     .file = File::WrongChecksum,
+     .status = kReady,
+     .box = Box{"question", preflight(10, "wrong checksum")}},
+    {.name = "CutShortFirmwareFile",
+     .act = Act::Upgrade,
+     .file = File::CutShort,
+     .status = kReady,
+     .box = Box{"question", preflight(21,
+                                      "no termination record (S7, S8 or S9) at the end: "
+                                      "the file may be cut short")}},
+    {.name = "NoSRecordsFirmwareFile",
+     .act = Act::Upgrade,
+     .file = File::NoSRecords,
+     .status = kReady,
+     .box = Box{"question", preflight(1, "not an S-record (S0 to S9)")}},
+    // Clicks on Upgrade and on the detect button during the run do nothing.
+    {.name = "DoubleClickOnUpgrade",
+     .act = Act::UpgradeTwice,
+     .status = kThankYou,
+     .upgraded = true},
+    {.name = "KeysTypedDuringTheRun",
+     .act = Act::UpgradeTyping,
+     .status = kThankYou,
+     .upgraded = true},
+    {.name = "FileReplacedAfterTheClick",
+     .act = Act::UpgradeSwap,
+     .status = kThankYou,
+     .upgraded = true},
     {.name = "OneMiBFirmwareFile",
      .act = Act::Upgrade,
      .file = File::OneMiB,
      .status = kThankYou,
      .upgraded = true},
+    // Unplugged in the middle of the write: stopped at that command at once.
     {.name = "VanishesInTheSettingsWrite",
      .knobs = {"--vanish-on", "ATSTBY="},
      .act = Act::Write,
-     .status = kReady,
-     .box = Box{"error", kModemError}},
+     .status = kHungUpAtStandby,
+     .box = Box{"error", kHungUpAtStandby}},
     {.name = "CarriageReturnInASettingsField",
      .act = Act::Write,
      .pasted = "123\r456",
