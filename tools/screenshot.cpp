@@ -8,12 +8,17 @@
 // (each COMn and its device) into <dir>/<prefix>port-hint.png. With --upgrade it runs a whole
 // firmware upgrade instead, as a user would start it, with a generated S-record file of 600 lines,
 // and grabs <dir>/<prefix>upgrade-transfer.png in the middle of the transfer and
-// <dir>/<prefix>upgrade-done.png at its end (about a minute). The language follows the locale
-// variables, so
+// <dir>/<prefix>upgrade-done.png at its end (about a minute). With --preflight it
+// clicks Upgrade on a firmware file whose lines end in LF alone and grabs the
+// question that comes before anything is sent into <dir>/<prefix>preflight.png; with
+// --unplug the emulated adapter vanishes in the middle of the transfer and
+// <dir>/<prefix>upgrade-unplugged.png shows the window with its error box. The language follows the
+// locale variables, so
 //   LC_ALL=es_ES.UTF-8 isdnta-screenshot --prefix es- docs/screenshots
 // gives the Spanish pictures.
 //
-// Usage: isdnta-screenshot [--upgrade] [--prefix P] [--wait MS] DIR [-- PARAMETERS]
+// Usage: isdnta-screenshot [--upgrade|--preflight|--unplug] [--prefix P] [--wait MS] DIR
+//                          [-- PARAMETERS]
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -40,8 +45,8 @@ constexpr int kUpgradeLimitMs = 240000;
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: isdnta-screenshot [--upgrade] [--prefix P] [--wait MS] DIR "
-                 "[-- PARAMETERS]\n");
+                 "usage: isdnta-screenshot [--upgrade|--preflight|--unplug] [--prefix P] "
+                 "[--wait MS] DIR [-- PARAMETERS]\n");
     return 2;
 }
 
@@ -59,6 +64,9 @@ bool grabTab(TForm1& form, QWidget& window, int tab, const QString& path) {
     return save(window, path);
 }
 
+// What COM3's emulated adapter does; --unplug makes it vanish mid-transfer.
+std::string com3 = "sim";
+
 // The emulated adapter on COM3 and no other port, unless ISDNTA_COM<n> says
 // otherwise; no settings file; the rest of the environment (trace, locale) as
 // it is.
@@ -67,7 +75,7 @@ std::optional<std::string> environment(const std::string& name) {
         if (name == "ISDNTA_COM" + std::to_string(n)) {
             if (auto v = isdnta::qt::processEnvironment(name))
                 return v;
-            return n == 3 ? "sim" : "";
+            return n == 3 ? com3 : "";
         }
     if (name == "HOME" || name == "XDG_CONFIG_HOME")
         return std::nullopt;
@@ -105,6 +113,113 @@ bool grabHint(TForm1& form, QWidget& window, const QString& path) {
         return true;
     std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     return false;
+}
+
+// The window with the message box that is up over it, where it stands.
+bool grabWithBox(QWidget& window, const QString& path) {
+    QWidget* box = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->inherits("QMessageBox"))
+            box = w;
+    if (!box)
+        return false;
+    const QPoint origin = window.mapToGlobal(QPoint(0, 0));
+    const QRect area = window.rect().united(QRect(box->pos() - origin, box->frameSize()));
+    QPixmap picture(area.size());
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.drawPixmap(-area.topLeft(), window.grab());
+    painter.drawPixmap(box->pos() - origin - area.topLeft(), box->grab());
+    painter.end();
+    if (picture.save(path))
+        return true;
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
+}
+
+// A firmware file of `lines` S-records in a fixed place, LF-only if asked.
+struct TempFirmware {
+    TempFirmware(int lines, bool lfOnly)
+        : dir(QDir::temp().filePath(QStringLiteral("isdnta-firmware"))),
+          path(dir.filePath(QStringLiteral("ta-v224.abs"))) {
+        std::string records = isdnta::test::srecordFile(isdnta::test::testImage((lines - 2) * 16));
+        if (lfOnly)
+            std::erase(records, '\r');
+        QFile f(path);
+        ok = dir.mkpath(QStringLiteral(".")) && f.open(QIODevice::WriteOnly) &&
+             f.write(records.data(), qint64(records.size())) == qint64(records.size());
+        if (!ok)
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    }
+    ~TempFirmware() { dir.removeRecursively(); }
+    QDir dir;
+    QString path;
+    bool ok = false;
+};
+
+// Upgrade clicked on `file` once the scan has ended; `shot` is called every
+// 50 ms after that until it returns 0 (done) or 1 (failed).
+int afterClick(App& app, const QString& file, const std::function<int()>& shot) {
+    TForm1& form = app.form();
+    const std::string& status = form.Panel14.Text();
+    bool clicked = false;
+    int rc = 1;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!clicked) {
+            if (status != form.state.Msg[1])
+                return;
+            clicked = true;
+            form.Edit1.userEdit(file.toStdString());
+            // The click's handler may hold a box; the poll goes on inside it.
+            QTimer::singleShot(0, &app.window(), [&] { form.UPGRADE.userClick(); });
+            return;
+        }
+        const int r = shot();
+        if (r >= 0) {
+            rc = r;
+            poll.stop();
+            QApplication::exit(rc);
+        }
+    });
+    poll.start(50);
+    QTimer::singleShot(kUpgradeLimitMs, &app.window(), [&] {
+        std::fprintf(stderr, "nothing to grab; status: %s\n", status.c_str());
+        QApplication::exit(1);
+    });
+    QApplication::exec();
+    return rc;
+}
+
+// The question before a file the adapter would reject.
+int preflight(App& app, const QDir& out, const QString& prefix) {
+    TempFirmware fw(20, true);
+    if (!fw.ok)
+        return 1;
+    return afterClick(app, fw.path, [&] {
+        if (!grabWithBox(app.window(), out.filePath(prefix + "preflight.png")))
+            return -1;
+        // No: nothing is sent.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->inherits("QMessageBox"))
+                w->close();
+        return 0;
+    });
+}
+
+// The adapter unplugged in the middle of the transfer.
+int unplug(App& app, const QDir& out, const QString& prefix) {
+    TempFirmware fw(kFirmwareLines, false);
+    if (!fw.ok)
+        return 1;
+    return afterClick(app, fw.path, [&] {
+        if (!grabWithBox(app.window(), out.filePath(prefix + "upgrade-unplugged.png")))
+            return -1;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->inherits("QMessageBox"))
+                w->close();
+        return 0;
+    });
 }
 
 // The tabs, once the scan has had `waitMs` to end.
@@ -194,7 +309,7 @@ int main(int argc, char** argv) {
 
     QString prefix;
     QString dir;
-    bool upgradeRun = false;
+    bool upgradeRun = false, preflightRun = false, unplugRun = false;
     int waitMs = 8000;                  // the scan of eight ports ends after about six seconds
     std::vector<std::string> formArgs;  // after "--": the program's own parameters
     const QStringList args = QApplication::arguments().mid(1);
@@ -210,6 +325,10 @@ int main(int argc, char** argv) {
             waitMs = args[++i].toInt();
         else if (args[i] == QLatin1String("--upgrade"))
             upgradeRun = true;
+        else if (args[i] == QLatin1String("--preflight"))
+            preflightRun = true;
+        else if (args[i] == QLatin1String("--unplug"))
+            unplugRun = true;
         else if (!args[i].startsWith(QLatin1String("--")) && dir.isEmpty())
             dir = args[i];
         else
@@ -220,7 +339,13 @@ int main(int argc, char** argv) {
     QDir().mkpath(dir);
     const QDir out(dir);
 
+    if (unplugRun)
+        com3 = "sim,vanish=" + std::to_string(kFirmwareLines / 2);
     App app(formArgs, environment);
     app.start();
+    if (preflightRun)
+        return preflight(app, out, prefix);
+    if (unplugRun)
+        return unplug(app, out, prefix);
     return upgradeRun ? upgrade(app, out, prefix) : tabs(app, out, prefix, waitMs);
 }
