@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
 
@@ -56,9 +57,40 @@ void MainWindow::showCentered() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!form_.destroyed() && !forced_) {
+        QtEventLoop* loop = qtLoop();
+        // Delivered by a sleep's pass over Qt's events: the handler that
+        // sleeps must not find its form gone, nor a question box over it.
+        if (loop && loop->sleeping()) {
+            closeLater();
+            event->ignore();
+            return;
+        }
+        const bool yes = form_.FormCloseQuery();
+        // A signal while the question was open closes whatever the answer:
+        // its own close() found this one under way and did nothing.
+        if (!yes && !forced_) {
+            event->ignore();
+            return;
+        }
+    }
     if (!form_.destroyed())
         form_.FormDestroy();
     event->accept();
+}
+
+void MainWindow::closeLater() {
+    if (closePending_)
+        return;
+    closePending_ = true;
+    // The loop's queue runs it in its turn, once the sleeping handler has
+    // returned.
+    qtLoop()->post([window = QPointer<MainWindow>(this)] {
+        if (!window)
+            return;
+        window->closePending_ = false;
+        window->close();
+    });
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -67,6 +99,10 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void MainWindow::closeOnSignal() {
+    forced_ = true;
+    QtEventLoop* loop = qtLoop();
+    if (loop)
+        loop->stop();
     // A message box open at that moment would keep the program alive.
     for (int guard = 0; guard < 8; ++guard) {
         QWidget* modal = QApplication::activeModalWidget();
@@ -76,6 +112,15 @@ void MainWindow::closeOnSignal() {
             dialog->done(QDialog::Rejected);
         else
             modal->close();
+    }
+    // Inside a sleep the form's handler is still on the stack: the sleep
+    // returns at once, the handler gives up, and the window closes after it.
+    if (loop && loop->sleeping()) {
+        loop->whenAwake([window = QPointer<MainWindow>(this)] {
+            if (window)
+                window->close();
+        });
+        return;
     }
     close();
 }

@@ -9,9 +9,14 @@
 // more, and a paint on X costs up to a millisecond. With the Qt loop behind
 // the form, what changed is also painted before any sleep of
 // kRepaintInterval or more, so the window does not lag while the thread
-// blocks. Closing the window, by its close box, by the form or by
-// SIGINT/SIGTERM, runs the form's FormDestroy once. Resize events go to the
-// form's FormResize. The client size is fixed at the form's size.
+// blocks. Closing the window runs the form's FormDestroy once. The close box
+// and the form's own close requests ask the form first (FormCloseQuery: a
+// question while an upgrade runs); one that comes while a handler sleeps
+// (the sleep keeps the window alive) waits until that handler has returned,
+// and is asked then. SIGINT and SIGTERM close without asking, modal boxes
+// first, and cut a sleep short: the form is then destroyed from Qt's loop
+// once the sleeping handler has returned. Resize events go to the form's
+// FormResize. The client size is fixed at the form's size.
 //
 // Interface:
 //   MainWindow(form)         build the views and hook the form
@@ -54,6 +59,7 @@ class MainWindow : public QWidget {
 
   private:
     void closeOnSignal();
+    void closeLater();
     void repaintForForm();
     QtEventLoop* qtLoop() const;
 
@@ -61,6 +67,8 @@ class MainWindow : public QWidget {
     ViewTree views_;
     Millis repaintInterval_ = kRepaintInterval;
     QElapsedTimer sinceRepaint_;
+    bool forced_ = false;        // closing on a signal: nothing is asked
+    bool closePending_ = false;  // a close request waits for a handler to return
     QuitSignals quitSignals_;
 };
 

@@ -1,23 +1,44 @@
 // QtEventLoop: the form's EventLoop on Qt's event loop.
 //
-// How it works: post() queues a call on this object with a queued
-// connection, which Qt delivers on the main thread in the order posted, from
-// whatever thread posted it. Alarms are precise one-shot Qt timers on this
-// object, kept in a map so they can be cancelled; Qt fires timers that fall
-// due together in the order they fall due. sleep() blocks the main thread
-// until its deadline, to within some microseconds; whatever fell due
-// meanwhile runs when the loop is next entered. Before a long sleep it runs
+// How it works: posted functions and fired alarms wait in queues of this
+// object, ordered by when they fell due (a post when posted, an alarm at its
+// due time); one Qt event at a time (a wake) runs the first of them on the
+// main thread, so Qt's own events go on between them. Alarms are precise
+// one-shot Qt timers on this object, kept in maps so they can be cancelled;
+// one that fires while something fell due before it is still waiting joins
+// the queue in its place.
+//
+// sleep() blocks the main thread until its deadline, to within some
+// microseconds. So that the window stays alive meanwhile (paints, the window
+// manager's ping, the close box, the quit signals' notifier), a sleep runs
+// Qt's events at most every kPumpInterval, without user input, which Qt keeps
+// for later; what belongs to the form (posts, alarms) only joins the queue
+// there and runs after the sleep, once the handler that slept has returned,
+// in the order it fell due. Alarms due by the end of the sleep join the
+// queue then, so none overtakes an earlier post. Before a long sleep it runs
 // the hook set for that, within the sleep's time.
 //
-// Interface: now(), post(), arm(), cancel(), sleep() as in EventLoop;
+// Once stop() is called the program is ending: stopping() is true and sleeps
+// return at once.
+//
+// Interface: now(), post(), arm(), cancel(), sleep(), stopping() as in
+//   EventLoop;
 //   setBeforeLongSleep(atLeast, fn)   fn runs first in each sleep of at
 //                                     least `atLeast` ms (null: none)
+//   sleeping()                        a sleep is on the stack
+//   stop()                            the program is ending
+//   whenAwake(fn)                     fn runs from Qt's loop once no sleep is
+//                                     on the stack, before anything queued
 #pragma once
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <vector>
 
 #include "platform/EventLoop.h"
 
@@ -33,23 +54,56 @@ class QtEventLoop : public QObject, public EventLoop {
     AlarmId arm(Millis delay, std::function<void()> fn) override;
     void cancel(AlarmId id) override;
     void sleep(Millis ms) override;
+    bool stopping() const override { return stopping_; }
 
     void setBeforeLongSleep(Millis atLeast, std::function<void()> fn);
+    bool sleeping() const { return depth_ > 0; }
+    void stop() { stopping_ = true; }
+    void whenAwake(std::function<void()> fn);
+
+    // Qt's events run at most this often during a sleep: often enough for
+    // the window manager and a quit signal, rarely enough to cost the
+    // transfer nothing measurable.
+    static constexpr std::chrono::milliseconds kPumpInterval{25};
 
   protected:
     void timerEvent(QTimerEvent* event) override;
+    void customEvent(QEvent* event) override;
 
   private:
+    using Clock = std::chrono::steady_clock;
     struct Alarm {
         AlarmId id;
+        Clock::time_point due;
         std::function<void()> fn;
     };
+    struct Posted {
+        Clock::time_point at;
+        std::function<void()> fn;
+    };
+
+    void pump();
+    void afterSleep();
+    void hold(Alarm alarm);
+    void runNext();
+    void wake();
+    bool queued();
+
     QElapsedTimer clock_;
     AlarmId nextId_ = 1;
     std::map<int, Alarm> byTimer_;    // Qt timer id -> alarm
     std::map<AlarmId, int> timerOf_;  // alarm id -> Qt timer id
+    std::deque<Alarm> fired_;         // alarms due, not run yet, in due order
+    std::vector<std::function<void()>> whenAwake_;
     Millis longSleep_ = 0;
     std::function<void()> beforeLongSleep_;
+    int depth_ = 0;  // sleeps on the stack
+    Clock::time_point nextPump_{};
+    bool stopping_ = false;
+
+    std::mutex mutex_;  // posted_ and wakePending_, which other threads touch
+    std::deque<Posted> posted_;
+    bool wakePending_ = false;
 };
 
 }  // namespace isdnta::qt

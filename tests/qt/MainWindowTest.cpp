@@ -1,9 +1,13 @@
-// The window around the form: fixed size, title, and the ways it closes.
+// The window around the form: fixed size, title, and the ways it closes:
+// asked during a run, never under a handler that sleeps, and on a signal
+// without asking, also from inside a sleep or the question.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <csignal>
 
 #include "PaintCounter.h"
@@ -13,6 +17,7 @@
 #include "qt/QtEventLoop.h"
 #include "sim/SimPort.h"
 #include "support/Rig.h"
+#include "support/SRecords.h"
 
 namespace isdnta::qt {
 namespace {
@@ -107,8 +112,9 @@ struct NoDialogs : Dialogs {
 };
 
 // On the Qt loop, as in the program: a change held back shows before the
-// thread blocks for long, not before each short pause.
-TEST(MainWindowOnQtLoopTest, WhatChangedIsPaintedBeforeALongSleep) {
+// thread blocks for long; the short pauses of the firmware lines paint it
+// only now and then, however often it changes.
+TEST(MainWindowOnQtLoopTest, WhatChangedIsPaintedInSleepsButNotInEveryShortOne) {
     QtEventLoop loop;
     sim::SimPorts ports(loop);
     NoDialogs dialogs;
@@ -121,12 +127,111 @@ TEST(MainWindowOnQtLoopTest, WhatChangedIsPaintedBeforeALongSleep) {
     startCounting(window, paints);
     const QWidget* status = window.views().widget("Panel14");
     form.repaint();
+    loop.sleep(4);
+    paints.reset();
     form.Panel14.setText("line 2");
     form.repaint();
-    loop.sleep(4);
-    EXPECT_EQ(paints.of(status), 0);
     loop.sleep(MainWindow::kRepaintInterval);
-    EXPECT_EQ(paints.of(status), 1);
+    EXPECT_GE(paints.of(status), 1);
+
+    paints.reset();
+    const auto start = std::chrono::steady_clock::now();
+    for (int line = 0; line < 40; ++line) {
+        form.Panel14.setText("line " + std::to_string(line));
+        form.repaint();
+        loop.sleep(4);
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(paints.of(status), 1);
+    EXPECT_LE(paints.of(status), took / QtEventLoop::kPumpInterval + 2);
+}
+
+// A run going: the form asks before the window closes.
+class MainWindowInARunTest : public MainWindowTest {
+  protected:
+    MainWindowInARunTest() {
+        rig.system.put("fw.abs", isdnta::test::srecordFile(isdnta::test::testImage(64)));
+        form.Edit1.setText("fw.abs");
+        form.ComPort.setText("COM1");
+        form.UPGRADEClick();
+    }
+};
+
+TEST_F(MainWindowInARunTest, CloseBoxAsksAndNoKeepsTheRunYesCloses) {
+    ASSERT_TRUE(form.upgradeRunning());
+    rig.dialogs.answers = {false, true};
+    EXPECT_FALSE(window.close());
+    ASSERT_EQ(rig.dialogs.shown.size(), 1u);
+    EXPECT_EQ(rig.dialogs.shown[0].kind, DialogKind::Question);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(form.destroyed());
+    EXPECT_TRUE(form.Timer1.Enabled()) << "the run goes on";
+
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(rig.dialogs.shown.size(), 2u);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(form.destroyed());
+}
+
+TEST_F(MainWindowInARunTest, ASignalWhileTheQuestionIsOpenClosesWhateverTheAnswer) {
+    rig.dialogs.answers = {false};
+    rig.dialogs.onShow = [] {
+        std::raise(SIGTERM);
+        // The question's own loop hears the signal.
+        QCoreApplication::processEvents();
+    };
+    window.close();
+    EXPECT_EQ(rig.dialogs.shown.size(), 1u);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(form.destroyed());
+}
+
+// The form's handlers sleep on the Qt loop, which serves the window meanwhile.
+class MainWindowSleepingTest : public ::testing::Test {
+  protected:
+    MainWindowSleepingTest()
+        : ports(loop), form(loop, ports, dialogs, system, {"AUTOOFF"}), window(form) {
+        window.showCentered();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    QtEventLoop loop;
+    sim::SimPorts ports;
+    NoDialogs dialogs;
+    PosixSystem system;
+    TForm1 form;
+    MainWindow window;
+};
+
+TEST_F(MainWindowSleepingTest, ACloseInASleepWaitsUntilTheHandlerHasReturned) {
+    bool intact = false;
+    loop.post([&] {
+        QTimer::singleShot(10, &window, [&] { window.close(); });
+        form.closeWindow();
+        loop.sleep(100);
+        intact = window.isVisible() && !form.destroyed();
+    });
+    ASSERT_TRUE(processEventsUntil([&] { return !window.isVisible(); }));
+    EXPECT_TRUE(intact) << "closed under the sleeping handler";
+    EXPECT_TRUE(form.destroyed());
+}
+
+TEST_F(MainWindowSleepingTest, ASignalInASleepCutsItShortAndClosesAfterTheHandler) {
+    std::chrono::steady_clock::duration slept{};
+    bool intact = false;
+    loop.post([&] {
+        QTimer::singleShot(10, [] { std::raise(SIGTERM); });
+        const auto start = std::chrono::steady_clock::now();
+        loop.sleep(5000);
+        slept = std::chrono::steady_clock::now() - start;
+        intact = window.isVisible() && !form.destroyed();
+        loop.sleep(1000);  // the handler does not know yet: this returns at once too
+    });
+    ASSERT_TRUE(processEventsUntil([&] { return !window.isVisible(); }, 3000));
+    EXPECT_LT(slept, std::chrono::seconds(1));
+    EXPECT_TRUE(intact) << "destroyed under the sleeping handler";
+    EXPECT_TRUE(form.destroyed());
+    EXPECT_TRUE(loop.stopping());
 }
 
 }  // namespace

@@ -1,10 +1,17 @@
 // The Qt event loop behind the form: posts from any thread arrive in order,
 // alarms fire in the order they fall due, also when they fell due while
-// the main thread slept, and cancelled alarms never fire.
+// the main thread slept, and cancelled alarms never fire. A sleep serves
+// the window (paints, notifiers) but runs nothing of the form's, and a stop
+// cuts it short.
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <unistd.h>
 
+#include <QSocketNotifier>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
+#include <QWidget>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -12,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "PaintCounter.h"
 #include "ProcessEvents.h"
 #include "qt/QtEventLoop.h"
 
@@ -121,6 +129,104 @@ TEST(QtEventLoopTest, SignalsDoNotCutASleepShort) {
     interrupter.join();
     ::sigaction(SIGUSR1, &old, nullptr);
     EXPECT_GE(slept, std::chrono::milliseconds(30));
+}
+
+// A sleep keeps the window alive: Qt's events run in it, the form's do not.
+class SleepingLoopTest : public ::testing::Test {
+  protected:
+    QtEventLoop loop;
+};
+
+TEST_F(SleepingLoopTest, PostsAndAlarmsDueInASleepRunAfterItInTheOrderTheyFellDue) {
+    std::string order;
+    bool ranAsleep = false;
+    auto note = [&](char c) {
+        return [&, c] {
+            ranAsleep = ranAsleep || loop.sleeping();
+            order += c;
+        };
+    };
+    loop.arm(5, note('a'));
+    // Qt's timers do run in the sleep: this one posts between the alarms.
+    QTimer::singleShot(30, [&] { loop.post(note('p')); });
+    const auto cancelled = loop.arm(40, note('x'));
+    loop.arm(120, note('b'));
+    loop.sleep(200);
+    EXPECT_EQ(order, "") << "nothing of the form runs inside the sleep";
+    loop.cancel(cancelled);  // due and held, but not run yet: it never runs
+    loop.post(note('q'));
+    ASSERT_TRUE(processEventsUntil([&] { return order.size() == 4; }));
+    EXPECT_EQ(order, "apbq");
+    EXPECT_FALSE(ranAsleep);
+    loop.arm(5, note('.'));
+    ASSERT_TRUE(processEventsUntil([&] { return order.size() == 5; }));
+    EXPECT_EQ(order, "apbq.");
+}
+
+TEST_F(SleepingLoopTest, AHandlerThatSleepsRunsTheRestOnlyAfterItReturns) {
+    std::string order;
+    // The first handler sleeps past the others' due times, twice, as the
+    // transfer does line after line.
+    loop.post([&] {
+        order += '1';
+        loop.sleep(30);
+        loop.sleep(30);
+        order += '2';
+    });
+    loop.post([&] { order += '3'; });
+    loop.arm(10, [&] { order += '4'; });
+    ASSERT_TRUE(processEventsUntil([&] { return order.size() == 4; }));
+    EXPECT_EQ(order, "1234");
+}
+
+TEST_F(SleepingLoopTest, WindowPaintsAndSocketNotifiersAreServedDuringALongSleep) {
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    test::PaintCounter paints(window);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    QSocketNotifier notifier(fds[0], QSocketNotifier::Read);
+    int notified = 0;
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+        char b;
+        if (::read(fds[0], &b, 1) == 1)
+            ++notified;
+    });
+    QTest::qWait(50);
+    paints.reset();
+    window.update();
+    ASSERT_EQ(::write(fds[1], "x", 1), 1);
+    loop.sleep(300);
+    EXPECT_GE(paints.of(&window), 1);
+    EXPECT_EQ(notified, 1);
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+TEST_F(SleepingLoopTest, StoppingCutsASleepShortAndLaterSleepsReturnAtOnce) {
+    EXPECT_FALSE(loop.stopping());
+    QTimer::singleShot(20, [&] { loop.stop(); });
+    const auto start = std::chrono::steady_clock::now();
+    loop.sleep(5000);
+    EXPECT_TRUE(loop.stopping());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    const auto again = std::chrono::steady_clock::now();
+    loop.sleep(1000);
+    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(100));
+}
+
+TEST_F(SleepingLoopTest, WhatWaitsForTheSleepsEndRunsBeforeWhatTheSleepHeld) {
+    std::string order;
+    loop.post([&] {
+        loop.arm(0, [&] { order += 'a'; });
+        QTimer::singleShot(10, [&] { loop.whenAwake([&] { order += 'w'; }); });
+        loop.sleep(60);
+        order += 'h';
+    });
+    ASSERT_TRUE(processEventsUntil([&] { return order.size() == 3; }));
+    EXPECT_EQ(order, "hwa");
 }
 
 }  // namespace
