@@ -358,12 +358,14 @@ TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
         << "not over: " << form.Panel14.Text();
 
     ASSERT_TRUE(trace.read()) << "not JSON: " << trace.badLine();
-    if (c.prefixes)
+    if (c.prefixes) {
         EXPECT_PRED2(startsWith, form.Panel14.Text(), c.status) << trace.tail();
-    else
+    } else {
         EXPECT_EQ(form.Panel14.Text(), c.status) << trace.tail();
-    if (!c.hint.empty())
+    }
+    if (!c.hint.empty()) {
         EXPECT_NE(form.Panel14.Hint().find(c.hint), std::string::npos) << form.Panel14.Hint();
+    }
     const std::vector<Box> shown = dialogs(trace, from);
     EXPECT_EQ(shown.size(), c.box ? 1u : 0u) << trace.tail();
     if (c.box && !shown.empty()) {
@@ -371,10 +373,11 @@ TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
         std::string expected = c.box->text;
         if (startsWith(expected, "FW,"))
             expected.replace(0, 2, fw.path);
-        if (c.prefixes)
+        if (c.prefixes) {
             EXPECT_PRED2(startsWith, shown.front().text, expected);
-        else
+        } else {
             EXPECT_EQ(shown.front().text, expected);
+        }
     }
     if (c.stopsAtOnce) {
         // From the last line sent to the port's close.
