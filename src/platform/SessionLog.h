@@ -30,6 +30,7 @@
 //   port(event, n, bytes)      one port event
 //   attach(comm)               hear every event of a serial component
 //   logBytes(s), logTime(t)    the formatting, for tests
+//   openOutput(path, flags, mode)  open(2) that waits for no FIFO reader
 #pragma once
 
 #include <sys/types.h>
