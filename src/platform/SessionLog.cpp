@@ -46,6 +46,20 @@ std::string logTime(std::chrono::system_clock::time_point t) {
     return buf;
 }
 
+int openOutput(const std::string& path, int flags, mode_t mode) {
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK, mode);
+    if (fd < 0)
+        return -1;
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) < 0) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
 SessionLog::SessionLog(const std::string& path, std::string program, int portCount, DeviceOf device,
                        std::FILE* errors, Clock clock)
     : path_(path),
@@ -55,7 +69,7 @@ SessionLog::SessionLog(const std::string& path, std::string program, int portCou
       clock_(std::move(clock)) {
     if (path.empty())
         return;
-    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    fd_ = openOutput(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0) {
         stop(errno);
         return;

@@ -21,7 +21,8 @@
 // they are, "\r", "\n", "\\" for a backslash and "\xHH" for any other byte, so one event stays one
 // line whatever the adapter sends; a device is written the same way, with a space as "\x20", so the
 // fields split at spaces. A session with no ports says "ports: none". A file that cannot be opened
-// or written is said once on the error stream and the log stops there; the program goes on.
+// or written (a FIFO nobody reads, a reader that went: EPIPE) is said once on the error stream and
+// the log stops there; the program goes on.
 //
 // Interface:
 //   SessionLog(path, program, ports, device, errors, clock)  open, start line
@@ -29,7 +30,10 @@
 //   port(event, n, bytes)      one port event
 //   attach(comm)               hear every event of a serial component
 //   logBytes(s), logTime(t)    the formatting, for tests
+//   openOutput(path, flags, mode)  open(2) that waits for no FIFO reader
 #pragma once
+
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdio>
@@ -45,6 +49,11 @@ namespace isdnta {
 std::string logBytes(std::string_view bytes, bool spaces = false);
 // Local time as "YYYY-MM-DD HH:MM:SS.mmm".
 std::string logTime(std::chrono::system_clock::time_point t);
+// open(2) of an output file without waiting for a reader: a FIFO nobody
+// reads fails at once (ENXIO) instead of stopping the program's start. What
+// opens is made blocking again, so a FIFO with a slow reader loses nothing.
+// -1 with errno set on failure.
+int openOutput(const std::string& path, int flags, mode_t mode);
 
 class SessionLog {
   public:

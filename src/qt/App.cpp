@@ -1,5 +1,11 @@
 #include "qt/App.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace isdnta::qt {
 
 std::optional<std::string> sessionLogPath(const EnvLookup& env, const UserSettings& settings) {
@@ -17,9 +23,19 @@ App::TraceFile::TraceFile(const EnvLookup& env) {
     if (!path || path->empty())
         return;
     name = *path == "-" ? "stderr" : *path;
-    file = *path == "-" ? stderr : std::fopen(path->c_str(), "w");
-    if (!file)
-        std::perror(path->c_str());
+    if (*path == "-") {
+        file = stderr;
+        return;
+    }
+    // As fopen(path, "w") opens it.
+    const int fd = openOutput(*path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    file = fd < 0 ? nullptr : ::fdopen(fd, "w");
+    if (!file) {
+        const int err = errno;
+        if (fd >= 0)
+            ::close(fd);
+        std::fprintf(stderr, "isdnta: %s: %s\n", path->c_str(), std::strerror(err));
+    }
 }
 
 App::TraceFile::~TraceFile() {

@@ -54,14 +54,18 @@ class App {
     QtEventLoop& loop() { return loop_; }
     QtPorts& ports() { return *ports_; }
 
-  private:
+    // ISDNTA_TRACE's file, opened without waiting for a reader (a FIFO
+    // nobody reads is said on stderr and gives no trace); null without one.
     struct TraceFile {
         explicit TraceFile(const EnvLookup& env);
         ~TraceFile();
+        TraceFile(const TraceFile&) = delete;
+        TraceFile& operator=(const TraceFile&) = delete;
         std::FILE* file = nullptr;
         std::string name;
     };
 
+  private:
     UserSettings settings_;
     TraceFile traceFile_;
     QtEventLoop loop_;

@@ -1,16 +1,19 @@
 #include "qt/SerialPortDriver.h"
 
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QMetaObject>
 #include <QSerialPort>
 #include <QThread>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <optional>
 
 #include "qt/DeviceCheck.h"
 
@@ -18,22 +21,20 @@ namespace isdnta::qt {
 
 namespace {
 
-// Why the connection ends, in words; nothing for an error it survives. A
-// pseudo-terminal whose other end closes gives a read error (with whatever
-// errno was left over, often ENOTTY), a USB adapter pulled out a resource
-// error; on a terminal a failed write is a hang-up too.
-std::optional<std::string> fatalError(const QSerialPort& port) {
-    switch (port.error()) {
+// The errors that may mean the device is gone. Which of them really does is
+// asked of the system (deviceLost), not read from the error: a read that
+// found nothing is reported just like a hang-up.
+bool mayBeLost(QSerialPort::SerialPortError error) {
+    switch (error) {
         case QSerialPort::ResourceError:
         case QSerialPort::ReadError:
         case QSerialPort::WriteError:
-            return "the device hung up or was unplugged";
         case QSerialPort::DeviceNotFoundError:
         case QSerialPort::PermissionError:
         case QSerialPort::UnknownError:
-            return "failed (" + port.errorString().toStdString() + ")";
+            return true;
         default:
-            return std::nullopt;
+            return false;
     }
 }
 
@@ -100,7 +101,8 @@ bool SerialPortDriver::openOnWorker() {
     if (OpenFailure f = checkDevice(device_); f.kind != OpenFailure::Kind::None)
         return refuse(std::move(f));
 
-    port_->setPortName(QString::fromStdString(realDevice(device_)));
+    opened_ = realDevice(device_);
+    port_->setPortName(QString::fromStdString(opened_));
     port_->setBaudRate(QSerialPort::Baud115200);
     port_->setDataBits(QSerialPort::Data8);
     port_->setParity(QSerialPort::NoParity);
@@ -126,18 +128,11 @@ bool SerialPortDriver::openOnWorker() {
         const std::lock_guard lock(fdLock_);
         fd_ = static_cast<int>(port_->handle());
     }
-    QObject::connect(port_, &QSerialPort::readyRead, port_, [this] {
-        const QByteArray b = port_->readAll();
-        if (!closed_ && !b.isEmpty())
-            sink_(std::string(b.constData(), b.size()));
-    });
+    QObject::connect(port_, &QSerialPort::readyRead, port_, [this] { receiveOnWorker(); });
     QObject::connect(port_, &QSerialPort::bytesWritten, port_,
                      [this] { held_ = port_->bytesToWrite(); });
     QObject::connect(port_, &QSerialPort::errorOccurred, port_,
-                     [this](QSerialPort::SerialPortError) {
-                         if (auto why = fatalError(*port_))
-                             failOnWorker(*why);
-                     });
+                     [this](QSerialPort::SerialPortError e) { errorOnWorker(e); });
     closed_ = false;
     return true;
 }
@@ -175,13 +170,107 @@ OpenFailure SerialPortDriver::failureAfterOpenError() const {
     return f;
 }
 
+void SerialPortDriver::receiveOnWorker() {
+    const QByteArray b = port_->readAll();
+    if (!closed_ && !b.isEmpty())
+        sink_(std::string(b.constData(), b.size()));
+}
+
+void SerialPortDriver::errorOnWorker(QSerialPort::SerialPortError error) {
+    if (closed_ || !mayBeLost(error))
+        return;
+    if (deviceLost()) {
+        failOnWorker("the device hung up or was unplugged");
+        return;
+    }
+    switch (error) {
+        case QSerialPort::ReadError:
+        case QSerialPort::ResourceError:
+            // The device is there: a read found nothing, its bytes taken by
+            // a purge between the port's wake-up and its read, or a call
+            // met EAGAIN (the port reports that as a resource error). The
+            // port keeps its write notifier on while output is pending, so a
+            // write is tried again when the device takes bytes.
+            QMetaObject::invokeMethod(
+                port_, [this] { resumeOnWorker(); }, Qt::QueuedConnection);
+            return;
+        case QSerialPort::WriteError:
+            // A write failed with something other than EAGAIN, EIO or EBADF
+            // on a device that looks present: trying again would fail the
+            // same way at every wake-up while the output stays unsent.
+            failOnWorker("a write failed (" + port_->errorString().toStdString() + ")");
+            return;
+        default:
+            failOnWorker("failed (" + port_->errorString().toStdString() + ")");
+            return;
+    }
+}
+
+// Asked of the system rather than of the error the port reported. A terminal
+// that hung up (the other end of a pseudo-terminal closed, an adapter
+// unplugged) polls POLLHUP or POLLERR, and refuses even an empty write with
+// EIO; an unplugged adapter's node goes, or names another device once a new
+// one takes its name.
+bool SerialPortDriver::deviceLost() const {
+    const int fd = static_cast<int>(port_->handle());
+    if (fd < 0)
+        return true;
+    pollfd p{fd, 0, 0};  // hang-ups and errors are reported unasked
+    if (::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        return true;
+    const char none = 0;
+    if (::write(fd, &none, 0) < 0 &&
+        (errno == EIO || errno == ENXIO || errno == ENODEV || errno == EBADF))
+        return true;
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd, &held) != 0)
+        return true;
+    if (::stat(opened_.c_str(), &named) != 0)
+        return errno == ENOENT || errno == ENODEV || errno == ENXIO;
+    return named.st_rdev != held.st_rdev;
+}
+
+void SerialPortDriver::resumeOnWorker() {
+    if (closed_ || !port_->isOpen())
+        return;
+    port_->clearError();
+    // A resource error on a read turned the port's read notifier off; setting
+    // the buffer size turns it on again, so later bytes still arrive.
+    port_->setReadBufferSize(port_->readBufferSize());
+    receiveOnWorker();
+}
+
 void SerialPortDriver::failOnWorker(const std::string& why) {
     if (closed_.exchange(true))
         return;
     std::fprintf(stderr, "isdnta: %s: %s; port closed\n", device_.c_str(), why.c_str());
+    HangUp told;
+    {
+        const std::lock_guard lock(hangUpLock_);
+        hangUpWhy_ = why;
+        hungUp_ = true;
+        told = std::exchange(onHangUp_, nullptr);
+    }
+    if (told)
+        told(why);
     // Not from inside the port's own error signal.
     QMetaObject::invokeMethod(
         port_, [this] { closeOnWorker(); }, Qt::QueuedConnection);
+}
+
+void SerialPortDriver::onHangUp(HangUp fn) {
+    std::string why;
+    {
+        const std::lock_guard lock(hangUpLock_);
+        if (!hungUp_) {
+            onHangUp_ = std::move(fn);
+            return;
+        }
+        why = hangUpWhy_;
+    }
+    if (fn)
+        fn(std::move(why));
 }
 
 void SerialPortDriver::closeOnWorker() {

@@ -18,15 +18,23 @@
 // Received bytes go from the worker straight to the sink. outQueue() adds
 // up what is queued to the worker, what the QSerialPort still holds and what
 // the kernel has not yet sent (TIOCOUTQ on the device, asked from the calling
-// thread). A device that hangs up or vanishes is reported once on stderr and
-// then treated as closed: later writes go nowhere and nothing more is
-// received. The destructor closes the device, discarding unsent output, and
-// stops the thread.
+// thread). An error the port reports is checked against the device itself
+// before it is believed: the port reports a read that found nothing (its
+// bytes taken by a purge after it woke) as it reports a hang-up. Only a
+// device that polls a hang-up, refuses an empty write with EIO, or whose
+// node is gone counts as lost; otherwise the error is cleared and reading
+// goes on. A write that fails on a present device with anything but EAGAIN
+// counts as a loss too. A loss is said once on stderr and told once to the
+// hang-up callback (from the worker thread, or at once to a callback given
+// afterwards); the port is then closed: later writes go nowhere and nothing
+// more is received. The destructor closes the device, discarding unsent
+// output, and stops the thread.
 //
 // Interface:
 //   SerialPortDriver::open(device, sink, why)   null when the device cannot
 //                                                be had; *why says why
 //   write(bytes) / purgeRx() / outQueue()       as PortConnection
+//   onHangUp(fn) / hungUp()                     as PortConnection
 #pragma once
 
 #include <atomic>
@@ -34,10 +42,12 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include <QSerialPort>
 
 #include "platform/Comm.h"
 
-class QSerialPort;
 class QThread;
 
 namespace isdnta::qt {
@@ -54,6 +64,8 @@ class SerialPortDriver : public PortConnection {
     void write(std::string_view bytes) override;
     void purgeRx() override;
     int outQueue() const override;
+    void onHangUp(HangUp fn) override;
+    bool hungUp() const override { return hungUp_; }
 
     // False once the device has vanished or failed.
     bool isAlive() const { return !closed_; }
@@ -63,16 +75,25 @@ class SerialPortDriver : public PortConnection {
     bool start();         // main thread: runs openOnWorker() and waits
     bool openOnWorker();  // worker thread
     OpenFailure failureAfterOpenError() const;
+    void receiveOnWorker();
+    void errorOnWorker(QSerialPort::SerialPortError error);
+    bool deviceLost() const;
+    void resumeOnWorker();
     void failOnWorker(const std::string& why);
     void closeOnWorker();  // the one way the port closes once open
     long long kernelQueue() const;
 
     std::string device_;
+    std::string opened_;  // the device node itself, links followed
     PortProvider::Sink sink_;
     OpenFailure failure_;  // why the open failed; written by the worker before open() returns
     std::unique_ptr<QThread> thread_;
     QSerialPort* port_ = nullptr;  // belongs to the worker thread
     std::atomic<bool> closed_{true};
+    std::atomic<bool> hungUp_{false};
+    std::mutex hangUpLock_;  // hungUp_ set, why and the callback taken, together
+    HangUp onHangUp_;
+    std::string hangUpWhy_;
     std::atomic<long long> posted_{0};  // queued to the worker, not yet in the port
     std::atomic<long long> held_{0};    // in the port's write buffer
     // The device's fd for TIOCOUTQ from the main thread. Cleared under the

@@ -1,5 +1,7 @@
 #include "qt/UserSettings.h"
 
+#include <sys/stat.h>
+
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
@@ -38,6 +40,23 @@ std::string shown(const QSettings& s, const QString& key) {
     return v.toString().toStdString();
 }
 
+// What the file is when it is no regular file (links followed); null when
+// it is one.
+const char* notRegular(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return nullptr;
+    if (S_ISDIR(st.st_mode))
+        return "a directory";
+    if (S_ISFIFO(st.st_mode))
+        return "a FIFO";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return "a device";
+    if (S_ISSOCK(st.st_mode))
+        return "a socket";
+    return "a special file";
+}
+
 }  // namespace
 
 std::string userSettingsPath(const EnvLookup& env) {
@@ -56,6 +75,12 @@ UserSettings readUserSettings(const std::string& path, const EnvLookup& env) {
     out.file = path;
     if (path.empty() || !QFileInfo::exists(QString::fromStdString(path)))
         return out;
+    // QSettings would wait for ever on a FIFO nobody writes, and read a
+    // device without end.
+    if (const char* kind = notRegular(path)) {
+        out.errors.push_back(path + ": " + kind + ", not a regular file; not used");
+        return out;
+    }
     QSettings s(QString::fromStdString(path), QSettings::IniFormat);
     if (s.status() != QSettings::NoError) {
         out.errors.push_back(path + ": cannot be read as a settings file; not used");

@@ -3,8 +3,11 @@
 // The program is the App (qt/App.h): the form on the Qt event loop, with
 // its ports, dialogs and trace from the environment and the settings file.
 // --help and --version are answered first, without a window. Arguments that
-// Qt does not take for itself are the program's parameters.
+// Qt does not take for itself are the program's parameters. SIGPIPE is
+// ignored: a reader that went makes writes fail, which the trace and the
+// session log report once.
 #include <QApplication>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,6 +17,9 @@
 #include "qt/WindowFont.h"
 
 int main(int argc, char** argv) {
+    // A closed pipe on stdout or stderr (`isdnta 2>&1 | head`) is a write
+    // error for the trace to report, not the end of the program.
+    std::signal(SIGPIPE, SIG_IGN);
     // Before the QApplication: these need no display.
     if (auto text = isdnta::qt::infoRequest(std::vector<std::string>(argv + 1, argv + argc))) {
         std::fputs(text->c_str(), stdout);

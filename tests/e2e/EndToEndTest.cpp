@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
@@ -489,6 +491,36 @@ TEST(ProgramInfo, HelpAndVersionNeedNoDisplay) {
             EXPECT_NE(all.find(c.alsoSays), std::string::npos) << all;
         }
     }
+}
+
+// `isdnta 2>&1 | head`: output to a pipe whose reader went is a write error
+// for the program to handle, not a SIGPIPE that kills it; --version, which
+// writes before anything else happens, says so by its exit code.
+TEST(ProgramInfo, APipeWhoseReaderWentIsAWriteErrorNotTheEnd) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGPIPE, SIG_DFL);  // as a shell starts it
+        ::dup2(fds[1], STDOUT_FILENO);
+        ::execl(ISDNTA_BIN, ISDNTA_BIN, "--version", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    int status = 0;
+    const auto end = std::chrono::steady_clock::now() + kExitTimeout;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            FAIL() << "--version did not end";
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_FALSE(WIFSIGNALED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "CapturedStderr.h"
 #include "ChildProcess.h"
@@ -296,14 +298,18 @@ class Pty {
         if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0)
             slave_ = ::ptsname(master_);
     }
-    ~Pty() {
-        if (master_ >= 0)
-            ::close(master_);
-    }
+    ~Pty() { hangUp(); }
     Pty(const Pty&) = delete;
     Pty& operator=(const Pty&) = delete;
 
     const std::string& slave() const { return slave_; }
+    int master() const { return master_; }
+    // The other end goes: the device hangs up.
+    void hangUp() {
+        if (master_ >= 0)
+            ::close(master_);
+        master_ = -1;
+    }
     // As the other end of a line sending.
     void write(const std::string& bytes) {
         ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -366,6 +372,132 @@ TEST(SerialPortDriverOpenTest, InputWaitingBeforeTheOpenIsDiscarded) {
     ASSERT_NE(port, nullptr);
     pty.write("fresh\r\n");
     EXPECT_EQ(rx.waitFor("fresh\r\n"), "fresh\r\n");
+}
+
+// The other end of the line answering every byte with itself, as an adapter
+// that echoes its input does, until it goes.
+class EchoingPeer {
+  public:
+    explicit EchoingPeer(int master) : master_(master), thread_([this] { run(); }) {}
+    ~EchoingPeer() {
+        stop_ = true;
+        thread_.join();
+    }
+    EchoingPeer(const EchoingPeer&) = delete;
+    EchoingPeer& operator=(const EchoingPeer&) = delete;
+
+  private:
+    void run() {
+        char buf[4096];
+        while (!stop_) {
+            pollfd p{master_, POLLIN, 0};
+            if (::poll(&p, 1, 10) != 1)
+                continue;
+            const ssize_t n = ::read(master_, buf, sizeof buf);
+            for (ssize_t at = 0; at < n && !stop_;) {
+                const ssize_t w = ::write(master_, buf + at, static_cast<std::size_t>(n - at));
+                if (w > 0)
+                    at += w;
+                else
+                    std::this_thread::sleep_for(100us);
+            }
+        }
+    }
+
+    int master_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Hang-ups told through the connection's callback, from any thread.
+struct HangUps {
+    PortConnection::HangUp callback() {
+        return [this](std::string why) {
+            std::lock_guard lock(m);
+            whys.push_back(std::move(why));
+        };
+    }
+    std::vector<std::string> told() {
+        std::lock_guard lock(m);
+        return whys;
+    }
+    std::mutex m;
+    std::vector<std::string> whys;
+};
+
+// The form purges after every firmware line while the adapter may be
+// answering it: a purge that drops bytes the driver was about to read leaves
+// it a read that finds nothing. The device is still there: no hang-up, and
+// what comes afterwards is received.
+TEST(SerialPortDriverHangUpTest, PurgesWhileThePeerAnswersAreNoHangUp) {
+    Pty pty;
+    ASSERT_FALSE(pty.slave().empty());
+    EchoingPeer peer(pty.master());
+    Received rx;
+    HangUps hangUps;
+    CapturedStderr err;
+    auto port = SerialPortDriver::open(pty.slave(), rx.sink());
+    ASSERT_NE(port, nullptr);
+    port->onHangUp(hangUps.callback());
+
+    // Purges at varying distances from the echo, so that some meet the
+    // driver between its wake-up and its read.
+    for (int i = 0; i < 3000 && port->isAlive(); ++i) {
+        port->write("S1130000" + std::to_string(i) + "\r\n");
+        std::this_thread::sleep_for(std::chrono::microseconds(i % 7 * 20));
+        port->purgeRx();
+    }
+    const auto end = std::chrono::steady_clock::now() + kWait;
+    while (port->outQueue() != 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(1ms);
+    port->purgeRx();
+    port->write("ATI3\r");
+    EXPECT_NE(rx.waitFor("ATI3\r").find("ATI3\r"), std::string::npos)
+        << "bytes after the purges are received";
+    EXPECT_FALSE(port->hungUp());
+    EXPECT_TRUE(port->isAlive());
+    EXPECT_EQ(hangUps.told(), std::vector<std::string>{});
+    EXPECT_EQ(err.text(), "");
+}
+
+// The other end closing is a hang-up: said once on stderr, told once to the
+// callback, whether it was given before the loss or after it, and seen by
+// hungUp(). Writes from then on go nowhere.
+TEST(SerialPortDriverHangUpTest, TheOtherEndClosingIsOneHangUp) {
+    for (const bool callbackFirst : {true, false}) {
+        SCOPED_TRACE(callbackFirst ? "callback given before the loss" : "given after it");
+        Pty pty;
+        ASSERT_FALSE(pty.slave().empty());
+        Received rx;
+        HangUps hangUps;
+        CapturedStderr err;
+        auto port = SerialPortDriver::open(pty.slave(), rx.sink());
+        ASSERT_NE(port, nullptr);
+        if (callbackFirst)
+            port->onHangUp(hangUps.callback());
+        EXPECT_FALSE(port->hungUp());
+
+        pty.hangUp();
+        const auto end = std::chrono::steady_clock::now() + kWait;
+        while (!port->hungUp() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(5ms);
+        ASSERT_TRUE(port->hungUp());
+        if (!callbackFirst)
+            port->onHangUp(hangUps.callback());
+        // Time for a second report, should one come.
+        std::this_thread::sleep_for(100ms);
+        const std::vector<std::string> once{"the device hung up or was unplugged"};
+        EXPECT_EQ(hangUps.told(), once);
+
+        port->write(std::string(100000, 'x'));
+        EXPECT_EQ(port->outQueue(), 0) << "a write after the loss is not even queued";
+        port->purgeRx();
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(hangUps.told(), once);
+        EXPECT_TRUE(port->hungUp());
+        EXPECT_EQ(err.text(), "isdnta: " + pty.slave() +
+                                  ": the device hung up or was unplugged; port closed\n");
+    }
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // The session log: its lines (bytes as plain text, local time), sessions
 // appended one after another, a file only its owner can read, a file that
-// cannot be had said once, and the log beside the trace on one port.
+// cannot be had said once (a FIFO nobody reads without waiting for one), a
+// FIFO's reader that goes, and the log beside the trace on one port.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,10 +17,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/SessionLog.h"
 #include "platform/Trace.h"
 #include "platform/VirtualLoop.h"
+#include "ports/Fifo.h"
 #include "ports/ScratchDir.h"
 #include "support/AnsweringPorts.h"
 #include "support/FileText.h"
@@ -200,7 +206,7 @@ TEST_F(SessionLogFile, NoPathNoFileAndNothingSaid) {
 
 struct UnwritableCase {
     const char* name;
-    std::string path;  // "@" stands for the scratch folder
+    std::string path;  // "@" stands for the scratch folder, "@fifo" for a FIFO in it
     std::string reason;
 };
 
@@ -208,11 +214,17 @@ class UnwritableLog : public SessionLogFile, public testing::WithParamInterface<
 
 TEST_P(UnwritableLog, IsSaidOnceAndTheLogStops) {
     std::string file = GetParam().path;
-    if (file == "@")
+    if (file == "@") {
         file = dir_;
-    else if (::access(file.c_str(), W_OK) != 0)
+    } else if (file == "@fifo") {
+        file = dir_ + "/fifo";
+        ASSERT_TRUE(test::makeFifo(file));
+    } else if (::access(file.c_str(), W_OK) != 0) {
         GTEST_SKIP() << "no " << file;
-    auto log = open(file);
+    }
+    // A FIFO nobody reads must not hold up the start.
+    std::unique_ptr<SessionLog> log;
+    ASSERT_TRUE(test::returnsPromptly(file, [&] { log = open(file); }));
     for (int i = 0; i < 3; ++i) {
         log->port(PortEvent::Open, 1, {});
         log->port(PortEvent::Tx, 1, "ATI3\r");
@@ -223,11 +235,64 @@ TEST_P(UnwritableLog, IsSaidOnceAndTheLogStops) {
                           "); session log stopped\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UnwritableLog,
-                         testing::Values(UnwritableCase{"Directory", "@", "Is a directory"},
-                                         UnwritableCase{"FullDisk", "/dev/full",
-                                                        "No space left on device"}),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnwritableLog,
+    testing::Values(UnwritableCase{"Directory", "@", "Is a directory"},
+                    UnwritableCase{"FullDisk", "/dev/full", "No space left on device"},
+                    UnwritableCase{"FifoWithoutReader", "@fifo", "No such device or address"}),
+    caseName);
+
+// A FIFO read by another program: every line gets there, also when the
+// reader falls behind by more than the pipe holds; when the reader goes,
+// that is said once and the log stops, the program going on.
+TEST_F(SessionLogFile, AFifoGetsEveryLineUntilItsReaderGoes) {
+    test::IgnoredSigpipe ignored;
+    const std::string fifo = dir_ + "/fifo";
+    ASSERT_TRUE(test::makeFifo(fifo));
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    devices = {{1, "/dev/ttyUSB0"}};
+    auto log = open(fifo);
+    ASSERT_TRUE(log->writing());
+
+    // A reader that starts late, so the log has to wait for room.
+    std::string got;
+    std::atomic<bool> written{false};
+    std::thread slow([&] {
+        std::this_thread::sleep_for(milliseconds(100));
+        char buf[4096];
+        for (;;) {
+            pollfd p{reader, POLLIN, 0};
+            if (::poll(&p, 1, 20) != 1) {
+                if (written)
+                    break;  // all there was is read
+                continue;
+            }
+            const ssize_t n = ::read(reader, buf, sizeof buf);
+            if (n > 0)
+                got.append(buf, static_cast<std::size_t>(n));
+        }
+    });
+    const std::string block(1000, 'x');
+    for (int i = 0; i < 200; ++i)
+        log->port(PortEvent::Tx, 1, block);
+    written = true;
+    slow.join();
+    EXPECT_TRUE(log->writing());
+    const std::string line = "COM1 /dev/ttyUSB0 > " + block + "\n";
+    std::size_t lines = 0;
+    for (std::size_t at = got.find(line); at != std::string::npos; at = got.find(line, at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 200u);
+    EXPECT_EQ(said(), "");
+
+    ::close(reader);
+    for (int i = 0; i < 3; ++i)
+        log->port(PortEvent::Tx, 1, "ATI3\r");
+    EXPECT_FALSE(log->writing());
+    EXPECT_EQ(said(),
+              "isdnta: session log " + fifo + " not written (Broken pipe); session log stopped\n");
+}
 
 // The trace and the session log both hear the port.
 TEST_F(SessionLogFile, TheTraceAndTheLogBothHearThePort) {

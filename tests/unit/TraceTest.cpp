@@ -1,12 +1,15 @@
 // The trace's file: written line by line, and a file that takes no more
-// (a full disk) said once on the error stream, the program going on.
+// (a full disk, a pipe whose reader went) said once on the error stream, the
+// program going on.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
 #include "platform/Trace.h"
 #include "platform/VirtualLoop.h"
+#include "ports/Fifo.h"
 #include "support/FileText.h"
 
 namespace isdnta {
@@ -56,6 +59,26 @@ TEST_F(TraceFile, AFullDiskIsSaidOnceAndTheTraceStops) {
     EXPECT_FALSE(trace.writing());
     EXPECT_EQ(fileText(errors),
               "isdnta: trace /dev/full not written (No space left on device); tracing stopped\n");
+}
+
+// `ISDNTA_TRACE=- isdnta 2>&1 | head`: the reader goes, the trace stops
+// with one message and the program goes on.
+TEST_F(TraceFile, AReaderThatWentIsSaidOnceAndTheTraceStops) {
+    test::IgnoredSigpipe ignored;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    out = ::fdopen(fds[1], "w");
+    ASSERT_TRUE(out && errors);
+    Trace trace(loop, out, "stderr", errors);
+    writeEachKind(trace);
+    writeEachKind(trace);
+    EXPECT_FALSE(trace.writing());
+    EXPECT_EQ(fileText(errors),
+              "isdnta: trace stderr not written (Broken pipe); tracing stopped\n");
+    // While SIGPIPE is ignored: the unwritten line is tried again here.
+    std::fclose(out);
+    out = nullptr;
 }
 
 }  // namespace
