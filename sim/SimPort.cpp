@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace isdnta::sim {
 
@@ -164,10 +165,10 @@ class SimConnection : public PortConnection {
         });
     }
 
-    // The adapter takes bytes that arrived at `at`; its reply follows the
-    // reply delay from there.
+    // The adapter takes bytes that arrived at `at`; each piece of its answer
+    // follows its delay from there.
     void deliver(const std::string& bytes, Millis at) {
-        const std::string reply = adapter_.receive(bytes);
+        const std::vector<Adapter::Said> said = adapter_.hear(bytes);
         if (adapter_.vanished()) {
             // Whatever it had not sent yet is lost with it.
             std::erase_if(replies_, [&](const auto& r) {
@@ -178,13 +179,18 @@ class SimConnection : public PortConnection {
             });
             flights_.clear();
         }
-        if (reply.empty() || closing_)
+        if (closing_)
             return;
+        for (const auto& piece : said)
+            schedule(piece.bytes, at + piece.after);
+    }
+
+    void schedule(const std::string& reply, Millis from) {
         const auto& o = adapter_.options();
         const std::size_t chunk = o.chunk == 0 ? reply.size() : o.chunk;
         const Millis now = loop_.now();
         // Replies follow the previous ones, never overtake them.
-        Millis due = std::max(at + o.replyDelay, lastDue_);
+        Millis due = std::max(from, lastDue_);
         for (std::size_t i = 0; i < reply.size(); i += chunk) {
             const std::uint64_t key = nextReply_++;
             const auto id = loop_.arm(due - now, [this, key, part = reply.substr(i, chunk)] {

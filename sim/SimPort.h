@@ -2,10 +2,11 @@
 //
 // How it works: SimPorts maps port numbers to emulated devices. Bytes written
 // to an open SimPort cross the line to the Adapter; its reply is delivered
-// through the sink after the adapter's reply delay, counted from the arrival
-// of the bytes, split into deliveries of its chunk size, each armed as an
-// alarm on the event loop. In virtual time the whole exchange is therefore
-// exact; in the Qt loop it runs in real time.
+// through the sink after the adapter's reply delay (its programming time for
+// the answer to a termination record), counted from the arrival of the
+// bytes, split into deliveries of its chunk size, each armed as an alarm on
+// the event loop. In virtual time the whole exchange is therefore exact; in
+// the Qt loop it runs in real time.
 //
 // The line (the adapter's baud, hold and vanish knobs): a write of k bytes at
 // time t goes on the wire when the wire is free, at the earliest at t, and

@@ -103,8 +103,8 @@ void PrintTo(const HoldCase& c, std::ostream* os) {
 class HoldOff : public SimLine, public testing::WithParamInterface<HoldCase> {};
 
 // The writer blocks the loop for the whole file and a little longer, as the
-// upgrade does: the queue still empties on time, and the answer keeps its
-// delay from the arrival of the termination record.
+// upgrade does: the queue still empties on time, and the answer comes the
+// programming time after the arrival of the termination record.
 TEST_P(HoldOff, StallsTheLineAfterEveryNFirmwareLines) {
     const HoldCase& c = GetParam();
     open(c.knobs);
@@ -129,12 +129,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Lines 1-2 (62 bytes) at once, 3-4 (86) after 50 ms, 5 (11) after 100.
         HoldCase{
-            "dollar,hold=2/50", {{0, 97}, {49, 97}, {50, 11}, {99, 11}, {100, 0}, {110, 0}}, 120},
+            "dollar,hold=2/50", {{0, 97}, {49, 97}, {50, 11}, {99, 11}, {100, 0}, {110, 0}}, 4100},
         // The same at 115200 baud: 62 bytes, 50 ms, 86 bytes, 50 ms, 11 bytes.
         HoldCase{"dollar,hold=2/50,baud=115200",
                  {{0, 159}, {5, 102}, {6, 97}, {55, 97}, {56, 90}, {113, 10}, {114, 0}, {125, 0}},
-                 134},
-        HoldCase{"dollar,hold=0/50", {{0, 0}}, 20}, HoldCase{"dollar,hold=2/0", {{0, 0}}, 20}));
+                 4114},
+        HoldCase{"dollar,hold=0/50", {{0, 0}}, 4000},
+        HoldCase{"dollar,hold=2/0,program=20", {{0, 0}}, 20}));
 
 // Gone after the third line: the rest of the write and all later writes are
 // dropped, nothing more is answered, and the port does not open again.
