@@ -1,9 +1,10 @@
 // Adapter: the emulated ISDN terminal adapter's AT-command interpreter.
 //
 // How it works: receive() takes the bytes the host sent and returns what the
-// adapter answers, at once; the transports (SimPort in-process, isdnta-sim on
-// a pseudo-terminal) add the reply delay, the line rate and the hold-offs, and
-// split replies into deliveries. Commands end with CR. With echo on (the
+// adapter answers, at once (hear(): the same in pieces, each with its delay);
+// the transports (SimPort in-process, isdnta-sim on a pseudo-terminal) add
+// those delays, the line rate and the hold-offs, and split replies into
+// deliveries. Commands end with CR. With echo on (the
 // power-up state) every byte of a command is echoed as it arrives. Replies are
 // framed CR LF ... CR LF.
 //
@@ -11,11 +12,11 @@
 //   ATUPG     "Upgrade driver V1.3 starts: erase flash for new firmware (Y/N)?"
 //   Y         "Erasing flash ... done. Send firmware now"; the firmware phase
 //             begins (N instead: "OK", no upgrade)
-//   records   one S-record per CR-terminated line, not echoed; lone CRs are
-//             ignored, line feeds dropped; a line longer than 199 characters
-//             (the adapter's line buffer) is bad. A bad record is counted and
-//             answered
-//             "Bad record <line>: <why>". After the termination record
+//   records   one S-record per CR-terminated line, not echoed (unless
+//             echofw); lone CRs are ignored, line feeds dropped; a line longer
+//             than 199 characters (the adapter's line buffer) is bad. A bad
+//             record is counted and answered "Bad record <line>: <why>".
+//             After the termination record
 //             (S7/S8/S9, also a damaged one) the adapter programs its flash
 //             and, the programming time after the record's arrival, says
 //             "Programming done. Keep settings <Y/N>?" when every record was
