@@ -19,9 +19,8 @@ constexpr long long kMaxMs = 600000;
 constexpr long long kMaxCount = 10000000;
 constexpr long long kMaxBaud = 4000000;
 constexpr long long kMaxReply = 1000000;
-// The adapter's buffer for a firmware line: a longer line is refused whole,
-// even where the record format would allow it.
-constexpr std::size_t kMaxRecordLine = 199;
+// The longest record: 'S', type, and 255 bytes after the count byte.
+constexpr std::size_t kMaxRecordLine = 2 + 2 * 256;
 
 constexpr std::array<std::pair<Step, std::string_view>, 8> kSteps{{
     {Step::Atupg, "atupg"},

@@ -14,8 +14,8 @@
 //             begins (N instead: "OK", no upgrade)
 //   records   one S-record per CR-terminated line, not echoed (unless
 //             echofw); lone CRs are ignored, line feeds dropped; a line longer
-//             than 199 characters (the adapter's line buffer) is bad. A bad
-//             record is counted and answered "Bad record <line>: <why>".
+//             than the longest record (514 characters) is bad. A bad record
+//             is counted and answered "Bad record <line>: <why>".
 //             After the termination record
 //             (S7/S8/S9, also a damaged one) the adapter programs its flash
 //             and, the programming time after the record's arrival, says

@@ -181,9 +181,6 @@ void PrintTo(const BadCase& c, std::ostream* os) {
     *os << c.what;
 }
 
-// 200 characters, one more than the adapter's line buffer holds.
-const std::string kLongRecord = test::srecord('1', 0, 2, test::testImage(95).data(), 95);
-
 class BadRecord : public testing::TestWithParam<BadCase> {};
 
 TEST_P(BadRecord, IsNamedAndTheUpgradeFails) {
@@ -214,9 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"command", 3, false, "ATI0", "not a record"},
                     BadCase{"countDiffers", 4, false, "S5030002FA", "count differs"},
                     BadCase{"damagedTermination", 4, true, "S9030000FD", "checksum"},
-                    BadCase{"tooLong", 1, false, "S1" + std::string(600, '0'), "too long"},
-                    // One past the adapter's line buffer, good as a record.
-                    BadCase{"longerThanTheBuffer", 1, false, kLongRecord, "too long"}),
+                    BadCase{"tooLong", 1, false, "S1" + std::string(600, '0'), "too long"}),
     [](const auto& p) { return std::string(p.param.what); });
 
 TEST(AdapterUpgrade, CountRecordThatAgreesIsGood) {

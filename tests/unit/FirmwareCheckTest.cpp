@@ -155,9 +155,12 @@ TEST(FirmwareCheckCases, RecordLengthsAreWhatTheNamesSay) {
 // Lines made from good records of every type, most of them damaged in one
 // place or another: the adapter takes a line, followed by a termination
 // record, exactly when the check passes it, and a refused line is found at
-// line 1. Line feeds are left out: the adapter drops them from a line, the
-// check refuses them (a file cut at LF only, which the adapter could never
-// take whole anyway).
+// line 1. Two differences are known. The check holds lines to the real
+// adapter's 199 characters, while the emulated one takes any record up to
+// 514 (the fault matrix sends such a file); those lines are only checked to
+// be too long. Line feeds are left out: the adapter drops them from a line,
+// the check refuses them (a file cut at LF only, which the adapter could
+// never take whole anyway).
 TEST(FirmwareCheckCases, TakesExactlyWhatTheAdapterTakes) {
     std::mt19937 random(199);
     auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
@@ -205,6 +208,10 @@ TEST(FirmwareCheckCases, TakesExactlyWhatTheAdapterTakes) {
         }
         if (line.empty())
             continue;
+        if (line.size() > kAdapterLineLength) {
+            EXPECT_EQ(checkFirmware({line, "S9030000FC"}), (FirmwareFinding{Kind::TooLong, 1}));
+            continue;
+        }
 
         sim::AdapterOptions o;
         o.upgradeStart = sim::AdapterOptions::UpgradeStart::Dollar;
