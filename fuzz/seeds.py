@@ -119,6 +119,32 @@ def firmware_lines():
     }
 
 
+def srec(kind, address, address_bytes, data=b""):
+    body = bytes([address_bytes + len(data) + 1]) + address.to_bytes(address_bytes, "big") + data
+    return "S%s%s%02X" % (kind, body.hex().upper(), ~sum(body) & 0xFF)
+
+
+def firmware_check():
+    data = bytes(range(0, 256, 7))
+    s28 = [srec("0", 0, 2, b"fw")] + [srec("2", 0x123400 + i, 3, data[i:i + 16])
+                                      for i in range(0, len(data), 16)] + [srec("8", 0, 3)]
+    s37 = [srec("3", 0x12345600 + i, 4, data[i:i + 16]) for i in range(0, len(data), 16)]
+    s37.append(srec("7", 0, 4))
+    return {
+        "s19": "\r\n".join(SRECORDS) + "\r\n",
+        "s28": "\r\n".join(s28) + "\r\n",
+        "s37-cr": "\r".join(s37),
+        "lowercase": "\r\n".join("S" + r[1:].lower() for r in SRECORDS),
+        "lf-only": "\n".join(s28) + "\n",
+        "cut-short": "\r\n".join(s28[:-1]) + "\r\n",
+        "after-end": "\r\n".join(SRECORDS + SRECORDS[1:2]) + "\r\n",
+        "bad-checksum": "\r\n".join(SRECORDS[:1] + ["S1077AF00A0A0D006E"] + SRECORDS[3:]),
+        "intel-hex": ":10000000214601360121470136007EFE09D2190140\r\n:00000001FF\r\n",
+        "empty-lines": "\r\n\r\n" + "\r\n\r\n".join(SRECORDS),
+        "empty": "",
+    }
+
+
 def command_line():
     params = [["AUTOOFF"], ["debug"], ["FILE=/tmp/fw.abs"], ["IFILE=init.txt"], ["TYPE=3"],
               ["TYPE=x"], ["TYPE=99999999999"], ["CHINESE"], ["COM3"], ["com08"],
@@ -171,7 +197,8 @@ def sim_options():
 def main():
     for target, make in (("receive", receive), ("reply_line", reply_line),
                          ("settings_replies", settings_replies), ("get_command", get_command),
-                         ("firmware_lines", firmware_lines), ("command_line", command_line),
+                         ("firmware_lines", firmware_lines), ("firmware_check", firmware_check),
+                         ("command_line", command_line),
                          ("map_ports", map_ports), ("sim_adapter", sim_adapter),
                          ("sim_options", sim_options)):
         folder = os.path.join(HERE, "corpus", target)

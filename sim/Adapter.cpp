@@ -269,6 +269,25 @@ bool parseAdapterOptions(std::string_view knobs, AdapterOptions& out, std::strin
             if (!number(0, kMaxReply))
                 return outOfRange(0, kMaxReply);
             out.bigReply = static_cast<std::size_t>(n);
+        } else if (key == "program") {
+            if (!number(0, kMaxMs))
+                return outOfRange(0, kMaxMs);
+            out.programMs = n;
+        } else if (key == "ack") {
+            // Framed as one line, so nothing that would end or garble it.
+            const bool printable = std::all_of(
+                val.begin(), val.end(), [](unsigned char c) { return c >= 0x20 && c != 0x7F; });
+            if (val.empty() || !printable)
+                return badValue(key, "some printable text, e.g. OK");
+            out.ack = std::string(val);
+        } else if (word == "echofw") {
+            out.echoFirmware = true;
+        } else if (key == "errorat") {
+            if (!number(1, kMaxCount))
+                return outOfRange(1, kMaxCount);
+            out.errorAt = static_cast<long>(n);
+        } else if (word == "retry") {
+            out.retry = true;
         } else if (word == "perror") {
             out.switchWrite = AdapterOptions::SwitchWrite::Error;
         } else if (word == "psilent") {
@@ -316,32 +335,51 @@ std::vector<std::uint8_t> Adapter::flatImage() const {
 }
 
 std::string Adapter::receive(std::string_view bytes) {
+    std::string out;
+    for (const Said& piece : hear(bytes))
+        out += piece.bytes;
+    return out;
+}
+
+std::vector<Adapter::Said> Adapter::hear(std::string_view bytes) {
     if (opts_.mode == AdapterOptions::Mode::Silent || s_.vanished)
         return {};
-    std::string out;
+    std::vector<Said> out;
+    // Pieces of the same delay run together.
+    auto say = [&](std::string_view text, Millis after) {
+        if (text.empty() || s_.muted)
+            return;
+        if (out.empty() || out.back().after != after)
+            out.push_back({std::string{}, after});
+        out.back().bytes += text;
+    };
     for (char c : bytes) {
         const bool firmware = s_.phase == Phase::Firmware;
-        if (s_.echo && !firmware && !s_.muted)
-            out += c;
+        if (!firmware && s_.echo)
+            say(std::string_view(&c, 1), opts_.replyDelay);
+        else if (firmware && opts_.echoFirmware && c != '\n')
+            say(c == '\r' ? "\r\n" : std::string_view(&c, 1), opts_.replyDelay);
         if (c == '\r') {
-            const std::size_t before = out.size();
-            std::string reply;
+            const std::size_t pieces = out.size();
+            const std::size_t lastBytes = out.empty() ? 0 : out.back().bytes.size();
+            std::string programmed;
             if (firmware) {
-                reply = firmwareLine(s_.line);
+                say(firmwareLine(s_.line, programmed), opts_.replyDelay);
             } else {
                 if (keepRecords_)
                     commands_.push_back(s_.line);
-                reply = execute(s_.line);
+                say(execute(s_.line), opts_.replyDelay);
             }
-            if (!s_.muted)
-                out += reply;
+            say(programmed, opts_.programMs);
             const bool gone = vanishDue(firmware, s_.line);
             s_.line.clear();
             s_.lineTooLong = false;
             if (gone) {
                 // Gone before it could answer this line.
                 s_.vanished = true;
-                out.resize(before);
+                out.resize(pieces);
+                if (!out.empty())
+                    out.back().bytes.resize(lastBytes);
                 break;
             }
         } else if (c == '\b' && !firmware) {
@@ -487,7 +525,7 @@ std::string Adapter::upgradeCommand() {
     return framed("Upgrade driver V1.3 starts: erase flash for new firmware (Y/N)?");
 }
 
-std::string Adapter::firmwareLine(const std::string& line) {
+std::string Adapter::firmwareLine(const std::string& line, std::string& programmed) {
     if (line.empty() && !s_.lineTooLong)
         return {};
     ++s_.firmwareLines;
@@ -504,22 +542,29 @@ std::string Adapter::firmwareLine(const std::string& line) {
                 for (std::size_t i = 0; i < rec.data.size(); ++i)
                     image_[rec.address + static_cast<std::uint32_t>(i)] = rec.data[i];
         }
+        if (s_.firmwareLines == opts_.errorAt)
+            reply = framed("ERROR");
+        else if (!opts_.ack.empty())
+            reply = framed(opts_.ack);
     } else {
         ++s_.bad;
         const char* why = s_.lineTooLong ? "too long"
                           : countDiffers ? "count differs"
                                          : describe(rec.error);
-        reply = framed("Bad record " + std::to_string(s_.firmwareLines) + ": " + why);
+        reply = framed("Bad record " + std::to_string(s_.firmwareLines) + ": " + why +
+                       (opts_.retry ? ". Retry <Y/N>?" : ""));
     }
     if (!looksLikeTermination(line))
         return reply;
     s_.upgraded = s_.bad == 0;
     if (s_.upgraded) {
         s_.phase = Phase::Confirm;
-        return reply + framed("Programming done. Keep settings <Y/N>?");
+        programmed = framed("Programming done. Keep settings <Y/N>?");
+    } else {
+        s_.phase = Phase::Command;
+        programmed = framed("Upgrade failed: " + std::to_string(s_.bad) + " bad records");
     }
-    s_.phase = Phase::Command;
-    return reply + framed("Upgrade failed: " + std::to_string(s_.bad) + " bad records");
+    return reply;
 }
 
 }  // namespace isdnta::sim

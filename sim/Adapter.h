@@ -1,9 +1,10 @@
 // Adapter: the emulated ISDN terminal adapter's AT-command interpreter.
 //
 // How it works: receive() takes the bytes the host sent and returns what the
-// adapter answers, at once; the transports (SimPort in-process, isdnta-sim on
-// a pseudo-terminal) add the reply delay, the line rate and the hold-offs, and
-// split replies into deliveries. Commands end with CR. With echo on (the
+// adapter answers, at once (hear(): the same in pieces, each with its delay);
+// the transports (SimPort in-process, isdnta-sim on a pseudo-terminal) add
+// those delays, the line rate and the hold-offs, and split replies into
+// deliveries. Commands end with CR. With echo on (the
 // power-up state) every byte of a command is echoed as it arrives. Replies are
 // framed CR LF ... CR LF.
 //
@@ -11,13 +12,17 @@
 //   ATUPG     "Upgrade driver V1.3 starts: erase flash for new firmware (Y/N)?"
 //   Y         "Erasing flash ... done. Send firmware now"; the firmware phase
 //             begins (N instead: "OK", no upgrade)
-//   records   one S-record per CR-terminated line, not echoed; lone CRs are
-//             ignored. A bad record is counted and answered
-//             "Bad record <line>: <why>". After the termination record
-//             (S7/S8/S9, also a damaged one):
+//   records   one S-record per CR-terminated line, not echoed (unless
+//             echofw); lone CRs are ignored, line feeds dropped; a line longer
+//             than the longest record (514 characters) is bad. A bad record
+//             is counted and answered "Bad record <line>: <why>".
+//             After the termination record
+//             (S7/S8/S9, also a damaged one) the adapter programs its flash
+//             and, the programming time after the record's arrival, says
 //             "Programming done. Keep settings <Y/N>?" when every record was
 //             good (a count record that disagrees is bad), else
-//             "Upgrade failed: <n> bad records" and back to commands.
+//             "Upgrade failed: <n> bad records" and back to commands. Its
+//             state moves on at once; only the answer waits.
 //   Y or N    "OK"
 // After a good upgrade ATI/ATI0/ATI3 answer the new version line. ATUPG
 // starts afresh: image, counters and upgraded() are reset.
@@ -57,6 +62,18 @@
 //   bigreply=N      the identification reply (ATI, ATI0, ATI3) is N bytes
 //                   (0..1000000; 0: as it is): lines of digits come before
 //                   its identification line
+//   program=MS      the programming time, from the termination record's
+//                   arrival to the answer, in place of the reply delay
+//                   (0..600000, default 4000)
+//   ack=TEXT        each good firmware record is answered with TEXT, framed
+//                   (printable, no comma), e.g. "." or "OK"
+//   echofw          each firmware line is echoed as it arrives, its CR as
+//                   CR LF (line feeds are not echoed)
+//   errorat=N       firmware line N (1..10000000) is answered "ERROR" in
+//                   place of the acknowledgement; a good record there is
+//                   still taken, a bad one is answered as any bad one
+//   retry           a bad record is answered "Bad record <line>: <why>.
+//                   Retry <Y/N>?"; the transfer goes on as without it
 // The line rate, hold-offs and vanishing take effect in the transports; the
 // adapter itself only counts firmware lines and marks itself vanished.
 //
@@ -140,6 +157,11 @@ struct AdapterOptions {
     int noise = -1;          // the byte that starts every reply line; -1: none
     bool lineEnds = true;
     std::size_t bigReply = 0;  // bytes of the identification reply; 0: as it is
+    Millis programMs = 4000;   // termination record's arrival to its answer
+    std::string ack{};         // said to each good firmware record; empty: nothing
+    bool echoFirmware = false;
+    long errorAt = 0;  // the firmware line answered "ERROR"; 0: none
+    bool retry = false;
     std::string model = "KL3208 ISDN TA";
     std::set<std::string> noReply{};   // queries, upper case
     std::set<std::string> noEquals{};  // queries, upper case
@@ -161,6 +183,16 @@ class Adapter {
   public:
     explicit Adapter(AdapterOptions opts = {});
 
+    // What the adapter says to bytes that arrived together, in order, each
+    // piece with its delay from their arrival: the reply delay, or the
+    // programming time for the answer to the termination record.
+    struct Said {
+        std::string bytes;
+        Millis after;
+        bool operator==(const Said&) const = default;
+    };
+    std::vector<Said> hear(std::string_view bytes);
+    // hear()'s pieces joined, for a caller that keeps no time.
     std::string receive(std::string_view bytes);
 
     const AdapterOptions& options() const { return opts_; }
@@ -200,7 +232,9 @@ class Adapter {
 
     std::string execute(const std::string& line);
     std::string upgradeCommand();
-    std::string firmwareLine(const std::string& line);
+    // The answer due at once; `programmed` gets the one due after the
+    // programming time.
+    std::string firmwareLine(const std::string& line, std::string& programmed);
     // nullopt: not a settings command.
     std::optional<std::string> settingsCommand(const std::string& body);
     void reach(AdapterOptions::Step step);

@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace isdnta::sim {
 
@@ -21,6 +22,8 @@ struct LineClock {
     std::int64_t byteUnits;
 };
 
+constexpr const char* kVanished = "the device vanished";
+
 class SimConnection : public PortConnection {
   public:
     SimConnection(EventLoop& loop, Adapter& adapter, PortProvider::Sink sink, bool& inUse)
@@ -32,7 +35,9 @@ class SimConnection : public PortConnection {
         const auto& o = adapter.options();
         holds_ = o.holdEvery > 0 && o.holdMs > 0;
         paced_ = o.baud > 0 || holds_ || o.vanishAfter >= 0;
-        if (holds_ || o.vanishAfter >= 0)
+        // The transfer blocks the loop: a vanishing device must be known
+        // when the bytes are written, not when the loop next runs.
+        if (paced_ && (holds_ || o.vanishAfter >= 0 || !o.vanishOn.empty()))
             forecast_.emplace(adapter.forecast());
         inUse_ = true;
     }
@@ -42,6 +47,7 @@ class SimConnection : public PortConnection {
         closing_ = true;
         catchUp(loop_.now());
         loop_.cancel(pump_);
+        loop_.cancel(hangUpAlarm_);
         for (const auto& [key, r] : replies_)
             loop_.cancel(r.id);
         inUse_ = false;
@@ -59,8 +65,36 @@ class SimConnection : public PortConnection {
         catchUp(loop_.now());
         armPump();
     }
-    // Bytes on their way from the adapter have not reached the driver yet.
-    void purgeRx() override {}
+    // A driver drops what it holds: every reply due by now. The adapter must
+    // first have heard all that has crossed, since a blocked loop has not
+    // handed it over yet; what it says later is not held yet and stays.
+    void purgeRx() override {
+        if (paced_) {
+            catchUp(loop_.now());
+            armPump();
+        }
+        const Millis now = loop_.now();
+        std::erase_if(replies_, [&](const auto& r) {
+            if (r.second.due > now)
+                return false;
+            loop_.cancel(r.second.id);
+            return true;
+        });
+    }
+    bool hungUp() const override { return goneAt_ && loop_.now() >= *goneAt_; }
+    void onHangUp(HangUp fn) override {
+        onHangUp_ = std::move(fn);
+        if (goneAt_ && loop_.now() >= *goneAt_) {
+            // Lost already: this listener hears it now.
+            loop_.cancel(hangUpAlarm_);
+            hangUpAlarm_ = 0;
+            hangUpTold_ = true;
+            auto f = onHangUp_;
+            f(kVanished);
+            return;
+        }
+        armHangUp();
+    }
     int outQueue() const override {
         const std::int64_t now = clock_.units(loop_.now());
         std::int64_t left = 0;
@@ -118,10 +152,12 @@ class SimConnection : public PortConnection {
                 continue;
             const long before = forecast_->firmwareLines();
             forecast_->receive(piece);
-            if (forecast_->vanished())
+            if (forecast_->vanished()) {
                 gone_ = true;
-            else if (holds_ && forecast_->firmwareLines() != before &&
-                     forecast_->firmwareLines() % o.holdEvery == 0)
+                // With the piece's last byte; the hold-off below never comes.
+                vanishes(clock_.ms(wireFree_));
+            } else if (holds_ && forecast_->firmwareLines() != before &&
+                       forecast_->firmwareLines() % o.holdEvery == 0)
                 wireFree_ += clock_.units(o.holdMs);
         }
     }
@@ -164,11 +200,30 @@ class SimConnection : public PortConnection {
         });
     }
 
-    // The adapter takes bytes that arrived at `at`; its reply follows the
-    // reply delay from there.
+    // The device is gone from `at` on: a hang-up, told once at that time.
+    void vanishes(Millis at) {
+        if (goneAt_)
+            return;
+        goneAt_ = at;
+        armHangUp();
+    }
+    void armHangUp() {
+        if (!goneAt_ || !onHangUp_ || hangUpAlarm_ || hangUpTold_)
+            return;
+        hangUpAlarm_ = loop_.arm(std::max<Millis>(0, *goneAt_ - loop_.now()), [this] {
+            hangUpAlarm_ = 0;
+            hangUpTold_ = true;
+            auto fn = onHangUp_;
+            fn(kVanished);
+        });
+    }
+
+    // The adapter takes bytes that arrived at `at`; each piece of its answer
+    // follows its delay from there.
     void deliver(const std::string& bytes, Millis at) {
-        const std::string reply = adapter_.receive(bytes);
+        const std::vector<Adapter::Said> said = adapter_.hear(bytes);
         if (adapter_.vanished()) {
+            vanishes(at);
             // Whatever it had not sent yet is lost with it.
             std::erase_if(replies_, [&](const auto& r) {
                 if (r.second.due <= at)
@@ -178,13 +233,18 @@ class SimConnection : public PortConnection {
             });
             flights_.clear();
         }
-        if (reply.empty() || closing_)
+        if (closing_)
             return;
+        for (const auto& piece : said)
+            schedule(piece.bytes, at + piece.after);
+    }
+
+    void schedule(const std::string& reply, Millis from) {
         const auto& o = adapter_.options();
         const std::size_t chunk = o.chunk == 0 ? reply.size() : o.chunk;
         const Millis now = loop_.now();
         // Replies follow the previous ones, never overtake them.
-        Millis due = std::max(at + o.replyDelay, lastDue_);
+        Millis due = std::max(from, lastDue_);
         for (std::size_t i = 0; i < reply.size(); i += chunk) {
             const std::uint64_t key = nextReply_++;
             const auto id = loop_.arm(due - now, [this, key, part = reply.substr(i, chunk)] {
@@ -208,7 +268,11 @@ class SimConnection : public PortConnection {
     std::optional<Adapter> forecast_;
     std::deque<Flight> flights_;
     std::int64_t wireFree_ = 0;
-    bool gone_ = false;  // the device takes none of the bytes still to come
+    bool gone_ = false;             // the device takes none of the bytes still to come
+    std::optional<Millis> goneAt_;  // when the device vanishes, once known
+    HangUp onHangUp_;
+    EventLoop::AlarmId hangUpAlarm_ = 0;
+    bool hangUpTold_ = false;
     EventLoop::AlarmId pump_ = 0;
     std::map<std::uint64_t, Reply> replies_;  // armed, not yet delivered
     std::uint64_t nextReply_ = 0;

@@ -2,10 +2,15 @@
 //
 // How it works: SimPorts maps port numbers to emulated devices. Bytes written
 // to an open SimPort cross the line to the Adapter; its reply is delivered
-// through the sink after the adapter's reply delay, counted from the arrival
-// of the bytes, split into deliveries of its chunk size, each armed as an
-// alarm on the event loop. In virtual time the whole exchange is therefore
-// exact; in the Qt loop it runs in real time.
+// through the sink after the adapter's reply delay (its programming time for
+// the answer to a termination record), counted from the arrival of the
+// bytes, split into deliveries of its chunk size, each armed as an alarm on
+// the event loop. In virtual time the whole exchange is therefore exact; in
+// the Qt loop it runs in real time.
+//
+// purgeRx() acts as a driver's purge: the adapter first hears every byte
+// that has crossed by now, then every delivery due by now is dropped, since
+// the driver would hold those bytes already; later ones still come.
 //
 // The line (the adapter's baud, hold and vanish knobs): a write of k bytes at
 // time t goes on the wire when the wire is free, at the earliest at t, and
@@ -15,8 +20,11 @@
 // whole transfer; the bytes reach the adapter by alarms at their arrival, or
 // all that have arrived at the next write. outQueue() counts the bytes not yet
 // across at now(). A device that vanishes takes nothing more; writes are
-// dropped and its port does not open again. With none of these knobs set,
-// written bytes reach the adapter at once, within write().
+// dropped and its port does not open again. The connection reports that as
+// a hang-up from the arrival of the vanishing bytes on: hungUp() is true from
+// then, and onHangUp's function is called once at that time (at once when it
+// is given later). With none of these knobs set, written bytes reach the
+// adapter at once, within write().
 //
 // A port that another program holds is modelled by setBusy().
 #pragma once

@@ -8,7 +8,8 @@
 // (POLLHUP, or EIO on read); the server then looks again every
 // kNoClientPollMs, keeping the adapter's state and its pending replies. Bytes
 // from the master go to sim::Adapter line by line; its reply is written after
-// the reply delay, split into chunk-sized pieces with the gap between them,
+// the reply delay (the answer to a termination record after the programming
+// time), split into chunk-sized pieces with the gap between them,
 // all in real time by poll() time-outs. The master is read no faster than the
 // line rate (--baud) lets bytes through, so the pty's buffer and the client's
 // driver queue fill up behind it as on a slow line; a hold-off (--hold) stops
@@ -104,6 +105,14 @@ void usage(std::FILE* to) {
         "  --no-line-ends    send replies without their CR LF framing\n"
         "  --big-reply N     pad the identification reply to N bytes with lines of\n"
         "                    digits before its line (0..1000000; 0: as it is)\n"
+        "  --program MS      programming time: the answer to the termination record\n"
+        "                    comes MS after its arrival (0..600000, default 4000)\n"
+        "  --ack TEXT        answer each good firmware record with the line TEXT\n"
+        "  --echofw          echo each firmware line as it arrives, ended by CR LF\n"
+        "  --errorat N       answer firmware line N with ERROR (1..10000000); a good\n"
+        "                    record there is still taken\n"
+        "  --retry           answer a bad record \"Bad record <line>: <why>. Retry\n"
+        "                    <Y/N>?\"\n"
         "  --image FILE      write the received firmware image (lowest to highest\n"
         "                    address, gaps 0xFF) to FILE when the termination record\n"
         "                    has arrived and every record was good\n"
@@ -153,6 +162,11 @@ constexpr KnobFlag kKnobFlags[] = {
     {"--noise", "noise", true},
     {"--no-line-ends", "nolineends", false},
     {"--big-reply", "bigreply", true},
+    {"--program", "program", true},
+    {"--ack", "ack", true},
+    {"--echofw", "echofw", false},
+    {"--errorat", "errorat", true},
+    {"--retry", "retry", false},
 };
 
 // Exits with status 2 on a bad command line.
@@ -354,7 +368,8 @@ class Server {
     // begins or the device vanishes; the answers go out as one reply.
     void feed() {
         const auto& o = adapter_.options();
-        std::string reply;
+        const Millis arrived = nowMs();
+        std::vector<isdnta::sim::Adapter::Said> said;
         while (!in_.empty()) {
             const std::size_t cr = in_.find('\r');
             const std::size_t n = cr == std::string::npos ? in_.size() : cr + 1;
@@ -362,7 +377,8 @@ class Server {
             in_.erase(0, n);
             const long before = adapter_.firmwareLines();
             logLine(piece, adapter_.inFirmwarePhase());
-            reply += adapter_.receive(piece);
+            for (auto& part : adapter_.hear(piece))
+                said.push_back(std::move(part));
             if (adapter_.vanished())
                 return;
             if (!imagePath_.empty() && adapter_.upgraded() != imageWritten_)
@@ -379,7 +395,8 @@ class Server {
                 break;
             }
         }
-        schedule(reply);
+        for (const auto& part : said)
+            schedule(part.bytes, arrived + part.after);
     }
 
     void logLine(const std::string& piece, bool firmware) {
@@ -396,13 +413,14 @@ class Server {
         }
     }
 
-    void schedule(const std::string& reply) {
+    // From `from` on, in pieces of the chunk size.
+    void schedule(const std::string& reply, Millis from) {
         if (reply.empty())
             return;
         const auto& o = adapter_.options();
         const std::size_t chunk = o.chunk == 0 ? reply.size() : o.chunk;
         // A reply never overtakes the one before it.
-        Millis at = std::max(nowMs() + o.replyDelay, lastDue_);
+        Millis at = std::max(from, lastDue_);
         for (std::size_t i = 0; i < reply.size(); i += chunk) {
             out_.push_back({at, reply.substr(i, chunk)});
             lastDue_ = at;

@@ -117,6 +117,47 @@ TEST_F(SimServer, TakesAPacedUpgradeAndWritesTheImage) {
         << "firmware lines are no commands";
 }
 
+// An adapter that acknowledges and echoes every line still takes the image
+// bit for bit; what it says comes in the order of the lines.
+TEST_F(SimServer, TalksDuringTheTransferAndKeepsTheImage) {
+    const auto image = testImage(300);
+    start({"--dollar", "--baud", "115200", "--hold", "3/10", "--ack", ".", "--echofw", "--program",
+           "0", "--image", path("image.bin")});
+    send("ATUPG\r");
+    waitFor("$\r\n");
+    received_.clear();
+    const std::string file = sentFile(image);
+    send(file);
+    std::string expected;
+    for (std::size_t at = 0; at < file.size();) {
+        const std::size_t end = file.find('\r', at);
+        expected += file.substr(at, end - at) + "\r\n\r\n.\r\n";
+        at = end + 1;
+    }
+    expected += "\r\nProgramming done. Keep settings <Y/N>?\r\n";
+    EXPECT_EQ(waitFor(expected), expected);
+
+    std::ifstream in(path("image.bin"), std::ios::binary);
+    ASSERT_TRUE(in) << "no image written";
+    const std::vector<std::uint8_t> got{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_TRUE(got == image);
+}
+
+// The verdict waits for the programming time after the termination record,
+// which cannot have arrived before it was written.
+TEST_F(SimServer, AnswersTheTerminationRecordAfterTheProgrammingTime) {
+    start({"--dollar", "--program", "700", "--retry"});
+    send("ATUPG\r");
+    waitFor("$\r\n");
+    send("S1077AF00A0A0D006E\r");
+    EXPECT_NE(waitFor("<Y/N>?\r\n").find("Bad record 1: checksum. Retry <Y/N>?"),
+              std::string::npos);
+    const auto sent = std::chrono::steady_clock::now();
+    send("S9030000FC\r");
+    EXPECT_NE(waitFor("bad records\r\n").find("Upgrade failed: 1 bad records"), std::string::npos);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, 700ms);
+}
+
 TEST_F(SimServer, NoImageAfterABadRecord) {
     start({"--dollar", "--image", path("image.bin")});
     send("ATUPG\r");
@@ -233,6 +274,10 @@ TEST(SimServerOptions, BadValuesAreRefusedWithStatusTwo) {
         {{"--noise", "256"}, "adapter option noise=256: noise must be a byte in hex, 00..FF"},
         {{"--vanish-on", ""},
          "adapter option vanishon=: vanishon must be the beginning of a command, e.g. ATI3"},
+        {{"--program", "600001"}, "adapter option program=600001: program" + ms},
+        {{"--errorat", "0"},
+         "adapter option errorat=0: errorat must be a whole number in 1..10000000"},
+        {{"--ack", ""}, "adapter option ack=: ack must be some printable text, e.g. OK"},
         {{"--delay"}, "--delay needs a value"},
         {{"--delay=5"}, "unknown option: --delay=5"},
     };

@@ -222,6 +222,131 @@ TEST(AdapterUpgrade, CountRecordThatAgreesIsGood) {
     EXPECT_EQ(answers(a, fw).back(), framed(kKeep));
 }
 
+using Pieces = std::vector<Adapter::Said>;
+
+struct ProgramCase {
+    const char* what;
+    const char* knobs;
+    std::string last;  // the termination line, or the file's own
+    Pieces said;       // to the termination line
+};
+
+void PrintTo(const ProgramCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class ProgrammingTime : public testing::TestWithParam<ProgramCase> {};
+
+// The answer to the termination record waits for the programming time, in
+// place of the reply delay, also when it follows an answer of its own line.
+TEST_P(ProgrammingTime, HoldsTheAnswerToTheTerminationRecord) {
+    const ProgramCase& c = GetParam();
+    Adapter a(knobs(c.knobs));
+    answers(a, {"ATUPG", "Y"});
+    Lines fw = firmwareLines();
+    if (!c.last.empty())
+        fw.back() = c.last;
+    for (std::size_t i = 0; i + 1 < fw.size(); ++i)
+        a.hear(fw[i] + "\r");
+    EXPECT_EQ(a.hear(fw.back() + "\r"), c.said);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProgrammingTime,
+    testing::Values(ProgramCase{"byDefault", "", "", {{framed(kKeep), 4000}}},
+                    ProgramCase{"knob", "program=250,delay=50", "", {{framed(kKeep), 250}}},
+                    ProgramCase{"none", "program=0", "", {{framed(kKeep), 0}}},
+                    ProgramCase{"sameAsTheDelay", "program=20", "", {{framed(kKeep), 20}}},
+                    ProgramCase{"failed",
+                                "",
+                                "S9030000FD",
+                                {{framed("Bad record 5: checksum"), 20},
+                                 {framed("Upgrade failed: 1 bad records"), 4000}}},
+                    ProgramCase{"acknowledged",
+                                "ack=.,delay=30,program=900",
+                                "",
+                                {{framed("."), 30}, {framed(kKeep), 900}}}),
+    [](const auto& p) { return std::string(p.param.what); });
+
+// The state moves on with the record: a Y or N that comes while the answer
+// is still held is taken as the answer to it.
+TEST(AdapterUpgrade, StateMovesOnWhileTheAnswerWaits) {
+    Adapter a(knobs("dollar"));
+    a.receive("ATUPG\r");
+    for (const auto& l : firmwareLines())
+        a.hear(l + "\r");
+    EXPECT_TRUE(a.upgraded());
+    EXPECT_FALSE(a.inFirmwarePhase());
+    EXPECT_EQ(a.hear("N\r"), (Pieces{{"N\r" + kOk, 20}}));
+}
+
+struct TalkCase {
+    const char* knobs;
+    std::string bad;  // put in as line 3, or none
+    Lines said;       // to each line of the file (the last one's answer without its wait)
+};
+
+void PrintTo(const TalkCase& c, std::ostream* os) {
+    *os << c.knobs << (c.bad.empty() ? "" : " with a bad line 3");
+}
+
+class Talking : public testing::TestWithParam<TalkCase> {};
+
+// Knobs for an adapter that talks during the transfer: each line gets its
+// own answer, and the image is still the file's, byte for byte.
+TEST_P(Talking, AnswersEachLineAndKeepsTheImage) {
+    const TalkCase& c = GetParam();
+    Adapter a(knobs(c.knobs));
+    answers(a, {"ATUPG", "Y"});
+    Lines fw = firmwareLines();
+    if (!c.bad.empty())
+        fw.insert(fw.begin() + 2, c.bad);
+    EXPECT_EQ(answers(a, fw), c.said);
+    EXPECT_EQ(a.flatImage(), kImage);
+    EXPECT_EQ(a.upgraded(), c.bad.empty());
+    EXPECT_EQ(a.badRecords(), c.bad.empty() ? 0 : 1);
+}
+
+const Lines kFw = firmwareLines();
+const std::string kUpgradeFailed = framed("Upgrade failed: 1 bad records");
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Talking,
+    testing::Values(
+        TalkCase{"ack=.",
+                 "",
+                 {framed("."), framed("."), framed("."), framed("."), framed(".") + framed(kKeep)}},
+        TalkCase{"ack=OK,errorat=2", "", {kOk, framed("ERROR"), kOk, kOk, kOk + framed(kKeep)}},
+        TalkCase{"errorat=5", "", {"", "", "", "", framed("ERROR") + framed(kKeep)}},
+        TalkCase{"errorat=6", "", {"", "", "", "", framed(kKeep)}},
+        TalkCase{"echofw",
+                 "",
+                 {kFw[0] + "\r\n", kFw[1] + "\r\n", kFw[2] + "\r\n", kFw[3] + "\r\n",
+                  kFw[4] + "\r\n" + framed(kKeep)}},
+        TalkCase{"echofw,ack=OK",
+                 "",
+                 {kFw[0] + "\r\n" + kOk, kFw[1] + "\r\n" + kOk, kFw[2] + "\r\n" + kOk,
+                  kFw[3] + "\r\n" + kOk, kFw[4] + "\r\n" + kOk + framed(kKeep)}},
+        TalkCase{
+            "retry",
+            "ATI0",
+            {"", "", framed("Bad record 3: not a record. Retry <Y/N>?"), "", "", kUpgradeFailed}},
+        // A bad line is bad whatever else the knobs say of it.
+        TalkCase{"ack=.,errorat=3",
+                 "S1077AF00A0A0D006E",
+                 {framed("."), framed("."), framed("Bad record 3: checksum"), framed("."),
+                  framed("."), framed(".") + kUpgradeFailed}}));
+
+// Echoed as the bytes come, not when the line is whole; line feeds are not
+// part of the line and not echoed.
+TEST(AdapterUpgrade, EchoesFirmwareBytesAsTheyArrive) {
+    Adapter a(knobs("dollar,echofw"));
+    a.receive("ATUPG\r");
+    EXPECT_EQ(a.receive("S90\n30"), "S9030");
+    EXPECT_EQ(a.receive("000FC\r"), "000FC\r\n" + framed(kKeep));
+    EXPECT_TRUE(a.upgraded());
+}
+
 // A second ATUPG starts afresh: image, counters, and the version answered.
 TEST(AdapterUpgrade, NewUpgradeForgetsTheLastOne) {
     Adapter a(knobs("newversion=V9"));
@@ -349,7 +474,8 @@ void PrintTo(const KnobCase& c, std::ostream* os) {
 auto fields(const AdapterOptions& o) {
     return std::tuple(o.mode, o.versionLine, o.newVersionLine, o.replyDelay, o.chunk, o.chunkGap,
                       o.upgradeStart, o.mute, o.baud, o.holdEvery, o.holdMs, o.vanishAfter,
-                      o.vanishOn, o.noise, o.lineEnds, o.bigReply);
+                      o.vanishOn, o.noise, o.lineEnds, o.bigReply, o.programMs, o.ack,
+                      o.echoFirmware, o.errorAt, o.retry);
 }
 
 class KnobWords : public testing::TestWithParam<KnobCase> {};
@@ -394,6 +520,28 @@ INSTANTIATE_TEST_SUITE_P(
                  AdapterOptions{
                      .vanishOn = "ATSTBY=", .noise = 0xFF, .lineEnds = false, .bigReply = 47000}},
         KnobCase{"noise=00,bigreply=1000000,bigreply=0", AdapterOptions{.noise = 0, .bigReply = 0}},
+        KnobCase{
+            "program=0,ack=. OK,echofw,errorat=1,retry",
+            AdapterOptions{
+                .programMs = 0, .ack = ". OK", .echoFirmware = true, .errorAt = 1, .retry = true}},
+        KnobCase{"program=600000,errorat=10000000",
+                 AdapterOptions{.programMs = 600000, .errorAt = 10000000}},
+        KnobCase{"program=600001", std::nullopt,
+                 "adapter option program=600001: program must be a whole number in 0..600000"},
+        KnobCase{"program=-1", std::nullopt,
+                 "adapter option program=-1: program must be a whole number in 0..600000"},
+        KnobCase{"errorat=0", std::nullopt,
+                 "adapter option errorat=0: errorat must be a whole number in 1..10000000"},
+        KnobCase{"errorat=10000001", std::nullopt,
+                 "adapter option errorat=10000001: errorat must be a whole number in 1..10000000"},
+        KnobCase{"ack=", std::nullopt,
+                 "adapter option ack=: ack must be some printable text, e.g. OK"},
+        KnobCase{"ack=O\rK", std::nullopt,
+                 "adapter option ack=O\rK: ack must be some printable text, e.g. OK"},
+        KnobCase{"ack", std::nullopt,
+                 "adapter option ack: ack must be some printable text, e.g. OK"},
+        KnobCase{"echofw=1", std::nullopt, "unknown adapter option: echofw=1"},
+        KnobCase{"retry=2", std::nullopt, "unknown adapter option: retry=2"},
         KnobCase{"baud=4000001", std::nullopt, "adapter option baud=4000001: " + kBaudRule},
         KnobCase{"baud=-1", std::nullopt, "adapter option baud=-1: " + kBaudRule},
         KnobCase{"baud=99999999999999999999", std::nullopt,

@@ -3,6 +3,7 @@
 // virtual time, with the writer blocking the loop as the upgrade does.
 #include <gtest/gtest.h>
 
+#include "platform/Comm.h"
 #include "platform/VirtualLoop.h"
 #include "sim/SimPort.h"
 #include "support/SRecords.h"
@@ -103,8 +104,8 @@ void PrintTo(const HoldCase& c, std::ostream* os) {
 class HoldOff : public SimLine, public testing::WithParamInterface<HoldCase> {};
 
 // The writer blocks the loop for the whole file and a little longer, as the
-// upgrade does: the queue still empties on time, and the answer keeps its
-// delay from the arrival of the termination record.
+// upgrade does: the queue still empties on time, and the answer comes the
+// programming time after the arrival of the termination record.
 TEST_P(HoldOff, StallsTheLineAfterEveryNFirmwareLines) {
     const HoldCase& c = GetParam();
     open(c.knobs);
@@ -129,12 +130,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Lines 1-2 (62 bytes) at once, 3-4 (86) after 50 ms, 5 (11) after 100.
         HoldCase{
-            "dollar,hold=2/50", {{0, 97}, {49, 97}, {50, 11}, {99, 11}, {100, 0}, {110, 0}}, 120},
+            "dollar,hold=2/50", {{0, 97}, {49, 97}, {50, 11}, {99, 11}, {100, 0}, {110, 0}}, 4100},
         // The same at 115200 baud: 62 bytes, 50 ms, 86 bytes, 50 ms, 11 bytes.
         HoldCase{"dollar,hold=2/50,baud=115200",
                  {{0, 159}, {5, 102}, {6, 97}, {55, 97}, {56, 90}, {113, 10}, {114, 0}, {125, 0}},
-                 134},
-        HoldCase{"dollar,hold=0/50", {{0, 0}}, 20}, HoldCase{"dollar,hold=2/0", {{0, 0}}, 20}));
+                 4114},
+        HoldCase{"dollar,hold=0/50", {{0, 0}}, 4000},
+        HoldCase{"dollar,hold=2/0,program=20", {{0, 0}}, 20}));
 
 // Gone after the third line: the rest of the write and all later writes are
 // dropped, nothing more is answered, and the port does not open again.
@@ -158,16 +160,240 @@ TEST_F(SimLine, VanishedDeviceTakesNothingMore) {
 }
 
 // Closing the port loses what is still on its way, so the device never got
-// the line it would vanish after; what had crossed did arrive.
+// the line it would vanish after; what had crossed did arrive. No hang-up is
+// told of a port that is gone.
 TEST_F(SimLine, ClosingBeforeTheLastLineCrossesKeepsTheDevice) {
     open("dollar,vanish=3,baud=115200");
+    int hangUps = 0;
+    conn->onHangUp([&](std::string) { ++hangUps; });
     startTransfer();
     conn->write(firmware());
     loop.sleep(5);  // 57 bytes across: line 1 and part of line 2
     conn.reset();
+    loop.runFor(1000);
+    EXPECT_EQ(hangUps, 0);
     EXPECT_FALSE(adapter->vanished());
     EXPECT_EQ(adapter->firmwareLines(), 1);
     EXPECT_NE(ports.open(1, [](std::string) {}), nullptr);
+}
+
+struct HangUpCase {
+    const char* knobs;
+    std::string before;  // written and answered first
+    std::string bytes;   // written at once; the device vanishes in them
+    Millis goneAt;       // after the write: the vanishing bytes' arrival
+};
+
+void PrintTo(const HangUpCase& c, std::ostream* os) {
+    *os << c.knobs;
+}
+
+class HangUpAt : public SimLine, public testing::WithParamInterface<HangUpCase> {
+  protected:
+    // Writes the case's bytes; returns when they were written.
+    Millis begin() {
+        const HangUpCase& c = GetParam();
+        open(c.knobs);
+        conn->onHangUp([this](std::string why) { told.push_back({loop.now(), why}); });
+        conn->write(c.before);
+        loop.runFor(100);
+        const Millis t0 = loop.now();
+        conn->write(c.bytes);
+        return t0;
+    }
+    std::vector<std::pair<Millis, std::string>> told;
+};
+
+// The writer blocks the loop (as the transfer does): the hang-up shows from
+// the arrival of the vanishing bytes on all the same, and is told once the
+// loop runs.
+TEST_P(HangUpAt, ShowsAtTheArrivalInABlockedLoop) {
+    const Millis t0 = begin();
+    for (Millis t = 0; t <= GetParam().goneAt + 1; ++t) {
+        loop.sleep(t0 + t - loop.now());
+        EXPECT_EQ(conn->hungUp(), t >= GetParam().goneAt) << t;
+    }
+    EXPECT_TRUE(told.empty());
+    loop.runFor(1000);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].second, "the device vanished");
+}
+
+TEST_P(HangUpAt, IsToldOnceAtTheArrival) {
+    const Millis t0 = begin();
+    for (Millis t = 0; t <= GetParam().goneAt + 1; ++t) {
+        loop.runFor(t0 + t - loop.now());
+        EXPECT_EQ(conn->hungUp(), t >= GetParam().goneAt) << t;
+    }
+    loop.runFor(1000);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first, t0 + GetParam().goneAt);
+    EXPECT_TRUE(adapter->vanished());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HangUpAt,
+                         testing::Values(
+                             // Lines 1 to 3 (105 bytes) cross in 9.1 ms.
+                             HangUpCase{"dollar,vanish=3,baud=115200", "ATUPG\r", firmware(), 10},
+                             HangUpCase{"dollar,vanish=3", "ATUPG\r", firmware(), 0},
+                             // Line 2 after 50 ms, line 3 after 100.
+                             HangUpCase{"dollar,vanish=3,hold=1/50", "ATUPG\r", firmware(), 100},
+                             HangUpCase{"dollar,vanish=0", "", "ATUPG\r", 0},
+                             HangUpCase{"vanishon=ATI3", "ATI0\r", "ATI3\r", 0},
+                             // 5 bytes at 960 a second: 5.2 ms.
+                             HangUpCase{"vanishon=ATI3,baud=9600", "ATI0\r", "ATI3\rATI0\r", 6}));
+
+// A function given after the loss is called at once, and only then.
+TEST_F(SimLine, HangUpToldAtOnceToALateListener) {
+    open("vanishon=AT");
+    conn->write("AT\r");
+    loop.runFor(100);
+    ASSERT_TRUE(conn->hungUp());
+    std::vector<Millis> told;
+    conn->onHangUp([&](std::string) { told.push_back(loop.now()); });
+    EXPECT_EQ(told, std::vector<Millis>{100});
+    loop.runFor(1000);
+    EXPECT_EQ(told.size(), 1u);
+}
+
+// Comm on the emulated port, as the form has it, without the form: what the
+// receive handler gets, and when.
+class SimComm : public testing::Test {
+  protected:
+    void open(const std::string& words) {
+        AdapterOptions o;
+        std::string why;
+        ASSERT_TRUE(parseAdapterOptions(words, o, &why)) << why;
+        adapter = &ports.add(1, o);
+        comm.setPort(1);
+        ASSERT_TRUE(comm.CommOpen());
+        comm.setOnReceiveData("test", [this](const std::uint8_t* b, std::uint16_t n) {
+            got.push_back({loop.now(), std::string(reinterpret_cast<const char*>(b), n)});
+        });
+        comm.addObserver([this](PortEvent e, int, std::string_view) {
+            if (e == PortEvent::HangUp)
+                hangUps.push_back(loop.now());
+        });
+    }
+    void write(const std::string& bytes) {
+        comm.CommWrite(bytes.data(), static_cast<std::uint16_t>(bytes.size()));
+    }
+    std::string gotText() const {
+        std::string out;
+        for (const auto& g : got)
+            out += g.second;
+        return out;
+    }
+
+    VirtualLoop loop;
+    SimPorts ports{loop};
+    Comm comm{loop, ports};
+    Adapter* adapter = nullptr;
+    std::vector<std::pair<Millis, std::string>> got;
+    std::vector<Millis> hangUps;
+};
+
+struct PurgeCase {
+    const char* what;
+    const char* knobs;
+    std::vector<std::pair<Millis, std::string>> writes;  // at, in a blocked loop
+    Millis purgeAt;
+    std::vector<std::pair<Millis, std::string>> got;
+};
+
+void PrintTo(const PurgeCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class Purge : public SimComm, public testing::WithParamInterface<PurgeCase> {};
+
+// A purge drops what the driver holds by then: replies due at or before it,
+// also those the adapter had not worked out yet because the loop was blocked.
+TEST_P(Purge, DropsRepliesDueByThenAndKeepsLaterOnes) {
+    const PurgeCase& c = GetParam();
+    open(c.knobs);
+    for (const auto& [at, bytes] : c.writes) {
+        loop.sleep(at - loop.now());
+        write(bytes);
+    }
+    loop.sleep(c.purgeAt - loop.now());
+    comm.CommPurgeRx();
+    loop.runFor(1000);
+    EXPECT_EQ(got, c.got);
+    EXPECT_EQ(adapter->commands().size(), c.writes.size()) << "every line was heard";
+}
+
+const std::string kOkAfter = "\r\r\nOK\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Purge,
+    testing::Values(
+        PurgeCase{"dueBefore", "", {{0, "ATE1\r"}, {10, "AT\r"}}, 25, {{30, "AT" + kOkAfter}}},
+        PurgeCase{"dueAt", "", {{0, "ATE1\r"}, {10, "AT\r"}}, 20, {{30, "AT" + kOkAfter}}},
+        PurgeCase{"dueAfter",
+                  "",
+                  {{0, "ATE1\r"}, {10, "AT\r"}},
+                  19,
+                  {{20, "ATE1" + kOkAfter}, {30, "AT" + kOkAfter}}},
+        // 3 bytes at 1200 baud, across at 9, 17 and 25 ms, each echoed 20 ms
+        // later, the answer with the CR's echo. The loop did not run
+        // meanwhile, so only the purge hands them to the adapter.
+        PurgeCase{"unheardYetDueBefore", "baud=1200", {{0, "AT\r"}}, 50, {}},
+        PurgeCase{"unheardYetDueAfter", "baud=1200", {{0, "AT\r"}}, 40, {{45, kOkAfter}}},
+        // Deliveries of 4 bytes, 10 ms apart, from 20 ms on.
+        PurgeCase{"partOfAReply", "chunk=4,gap=10", {{0, "AT\r"}}, 30, {{40, "\n"}}}),
+    [](const auto& p) { return std::string(p.param.what); });
+
+class PurgeInTheTransfer : public SimComm, public testing::WithParamInterface<const char*> {};
+
+// The transfer as the form runs it: a purge after every line and after the
+// final pause. The question an adapter asks about a bad record during the
+// transfer never reaches the handler; its verdict, after the programming
+// time, does.
+TEST_P(PurgeInTheTransfer, LeavesOnlyTheVerdict) {
+    open(std::string("dollar,retry,") + GetParam());
+    write("ATUPG\r");
+    loop.runFor(100);
+    got.clear();
+    std::string file = firmware();
+    file.insert(19 + 43, "S1077AF00A0A0D006E\r");  // bad, as line 3
+    Millis lastWrite = 0;
+    for (std::size_t at = 0; at < file.size();) {
+        const std::size_t end = file.find('\r', at);
+        loop.sleep(4);
+        write(file.substr(at, end - at));
+        write("\r");
+        comm.CommPurgeRx();
+        lastWrite = loop.now();
+        at = end + 1;
+    }
+    ASSERT_TRUE(comm.CommWaitSent(10000));
+    loop.sleep(3000);
+    comm.CommPurgeRx();
+    loop.runFor(12000);
+    EXPECT_EQ(adapter->badRecords(), 1);
+    ASSERT_EQ(got.size(), 1u) << gotText();
+    EXPECT_EQ(got[0].second, "\r\nUpgrade failed: 1 bad records\r\n");
+    // The termination record (11 bytes) crosses within a millisecond.
+    const Millis arrival = lastWrite + (std::string(GetParam()).empty() ? 0 : 1);
+    EXPECT_EQ(got[0].first, arrival + 4000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Line, PurgeInTheTransfer, testing::Values("", "baud=115200"));
+
+// Comm hears of the loss once, at its time, while the port stays open.
+TEST_F(SimComm, ReportsAVanishedDeviceAsAHangUp) {
+    open("dollar,vanish=2,baud=115200");
+    write("ATUPG\r");
+    loop.runFor(100);
+    write(firmware());
+    loop.sleep(5);  // lines 1 and 2 (62 bytes) take 5.4 ms
+    EXPECT_FALSE(comm.hungUp());
+    loop.sleep(1);
+    EXPECT_TRUE(comm.hungUp());
+    loop.runFor(1000);
+    EXPECT_EQ(hangUps, std::vector<Millis>{106});
+    EXPECT_TRUE(comm.isOpen());
 }
 
 }  // namespace
