@@ -54,7 +54,7 @@ using qt::test::processEventsUntil;
 // Bounds on each awaited outcome, a few times what it takes on a busy
 // machine: a scan with its settings read-back some 5 s; an upgrade run up to
 // some 60 s (a 5 s wait before "AT", 3 s after the transfer, 12 s for a
-// step that gets no answer, the 1 MiB file's 2,000 lines of 516 bytes).
+// step that gets no answer, the 1 MiB file's 5,200 lines of 200 bytes).
 constexpr int kScanLimitMs = 60000;
 constexpr int kRunLimitMs = 120000;
 constexpr auto kSimLimit = 20s;
@@ -159,13 +159,13 @@ struct Firmware {
     std::string image;
 };
 
-// 24-bit addresses, 251 data bytes a record (the longest an S2 record
-// holds): lines of 516 characters with their CR LF, until the file holds
-// at least `size` bytes; S8 ends it.
+// 24-bit addresses, 93 data bytes a record (the most the adapter's line of
+// 199 characters holds): lines of 200 bytes with their CR LF, until the file
+// holds at least `size` bytes; S8 ends it.
 std::string longRecords(std::size_t size, std::string& image) {
     std::string out;
-    std::vector<std::uint8_t> data = testImage(251);
-    for (std::uint32_t at = 0; out.size() < size; at += 251) {
+    std::vector<std::uint8_t> data = testImage(93);
+    for (std::uint32_t at = 0; out.size() < size; at += 93) {
         data[0] = static_cast<std::uint8_t>(at >> 8);
         out += srecord('2', at, 3, data.data(), data.size()) + "\r\n";
         image.append(data.begin(), data.end());

@@ -196,10 +196,25 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"SilentAtAt", [](AdapterOptions& o) { o.mute = Step::At; }, "AT\r",
                  kFileEnd + 24000 + 5000 + 12000, kUpgradeError, false, "AT", ""},
         StopCase{"SilentAtAti0", [](AdapterOptions& o) { o.mute = Step::Ati0; }, "ATI0\r",
-                 kFileEnd + 41000 + 12000, kUpgradeError, false, "ATI0", ""},
-        StopCase{"VanishedInTheTransfer", [](AdapterOptions& o) { o.vanishAfter = 4; }, "Y\r",
-                 kFileEnd + 12000, kUpgradeError, false, "SEND3", ""}),
+                 kFileEnd + 41000 + 12000, kUpgradeError, false, "ATI0", ""}),
     [](const testing::TestParamInfo<StopCase>& p) { return std::string(p.param.name); });
+
+// The emulated adapter gone after four firmware lines: the run stops at
+// that line at once, the port closed, the status line and a box saying so.
+TEST_F(UpgradeRun, VanishedInTheTransferStopsAtThatLine) {
+    AdapterOptions o;
+    o.vanishAfter = 4;
+    start(o);
+    click();
+    runToEnd();
+    const std::string text = "Device hung up or unplugged at line 4/10. Port closed.";
+    EXPECT_EQ(f->Panel14.Text(), text);
+    EXPECT_EQ(whenText("Panel14", text), 13400 + 4 * 4);
+    ASSERT_EQ(rig.dialogs.shown.size(), 1u);
+    EXPECT_EQ(rig.dialogs.shown[0].text, text);
+    EXPECT_FALSE(f->Comm1.isOpen());
+    EXPECT_EQ(f->Comm1.OnReceiveDataName(), "Comm1ReceiveData");
+}
 
 // A port that does not open still runs the script, which fails at its first step.
 TEST_F(UpgradeRun, BusyPortFailsTheFirstStep) {

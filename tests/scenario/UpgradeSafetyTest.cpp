@@ -18,7 +18,7 @@ const char* const kThankYou = "Upgrade over . Thank you !!";
 // The emulated adapter on COM3, with a device that can be lost after a given
 // number of lines written (firmware lines and commands alike).
 struct LosablePorts : PortProvider {
-    explicit LosablePorts(PortProvider& inner) : inner(inner) {}
+    explicit LosablePorts(PortProvider& p) : inner(p) {}
     struct Conn : PortConnection {
         Conn(LosablePorts& p, std::unique_ptr<PortConnection> c) : ports(p), inner(std::move(c)) {}
         void write(std::string_view bytes) override {
