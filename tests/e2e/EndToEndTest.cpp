@@ -1,5 +1,6 @@
 // The real program, offscreen, against isdnta-sim on pseudo-terminals. The
 // waits are generous time-outs for an outcome; no duration is asserted.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -255,6 +256,41 @@ TEST_F(EndToEndTest, ATraceThatCannotBeWrittenIsSaidOnceAndTheProgramGoesOn) {
     ASSERT_EQ(said.size(), 1u) << "the trace's failure, said once on stderr";
     EXPECT_NE(said[0].find("/dev/full"), std::string::npos) << said[0];
     EXPECT_NE(said[0].find("No space left on device"), std::string::npos) << said[0];
+}
+
+// A trace to a pipe whose reader has gone (ISDNTA_TRACE=- isdnta 2>&1 |
+// head): a write error, said once; the program goes on and ends normally.
+TEST_F(EndToEndTest, ATracePipeWhoseReaderWentIsSaidOnceAndTheProgramGoesOn) {
+    const std::string com1 = startSim("com1", {"--version", kVersion});
+    const std::string fifo = dir_ + "/trace.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Not inherited: the program must not be a reader of its own trace.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    tracePath_ = fifo;
+    stderrPath_ = dir_ + "/stderr.txt";
+    startApp({}, {{1, com1}});
+    // The first lines come; then the reader goes, as head does.
+    char buf[4096];
+    ssize_t got = 0;
+    const auto end = std::chrono::steady_clock::now() + kScanTimeout;
+    while ((got = ::read(reader, buf, sizeof buf)) <= 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(10ms);
+    ::close(reader);
+    ASSERT_GT(got, 0) << "no trace came";
+
+    while (logged(com1).size() < 2 && std::chrono::steady_clock::now() < end &&
+           !app_->waitExit(0ms))
+        std::this_thread::sleep_for(50ms);
+    const auto sent = logged(com1);
+    app_->signal(SIGTERM);
+    const auto rc = app_->waitExit(kExitTimeout);
+
+    ASSERT_GE(sent.size(), 2u) << "the scan did not reach the adapter";
+    EXPECT_EQ(rc, 0);
+    const std::vector<std::string> said = stderrLinesWith("trace");
+    ASSERT_EQ(said.size(), 1u) << "the trace's failure, said once on stderr";
+    EXPECT_NE(said[0].find("Broken pipe"), std::string::npos) << said[0];
 }
 
 // The session log: a scan's commands and the adapter's replies, with the

@@ -412,19 +412,29 @@ TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
             << "the adapter's image differs from the file's; files kept in " << dir_;
     }
 
-    // The next scan, on a fresh adapter where this one was made to misbehave.
-    if (!c.knobs.empty() || c.adapterWaits) {
+    // The next scan, on a fresh adapter where this one was made to misbehave
+    // (which has the old version again).
+    const bool fresh = !c.knobs.empty() || c.adapterWaits;
+    if (fresh) {
         stopSim();
         startSim({});
         ASSERT_FALSE(HasFatalFailure());
     }
     from = trace.lines().size();
+    // COM PORT is on the upgrade tab: a user comes back to it first.
+    auto* tabBar = dynamic_cast<qt::NotebookView*>(window.views().view("TabUpGrade"))->tabBar();
+    QTest::mouseClick(tabBar, Qt::LeftButton, {}, tabBar->tabRect(0).center());
+    ASSERT_EQ(form.TabUpGrade.ItemIndex(), 0);
     click(window, "Label1");
+    // The scan has started: the next wait is for its end, not for a status
+    // line that still reads as ready from before.
+    ASSERT_EQ(form.Timer1.HandlerName(), "Timer1Timer");
+    ASSERT_TRUE(form.Timer1.Enabled());
     ASSERT_TRUE(processEventsUntil([&] { return idle(form) && form.Panel14.Text() == kReady; },
                                    kScanLimitMs))
         << "the next scan did not end: " << form.Panel14.Text();
     ASSERT_TRUE(trace.read());
-    EXPECT_EQ(form.Panel7.Text(), c.upgraded ? kNewVersion : kVersion) << trace.tail();
+    EXPECT_EQ(form.Panel7.Text(), c.upgraded && !fresh ? kNewVersion : kVersion) << trace.tail();
     EXPECT_TRUE(dialogs(trace, from).empty()) << trace.tail();
     EXPECT_FALSE(form.Comm1.isOpen());
     EXPECT_EQ(lastPortEvent(trace), "close") << trace.tail();
@@ -521,6 +531,41 @@ const FaultCase kOtherCases[] = {
      .act = Act::UpgradeTyping,
      .status = kThankYou,
      .upgraded = true},
+    // An adapter that talks during the transfer is no hang-up: the serial
+    // thread's empty reads after each purge are nothing.
+    {.name = "AcknowledgesEachRecordWithADot",
+     .knobs = {"--ack", "."},
+     .act = Act::Upgrade,
+     .status = kThankYou,
+     .upgraded = true},
+    {.name = "AcknowledgesEachRecordWithOk",
+     .knobs = {"--ack", "OK"},
+     .act = Act::Upgrade,
+     .status = kThankYou,
+     .upgraded = true},
+    {.name = "EchoesEachRecord",
+     .knobs = {"--echofw"},
+     .act = Act::Upgrade,
+     .status = kThankYou,
+     .upgraded = true},
+    {.name = "AnswersOneRecordWithError",
+     .knobs = {"--errorat", "5"},
+     .act = Act::Upgrade,
+     .status = kThankYou,
+     .upgraded = true},
+    // A bad record, asked about and sent on Yes: the adapter's "Retry <Y/N>?"
+    // during the transfer must not pass for the "<Y/N>" after it. It fails
+    // with the adapter's own words in the hint.
+    {.name = "FailureReportedDuringTheTransfer",
+     .knobs = {"--retry"},
+     .act = Act::Upgrade,
+     .file = File::WrongChecksum,
+     .status = kUpgradeError,
+     .box = Box{"question", preflight(10, "wrong checksum")},
+     .portLeftOpen = true,
+     .adapterWaits = true,
+     .answerYes = true,
+     .hint = "Step \"SEND3\", the adapter's last reply: \"Upgrade failed: 1 bad records\""},
     {.name = "FileReplacedAfterTheClick",
      .act = Act::UpgradeSwap,
      .status = kThankYou,
