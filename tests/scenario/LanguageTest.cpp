@@ -286,6 +286,15 @@ TEST(Language, EveryFormatTakesTheEnglishArguments) {
     const MessageSet& english = messageSet(LangSet::English);
     EXPECT_EQ(conversions(english.entries[17]), "dss");
     EXPECT_EQ(conversions(english.entries[18]), "dssd");
+    // As the upgrade fills them in.
+    EXPECT_EQ(conversions(english.entries[kMsgPreflight]), "sds");
+    EXPECT_EQ(conversions(english.entries[kMsgHangUpLine]), "dd");
+    EXPECT_EQ(conversions(english.entries[kMsgHangUpStep]), "s");
+    EXPECT_EQ(conversions(english.entries[kMsgStepReason]), "ss");
+    EXPECT_EQ(conversions(english.entries[kMsgFileTooBig]), "d");
+    EXPECT_EQ(conversions(english.entries[kMsgFileUnreadable]), "s");
+    for (int i = kMsgFindingFirst; i < kMsgHangUpLine; ++i)
+        EXPECT_EQ(conversions(english.entries[static_cast<std::size_t>(i)]), "") << i;
     for (LangSet set : {LangSet::Spanish, LangSet::Norwegian, LangSet::Dutch,
                         LangSet::ChineseTraditional, LangSet::ChineseSimplified}) {
         const MessageSet& m = messageSet(set);
