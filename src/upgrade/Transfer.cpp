@@ -59,13 +59,12 @@ TForm1::Transfer TForm1::sendLines(const std::string& path, int kind,
     Panel14.setText(state.Msg[startEntry(kind)]);
     // The upgrade file as the click read it; the init file is read now.
     std::optional<std::vector<std::string>> read;
-    if (path != firmwarePath_ || firmware_.empty())
+    if (path != firmwarePath_ || firmware_.empty()) {
         read = readFirmware(system, path);
-    else
-        read = firmware_;
-    if (!read)
-        return Transfer::FileError;
-    const std::vector<std::string>& lines = *read;
+        if (!read)
+            return Transfer::FileError;
+    }
+    const std::vector<std::string>& lines = read ? *read : firmware_;
     const int n = static_cast<int>(lines.size());
     transferLines_ = n;
     Progress.setMax(n - 1);
