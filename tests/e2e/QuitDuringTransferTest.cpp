@@ -241,6 +241,12 @@ TEST_P(QuitSignalDuringTransfer, EndsWithinASecondClosesThePortAndSendsNothingMo
         {"XDG_CONFIG_HOME", dir_ + "/config"}};
     for (int n = 1; n <= 8; ++n)
         env.emplace_back("ISDNTA_COM" + std::to_string(n), n == 1 ? link_ : "");
+#if defined(__SANITIZE_ADDRESS__)
+    // Qt's VNC platform plugin leaves its screen buffers to the process's
+    // end; every other check of the sanitizers stays on for the program.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.emplace_back("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
+#endif
     ChildProcess app({ISDNTA_BIN, "FILE=" + file}, env, {false, dir_});
     ASSERT_TRUE(app.started());
 
