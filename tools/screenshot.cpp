@@ -82,6 +82,32 @@ std::optional<std::string> environment(const std::string& name) {
     return isdnta::qt::processEnvironment(name);
 }
 
+// The shown top-level widget of a class (the last one), if any.
+QWidget* shownTopLevel(const char* className) {
+    QWidget* found = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->inherits(className))
+            found = w;
+    return found;
+}
+
+// The window with a top-level widget of its own (a hint, a box) painted in
+// where it stands, which may be past the window's edge.
+bool saveOver(QWidget& window, QWidget& top, QSize size, const QString& path) {
+    const QPoint origin = window.mapToGlobal(QPoint(0, 0));
+    const QRect area = window.rect().united(QRect(top.pos() - origin, size));
+    QPixmap picture(area.size());
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.drawPixmap(-area.topLeft(), window.grab());
+    painter.drawPixmap(top.pos() - origin - area.topLeft(), top.grab());
+    painter.end();
+    if (picture.save(path))
+        return true;
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
+}
+
 // The upgrade tab with the hint of the port list shown below it, as the
 // pointer resting on the list shows it.
 bool grabHint(TForm1& form, QWidget& window, const QString& path) {
@@ -93,48 +119,24 @@ bool grabHint(TForm1& form, QWidget& window, const QString& path) {
     QToolTip::showText(box->mapToGlobal(QPoint(box->width() / 2, box->height())), box->toolTip(),
                        box);
     QApplication::processEvents();
-    QWidget* tip = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->inherits("QTipLabel"))
-            tip = w;
+    QWidget* tip = shownTopLevel("QTipLabel");
     if (!tip)
         return false;
     // The hint may reach past the window, as it does on the screen.
-    const QPoint origin = window.mapToGlobal(QPoint(0, 0));
-    const QRect area = window.rect().united(QRect(tip->pos() - origin, tip->size()));
-    QPixmap picture(area.size());
-    picture.fill(Qt::white);
-    QPainter painter(&picture);
-    painter.drawPixmap(-area.topLeft(), window.grab());
-    painter.drawPixmap(tip->pos() - origin - area.topLeft(), tip->grab());
-    painter.end();
+    const bool saved = saveOver(window, *tip, tip->size(), path);
     QToolTip::hideText();
-    if (picture.save(path))
-        return true;
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    return false;
+    return saved;
 }
 
-// The window with the message box that is up over it, where it stands.
-bool grabWithBox(QWidget& window, const QString& path) {
-    QWidget* box = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->inherits("QMessageBox"))
-            box = w;
+// The message box that is up over the window, grabbed where it stands and
+// then closed (for a question: No).
+bool grabBoxAndClose(QWidget& window, const QString& path) {
+    QWidget* box = shownTopLevel("QMessageBox");
     if (!box)
         return false;
-    const QPoint origin = window.mapToGlobal(QPoint(0, 0));
-    const QRect area = window.rect().united(QRect(box->pos() - origin, box->frameSize()));
-    QPixmap picture(area.size());
-    picture.fill(Qt::white);
-    QPainter painter(&picture);
-    painter.drawPixmap(-area.topLeft(), window.grab());
-    painter.drawPixmap(box->pos() - origin - area.topLeft(), box->grab());
-    painter.end();
-    if (picture.save(path))
-        return true;
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    return false;
+    const bool saved = saveOver(window, *box, box->frameSize(), path);
+    box->close();
+    return saved;
 }
 
 // A firmware file of `lines` S-records in a fixed place, LF-only if asked.
@@ -197,13 +199,8 @@ int preflight(App& app, const QDir& out, const QString& prefix) {
     if (!fw.ok)
         return 1;
     return afterClick(app, fw.path, [&] {
-        if (!grabWithBox(app.window(), out.filePath(prefix + "preflight.png")))
-            return -1;
-        // No: nothing is sent.
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->inherits("QMessageBox"))
-                w->close();
-        return 0;
+        // Closed, it answers No: nothing is sent.
+        return grabBoxAndClose(app.window(), out.filePath(prefix + "preflight.png")) ? 0 : -1;
     });
 }
 
@@ -213,12 +210,8 @@ int unplug(App& app, const QDir& out, const QString& prefix) {
     if (!fw.ok)
         return 1;
     return afterClick(app, fw.path, [&] {
-        if (!grabWithBox(app.window(), out.filePath(prefix + "upgrade-unplugged.png")))
-            return -1;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->inherits("QMessageBox"))
-                w->close();
-        return 0;
+        return grabBoxAndClose(app.window(), out.filePath(prefix + "upgrade-unplugged.png")) ? 0
+                                                                                             : -1;
     });
 }
 

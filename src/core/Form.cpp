@@ -211,8 +211,6 @@ void TForm1::FormResize() {
 }
 
 void TForm1::Memo1KeyPress(char key) {
-    if (upgradeRunning_)
-        return;
     Comm1.CommWrite(&key, 1);
 }
 
@@ -242,7 +240,7 @@ void TForm1::FormDestroy() {
         return;
     destroyed_ = true;
     if (upgradeRunning_) {
-        Comm1.note("upgrade stopped at step \"" + stepName() + "\": the program is ending");
+        Comm1.note("upgrade stopped at " + runPosition() + ": the program is ending");
         upgradeRunning_ = false;
     }
     // Nothing may run on the released buffers.

@@ -209,7 +209,9 @@ class TForm1 {
     void installDialogueHandler();
     void stopRun();
     void endTransfer(Transfer result);
-    void stopOnHangUp(const std::string& where);
+    void stopOnHangUp(const std::string& text);
+    std::string hangUpText() const;   // the status for a lost device, where the run is
+    std::string runPosition() const;  // "line i/n" in a transfer, else the step
     Transfer interrupted();
     std::string lastReplyLine() const;
     void keepStepReply(const std::uint8_t* buf, std::uint16_t count);

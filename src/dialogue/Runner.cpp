@@ -43,6 +43,7 @@ void TForm1::stopRun() {
     state.StepFailed = 0;
     state.ScriptLine = 0;
     upgradeRunning_ = false;
+    transferLine_ = 0;
     // The log and later scans need the dialogue handler back.
     installDialogueHandler();
     updateBusyControls();
@@ -69,7 +70,7 @@ void TForm1::Comm1HangUp(const std::string& why) {
     // In a scan or a read-back a lost device fails as a silent one does.
     if (!upgradeRunning_ && !writing)
         return;
-    stopOnHangUp(formatEntry(state.Msg[kMsgHangUpStep], stepName().c_str()));
+    stopOnHangUp(hangUpText());
 }
 
 void TForm1::stopOnHangUp(const std::string& text) {
@@ -107,6 +108,7 @@ void TForm1::SendCMD() {
         }
     }
 
+    transferLine_ = 0;  // until this step sends a file
     Control& list = scriptList();
     const int i = state.ScriptLine;
     const int n = static_cast<int>(list.Items().size());
@@ -121,13 +123,8 @@ void TForm1::SendCMD() {
     std::string& cmd = state.CmdText;
     if (cmd == "AT") {
         loop.sleep(kBareAtWait);
-        if (const Transfer t = interrupted(); t == Transfer::Stopped) {
-            Comm1.note("upgrade stopped at step \"AT\": the program is ending");
-            Comm1.CommClose();
-            stopRun();
-            return;
-        } else if (t == Transfer::HungUp) {
-            stopOnHangUp(formatEntry(state.Msg[kMsgHangUpStep], cmd.c_str()));
+        if (const Transfer t = interrupted(); t != Transfer::Sent) {
+            endTransfer(t);
             return;
         }
     }

@@ -28,16 +28,26 @@ int endEntry(int kind) {
 
 }  // namespace
 
+std::string TForm1::runPosition() const {
+    if (transferLine_ > 0)
+        return "line " + std::to_string(transferLine_) + "/" + std::to_string(transferLines_);
+    return "step \"" + stepName() + "\"";
+}
+
+std::string TForm1::hangUpText() const {
+    if (transferLine_ > 0)
+        return formatEntry(state.Msg[kMsgHangUpLine], transferLine_, transferLines_);
+    return formatEntry(state.Msg[kMsgHangUpStep], stepName().c_str());
+}
+
 void TForm1::endTransfer(Transfer result) {
-    const std::string where =
-        "line " + std::to_string(transferLine_) + "/" + std::to_string(transferLines_);
     switch (result) {
         case Transfer::HungUp:
-            stopOnHangUp(formatEntry(state.Msg[kMsgHangUpLine], transferLine_, transferLines_));
+            stopOnHangUp(hangUpText());
             return;
         case Transfer::Stopped:
             // The status line keeps the line it had reached.
-            Comm1.note("upgrade stopped at " + where + ": the program is ending");
+            Comm1.note("upgrade stopped at " + runPosition() + ": the program is ending");
             break;
         case Transfer::FileError:
             Panel14.setText(state.Msg[12]);

@@ -119,6 +119,16 @@ class EndToEndTest : public ScratchDirTest {
     }
 
     // The lines of the program's stderr (stderrPath_) that hold `word`.
+    // The adapter's log once the scan has sent it two commands (or the
+    // program has ended, or time is up).
+    std::vector<std::string> scanCommands(const std::string& com) {
+        const auto end = std::chrono::steady_clock::now() + kScanTimeout;
+        while (logged(com).size() < 2 && std::chrono::steady_clock::now() < end &&
+               !app_->waitExit(0ms))
+            std::this_thread::sleep_for(50ms);
+        return logged(com);
+    }
+
     std::vector<std::string> stderrLinesWith(const std::string& word) const {
         std::vector<std::string> lines;
         std::ifstream err(stderrPath_);
@@ -241,11 +251,7 @@ TEST_F(EndToEndTest, ATraceThatCannotBeWrittenIsSaidOnceAndTheProgramGoesOn) {
     startApp({}, {{1, com1}});
 
     // No trace to read: the adapter's log shows the scan.
-    const auto end = std::chrono::steady_clock::now() + kScanTimeout;
-    while (logged(com1).size() < 2 && std::chrono::steady_clock::now() < end &&
-           !app_->waitExit(0ms))
-        std::this_thread::sleep_for(50ms);
-    const auto sent = logged(com1);
+    const auto sent = scanCommands(com1);
     app_->signal(SIGTERM);
     const auto rc = app_->waitExit(kExitTimeout);
 
@@ -279,10 +285,7 @@ TEST_F(EndToEndTest, ATracePipeWhoseReaderWentIsSaidOnceAndTheProgramGoesOn) {
     ::close(reader);
     ASSERT_GT(got, 0) << "no trace came";
 
-    while (logged(com1).size() < 2 && std::chrono::steady_clock::now() < end &&
-           !app_->waitExit(0ms))
-        std::this_thread::sleep_for(50ms);
-    const auto sent = logged(com1);
+    const auto sent = scanCommands(com1);
     app_->signal(SIGTERM);
     const auto rc = app_->waitExit(kExitTimeout);
 
