@@ -26,6 +26,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,7 @@
 #include "platform/EventLoop.h"
 #include "platform/System.h"
 #include "platform/Timer.h"
+#include "settings/Answers.h"
 
 namespace isdnta {
 
@@ -77,6 +79,8 @@ struct FormState {
     static constexpr std::size_t kRxSize = 47000;
     static constexpr int kRxLimit = 9999;         // highest index the receive handlers write
     static constexpr std::size_t kCmdLimit = 80;  // a command, its CR included
+    // Room for a SPID, or an MSN and its sub-address, in their commands.
+    static constexpr std::size_t kValueRoom = kCmdLimit - std::string_view("ATSPID0=\r").size();
 
     std::uint8_t RunMode = 0;
     std::uint8_t PortOpen = 0;
@@ -98,7 +102,7 @@ struct FormState {
     std::string CmdText;               // at most 80 characters
     std::string ExpectText;            // at most 80 characters
     std::array<int, 81> ExpectFail{};  // fallback table of ExpectText for the matcher
-    std::array<std::string, 41> Msg;
+    std::array<std::string, 45> Msg;
     SavedPotsRec SavedPots;
 };
 
@@ -191,6 +195,8 @@ class TForm1 {
     // Settings
     void GetSetCMD();
     void GetSetCMDP();
+    // The parse of what a read walk heard, its echoes included.
+    void GetSetCMDP(std::string_view heard);
     void CountryTypeChange();
     void SetPotsClick();
     void Button1Click();
@@ -223,11 +229,20 @@ class TForm1 {
     Control& scriptList();
     void showTransferProgress(int line, int count);
     void endSettingsWalk();
-    void applySettingReply(const std::string& cmd, const std::string& line);
+    void beginWalkRecord();
+    void keepWalkHeard(const std::uint8_t* buf, std::uint16_t count);
+    // Fills the setting's controls from its answer; says why when it cannot.
+    std::optional<std::string> readSetting(const std::string& cmd, const Answer& answer);
+    void markSetting(const std::string& field, const std::optional<std::string>& why);
+    std::vector<Control*> settingControls(const std::string& field);
+    std::string settingCaption(const std::string& field);
+    std::string valueSent(const std::string& field, const std::string& command);
+    bool leftOut(const std::string& field);
     void applySpidLabelRule();
     std::optional<std::string> settingsRefusal();
     std::string settingCommand(const std::string& field);
     void endSettingsWrite();
+    void readBackAfterWrite();
     void returnTimer1ToScan();
     void reportParamErrors();
     void noteUnopenedPort();
@@ -251,6 +266,23 @@ class TForm1 {
     int transferLine_ = 0, transferLines_ = 0;  // the line being sent, of how many
     std::string stepReply_;                     // what the adapter said since the step's command
     std::size_t logEnd_ = 0;                    // the log's length after the last delivery
+    // The settings walk's own record of what it sent and heard, so that each
+    // answer is told by the echo before it; bounded against a flood.
+    std::vector<std::string> walkSent_;
+    std::vector<std::string> walkFields_;  // a write line's command field
+    std::string walkHeard_;
+    bool storeAwaited_ = false;      // the write waits for its store's answer
+    bool readingBackWrite_ = false;  // a read-back after a write some lines of which were refused
+    int writeLinesSent_ = 0;
+    // Each setting as the last read-back left it, by its write command field:
+    // read or not, and the command its controls then made. Empty before the
+    // first read-back.
+    struct SettingRead {
+        bool read = false;
+        std::string asRead;
+    };
+    std::map<std::string, SettingRead> settingsRead_;
+    std::optional<int> standbyReported_;  // the dial standby the adapter gave
     // Ports of this scan that exist but could not be opened, with why.
     std::vector<std::pair<int, OpenFailure>> unopened_;
 };

@@ -152,6 +152,7 @@ void TForm1::Timer2Timer() {
     state.ScriptLine = 0;
     state.RunMode = 4;
     if (state.AdapterFound == 1) {
+        beginWalkRecord();
         setTimerHandler(Timer1, "GetSetCMD", &TForm1::GetSetCMD);
         state.StepCounter = 8;
     }

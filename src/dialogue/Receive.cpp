@@ -36,6 +36,8 @@ void TForm1::Comm1ReceiveData(const std::uint8_t* buf, std::uint16_t count) {
     logEnd_ = Memo1.textLength();
     state.RxPos = 0;
     keepStepReply(buf, count);
+    if (settingsWalkRunning())
+        keepWalkHeard(buf, count);
     for (std::uint16_t i = 0; i < count; ++i)
         storeAndMatch(buf[i]);
 }

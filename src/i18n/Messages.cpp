@@ -4,7 +4,7 @@ namespace isdnta {
 
 namespace {
 
-// One table per language set: entries 0 to 34 (entry 3 is never filled),
+// One table per language set: entries 0 to 44 (entry 3 is never filled),
 // then the layout shift in pixels.
 // English
 const MessageSet kEnglish = {
@@ -23,7 +23,7 @@ const MessageSet kEnglish = {
      "File not found ?!",
      "Modem Error",
      "Erasing .......",
-     "%s: at most %d characters, without line breaks or control characters.",
+     "%s accepts %s.",
      "These ports could not be opened, and the adapter may be on one of them:",
      "COM%d (%s): no permission to use this device. Add your user to the group \"%s\", then "
      "log out and log in again.",
@@ -45,7 +45,19 @@ const MessageSet kEnglish = {
      "Step \"%s\", the adapter's last reply: \"%s\"",
      "not a regular file",
      "larger than %d MiB",
-     "cannot be read: %s"},
+     "cannot be read: %s",
+     "digits only, at most %d, or nothing",
+     "a whole number of seconds from %d to %d",
+     "Not read from the adapter: %s. OK leaves the adapter's own value unless you change this "
+     "field.",
+     "no reply in time",
+     "the adapter answered ERROR",
+     "its reply \"%s\" does not fit this field",
+     "The adapter refused these settings and kept its own values:",
+     "%s: \"%s\"",
+     "The adapter refused to store the settings (AT&W0&W1): nothing was stored, and what it "
+     "took is lost when it restarts.",
+     "The settings are read back now, so this tab shows what the adapter holds."},
     0};
 
 // Spanish
@@ -65,7 +77,7 @@ const MessageSet kSpanish = {
      "Fichero no encontrado",
      "Módem no Encontrado",
      "Erasing .......",
-     "%s: como máximo %d caracteres, sin saltos de línea ni caracteres de control.",
+     "%s admite %s.",
      "No se pudieron abrir estos puertos, y el módem puede estar en uno de ellos:",
      "COM%d (%s): no tiene permiso para usar este dispositivo. Añada su usuario al grupo "
      "\"%s\" y después cierre la sesión y vuelva a iniciarla.",
@@ -88,7 +100,19 @@ const MessageSet kSpanish = {
      "Paso \"%s\", última respuesta del módem: \"%s\"",
      "no es un fichero normal",
      "ocupa más de %d MiB",
-     "no se puede leer: %s"},
+     "no se puede leer: %s",
+     "digits only, at most %d, or nothing",
+     "a whole number of seconds from %d to %d",
+     "Not read from the adapter: %s. OK leaves the adapter's own value unless you change this "
+     "field.",
+     "no reply in time",
+     "the adapter answered ERROR",
+     "its reply \"%s\" does not fit this field",
+     "The adapter refused these settings and kept its own values:",
+     "%s: \"%s\"",
+     "The adapter refused to store the settings (AT&W0&W1): nothing was stored, and what it "
+     "took is lost when it restarts.",
+     "The settings are read back now, so this tab shows what the adapter holds."},
     60};
 
 // Norwegian
@@ -108,7 +132,7 @@ const MessageSet kNorwegian = {
      "Fant ikke filen ?!",
      "Modem FEIL",
      "Erasing .......",
-     "%s: høyst %d tegn, uten linjeskift eller kontrolltegn.",
+     "%s godtar %s.",
      "Disse portene kunne ikke åpnes, og modemet kan være koblet til en av dem:",
      "COM%d (%s): du har ikke tilgang til denne enheten. Legg brukeren din til i gruppen "
      "\"%s\", og logg deretter ut og inn igjen.",
@@ -131,7 +155,19 @@ const MessageSet kNorwegian = {
      "Trinn \"%s\", modemets siste svar: \"%s\"",
      "ikke en vanlig fil",
      "større enn %d MiB",
-     "kan ikke leses: %s"},
+     "kan ikke leses: %s",
+     "digits only, at most %d, or nothing",
+     "a whole number of seconds from %d to %d",
+     "Not read from the adapter: %s. OK leaves the adapter's own value unless you change this "
+     "field.",
+     "no reply in time",
+     "the adapter answered ERROR",
+     "its reply \"%s\" does not fit this field",
+     "The adapter refused these settings and kept its own values:",
+     "%s: \"%s\"",
+     "The adapter refused to store the settings (AT&W0&W1): nothing was stored, and what it "
+     "took is lost when it restarts.",
+     "The settings are read back now, so this tab shows what the adapter holds."},
     70};
 
 // Dutch
@@ -151,7 +187,7 @@ const MessageSet kDutch = {
      "Bestand niet gevonden ?!",
      "Modem Error",
      "Erasing .......",
-     "%s: ten hoogste %d tekens, zonder regeleinden of stuurtekens.",
+     "%s accepteert %s.",
      "Deze poorten konden niet worden geopend; de ISDN TA kan op een ervan zijn aangesloten:",
      "COM%d (%s): geen toestemming om dit apparaat te gebruiken. Voeg uw gebruiker toe aan de "
      "groep \"%s\" en meld u daarna af en opnieuw aan.",
@@ -175,7 +211,19 @@ const MessageSet kDutch = {
      "Stap \"%s\", laatste antwoord van de TA: \"%s\"",
      "geen gewoon bestand",
      "groter dan %d MiB",
-     "kan niet worden gelezen: %s"},
+     "kan niet worden gelezen: %s",
+     "digits only, at most %d, or nothing",
+     "a whole number of seconds from %d to %d",
+     "Not read from the adapter: %s. OK leaves the adapter's own value unless you change this "
+     "field.",
+     "no reply in time",
+     "the adapter answered ERROR",
+     "its reply \"%s\" does not fit this field",
+     "The adapter refused these settings and kept its own values:",
+     "%s: \"%s\"",
+     "The adapter refused to store the settings (AT&W0&W1): nothing was stored, and what it "
+     "took is lost when it restarts.",
+     "The settings are read back now, so this tab shows what the adapter holds."},
     20};
 
 // Traditional Chinese
@@ -195,7 +243,7 @@ const MessageSet kChineseTraditional = {
      "檔案錯誤 ?!",
      "數據機錯誤",
      "清除中......",
-     "%s: 最多 %d 個字元，不可含換行或控制字元。",
+     "%s 只接受%s。",
      "下列通訊埠無法開啟，數據機可能接在其中一個埠上：",
      "COM%d (%s)：沒有使用此裝置的權限。請將您的使用者帳號加入「%s」群組，然後登出再重新登入。",
      "COM%d (%s)：目前由其他程式（%s，處理程序 %d）使用中。請關閉該程式後重新偵測數據機。",
@@ -217,7 +265,19 @@ const MessageSet kChineseTraditional = {
      "步驟「%s」，數據機最後的回應：「%s」",
      "不是一般檔案",
      "大於 %d MiB",
-     "無法讀取：%s"},
+     "無法讀取：%s",
+     "digits only, at most %d, or nothing",
+     "a whole number of seconds from %d to %d",
+     "Not read from the adapter: %s. OK leaves the adapter's own value unless you change this "
+     "field.",
+     "no reply in time",
+     "the adapter answered ERROR",
+     "its reply \"%s\" does not fit this field",
+     "The adapter refused these settings and kept its own values:",
+     "%s: \"%s\"",
+     "The adapter refused to store the settings (AT&W0&W1): nothing was stored, and what it "
+     "took is lost when it restarts.",
+     "The settings are read back now, so this tab shows what the adapter holds."},
     0};
 
 // Simplified Chinese
@@ -237,7 +297,7 @@ const MessageSet kChineseSimplified = {
      "文件未找到",
      "调制解调器出错",
      "Erasing .......",
-     "%s：最多 %d 个字符，不能包含换行符或控制字符。",
+     "%s 只接受%s。",
      "以下端口无法打开，调制解调器可能连接在其中某个端口上：",
      "COM%d (%s)：没有使用此设备的权限。请将当前用户加入“%s”组，然后注销并重新登录。",
      "COM%d (%s)：正被其他程序（%s，进程 %d）占用。请关闭该程序后重新检测调制解调器。",
@@ -259,7 +319,19 @@ const MessageSet kChineseSimplified = {
      "步骤“%s”，调制解调器最后的回应：“%s”",
      "不是普通文件",
      "大于 %d MiB",
-     "无法读取：%s"},
+     "无法读取：%s",
+     "digits only, at most %d, or nothing",
+     "a whole number of seconds from %d to %d",
+     "Not read from the adapter: %s. OK leaves the adapter's own value unless you change this "
+     "field.",
+     "no reply in time",
+     "the adapter answered ERROR",
+     "its reply \"%s\" does not fit this field",
+     "The adapter refused these settings and kept its own values:",
+     "%s: \"%s\"",
+     "The adapter refused to store the settings (AT&W0&W1): nothing was stored, and what it "
+     "took is lost when it restarts.",
+     "The settings are read back now, so this tab shows what the adapter holds."},
     0};
 
 }  // namespace

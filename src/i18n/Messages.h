@@ -1,21 +1,17 @@
 // Messages: the status and dialog texts of each language set.
 //
-// How it works: a MessageSet holds the texts of entries 0, 1, 2 and 4 to 34
+// How it works: a MessageSet holds the texts of entries 0, 1, 2 and 4 to 44
 // of the message table (UTF-8; "\r" stands where a text breaks its line) and
 // the set's layout shift, the pixels by which the file field, the gauge and
 // the port box move right to make room for longer labels. Some entries are
 // printf formats (formatEntry), with the same arguments in every set: 15 (a
-// settings value too long for its command) takes the field's name and its
-// limit; 16 to 19 make the warning about ports that exist but could not be
-// opened: 16 its first line; 17 a port without permission (port number,
-// device, group); 18 a port another program holds (port number, device,
-// program, pid); 19 the same with the program unknown (port number, device).
-// 20 to 34 guard the upgrade (below): 20 asks about a firmware file the
-// adapter will reject (file, line, finding 21 to 27); 28 and 29 say the
-// device was lost (line, lines; or the command); 30 asks before quitting a
-// run; 31 names a failed step and the adapter's last reply (command, reply);
-// 32 to 34 say why the firmware file was not read (33: MiB; 34: the
-// system's words).
+// settings value its field does not accept) takes the field's name and what
+// it accepts, entry 35 or 36 filled in; 16 to 19 make the warning about
+// ports that exist but could not be opened: 16 its first line; 17 a port
+// without permission (port number, device, group); 18 a port another
+// program holds (port number, device, program, pid); 19 the same with the
+// program unknown (port number, device). 20 to 34 guard the upgrade, 35 to
+// 44 the settings (the constants below say what each takes).
 #pragma once
 
 #include <array>
@@ -34,11 +30,23 @@ constexpr int kMsgStepReason = 31;      // command, the adapter's last reply lin
 constexpr int kMsgFileNotRegular = 32;  // the firmware file is no regular file
 constexpr int kMsgFileTooBig = 33;      // MiB: the firmware file is too big
 constexpr int kMsgFileUnreadable = 34;  // the system's reason
+// Entries added for the settings' safety.
+constexpr int kMsgFieldAccepts = 15;    // field, what it accepts (35 or 36)
+constexpr int kMsgAcceptsDigits = 35;   // most digits
+constexpr int kMsgAcceptsSeconds = 36;  // lowest, highest
+constexpr int kMsgNotRead = 37;         // why (38 to 40): the hint of a field not read
+constexpr int kMsgNoReply = 38;         // no reply, or it came after the walk moved on
+constexpr int kMsgReplyError = 39;      // the query was answered ERROR
+constexpr int kMsgReplyUnusable = 40;   // the reply line: it does not fit the field
+constexpr int kMsgRefusedHead = 41;     // heads the list of refused settings
+constexpr int kMsgRefusedLine = 42;     // field, value sent
+constexpr int kMsgNotStored = 43;       // the store command was refused
+constexpr int kMsgReadingBack = 44;     // the settings are read back after a refusal
 
 enum class LangSet { English, Spanish, Norwegian, Dutch, ChineseTraditional, ChineseSimplified };
 
 struct MessageSet {
-    std::array<const char*, 35> entries;  // index = entry; entry 3 is never filled
+    std::array<const char*, 45> entries;  // index = entry; entry 3 is never filled
     int layoutShift;
 };
 

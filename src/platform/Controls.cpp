@@ -40,6 +40,8 @@ const char* propName(ControlKind kind, Prop p) {
             return "Max";
         case Prop::Value:
             return "Value";
+        case Prop::Marked:
+            return "Marked";
     }
     return "?";
 }
@@ -61,6 +63,11 @@ void Control::setText(std::string s) {
     if (assign(d_.text, std::move(s)))
         notify_(*this, Prop::Text);
 }
+void Control::setMarked(bool v) {
+    if (assign(d_.marked, v))
+        notify_(*this, Prop::Marked);
+}
+
 void Control::setHint(std::string s) {
     if (assign(d_.hint, std::move(s)))
         notify_(*this, Prop::Hint);

@@ -3,11 +3,11 @@
 // How it works: every control of the form is a Control held by one Controls
 // registry, in design order, each with a parent. A control holds exactly the
 // properties the form's handlers read and write (text or caption, hint,
-// visibility, enabled state, geometry, items, item index, gauge range and
-// value). Every change is told to the observers (the Qt views, the trace);
-// user input enters through the user*() calls, which update the model first
-// and then raise the control's event. The memo's lines are computed here with
-// a fixed wrap width, so what the handlers read does not depend on a font.
+// visibility, enabled state, a mark on a value in doubt, geometry, items, item index, gauge range
+// and value). Every change is told to the observers (the Qt views, the trace); user input enters
+// through the user*() calls, which update the model first and then raise the control's event. The
+// memo's lines are computed here with a fixed wrap width, so what the handlers read does not depend
+// on a font.
 //
 // Interface:
 //   Controls::add(design) / get(name) / all()    the registry
@@ -57,7 +57,8 @@ enum class Prop {
     ItemIndex,
     Min,
     Max,
-    Value
+    Value,
+    Marked
 };
 
 // The property's name as the trace and the form use it ("Caption" for
@@ -86,6 +87,7 @@ struct ControlDesign {
     bool visible = true;
     bool enabled = true;
     bool showHint = false;
+    bool marked = false;  // its value is in doubt; the hint says why
     std::vector<std::string> items;
     int itemIndex = -1;
     int columns = 1;  // radio groups
@@ -111,6 +113,7 @@ class Control {
     const std::string& Hint() const { return d_.hint; }
     bool Visible() const { return d_.visible; }
     bool Enabled() const { return d_.enabled; }
+    bool Marked() const { return d_.marked; }
     int Left() const { return d_.left; }
     int Top() const { return d_.top; }
     int Width() const { return d_.width; }
@@ -125,6 +128,7 @@ class Control {
     void setHint(std::string s);
     void setVisible(bool v);
     void setEnabled(bool v);
+    void setMarked(bool v);
     void setLeft(int v);
     void setTop(int v);
     void setWidth(int v);

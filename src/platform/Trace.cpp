@@ -84,6 +84,9 @@ void Trace::control(const Control& c, Prop p) {
         case Prop::Enabled:
             value = c.Enabled() ? "true" : "false";
             break;
+        case Prop::Marked:
+            value = c.Marked() ? "true" : "false";
+            break;
         case Prop::Left:
             value = std::to_string(c.Left());
             break;

@@ -30,8 +30,8 @@ void ControlView::update(Prop p) {
             applyPlacement();
             break;
         case Prop::Hint:
-            widget_->setToolTip(control_.design().showHint ? QString::fromStdString(control_.Hint())
-                                                           : QString());
+        case Prop::Marked:
+            applyMark();
             break;
         default:
             show(p);
@@ -41,11 +41,20 @@ void ControlView::update(Prop p) {
 
 void ControlView::updateAll() {
     for (Prop p : {Prop::Items, Prop::Text, Prop::ItemIndex, Prop::Min, Prop::Max, Prop::Value,
-                   Prop::Hint, Prop::Enabled, Prop::Left, Prop::Visible})
+                   Prop::Hint, Prop::Marked, Prop::Enabled, Prop::Left, Prop::Visible})
         update(p);
 }
 
 void ControlView::show(Prop) {}
+
+void ControlView::applyMark() {
+    // A marked value stands out and its hint says why, whether or not the
+    // control shows hints otherwise.
+    const bool marked = control_.Marked();
+    const bool tip = marked || control_.design().showHint;
+    widget_->setToolTip(tip ? QString::fromStdString(control_.Hint()) : QString());
+    widget_->setStyleSheet(marked ? QStringLiteral("background-color: #ffd8a8;") : QString());
+}
 
 QRect ControlView::placement() const {
     return {control_.Left(), control_.Top(), control_.Width(), control_.Height()};

@@ -48,6 +48,7 @@ class ControlView : public QObject {
     virtual QRect placement() const;
     virtual void applyPlacement();
     virtual void applyVisible();
+    void applyMark();
 
     // Runs a user call on the model, then shows the model's state again.
     void input(const std::function<void()>& userCall);

@@ -36,4 +36,20 @@ MsnSubAddress msnAndSubAddress(std::string_view line) {
     return out;
 }
 
+bool isDigits(std::string_view text) {
+    for (const char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+std::optional<int> wholeNumber(std::string_view text) {
+    if (text.empty() || text.size() > 9 || !isDigits(text))
+        return std::nullopt;
+    int n = 0;
+    for (const char c : text)
+        n = n * 10 + (c - '0');
+    return n;
+}
+
 }  // namespace isdnta

@@ -10,6 +10,9 @@
 //   switchTypeText(line)     the switch-type number's text in an "ATP?" reply
 //   msnAndSubAddress(line)   the MSN (up to the first ",") and the
 //                            sub-address (after the second "=")
+//   isDigits(text)           only digits (or nothing): what a SPID, an MSN
+//                            and a sub-address hold
+//   wholeNumber(text)        a number of up to nine digits, no sign
 #pragma once
 
 #include <optional>
@@ -30,5 +33,8 @@ struct MsnSubAddress {
     bool operator==(const MsnSubAddress&) const = default;
 };
 MsnSubAddress msnAndSubAddress(std::string_view line);
+
+bool isDigits(std::string_view text);
+std::optional<int> wholeNumber(std::string_view text);
 
 }  // namespace isdnta

@@ -3,21 +3,16 @@
 
 #include "core/Form.h"
 #include "i18n/Messages.h"
+#include "settings/Replies.h"
 #include "upgrade/PortName.h"
 
 namespace isdnta {
 
 namespace {
 
-// A finished command holds at most this many characters, its CR included.
-constexpr std::size_t kCommandLimit = FormState::kCmdLimit;
-
-bool hasControlCharacter(const std::string& s) {
-    for (const unsigned char c : s)
-        if (c < 0x20 || c == 0x7F)
-            return true;
-    return false;
-}
+constexpr std::size_t kRoom = FormState::kValueRoom;
+constexpr int kFirstStandby = 3;
+constexpr int kLastStandby = 10;
 
 std::string withoutColon(std::string s) {
     while (!s.empty() && (s.back() == ':' || s.back() == ' '))
@@ -34,6 +29,78 @@ std::string trimmed(const std::string& s) {
 }
 
 }  // namespace
+
+std::vector<Control*> TForm1::settingControls(const std::string& field) {
+    if (field == "ATP=")
+        return {&CountryType};
+    if (field == "ATSPID0=")
+        return {&SPID1};
+    if (field == "ATSPID1=")
+        return {&SPID2};
+    if (field == "ATSTBY=")
+        return {&DialS};
+    if (field == "ATCODEC=")
+        return {&CodeC};
+    if (field == "AT&N0")
+        return {&CallC};
+    if (field == "AT&ZI0=")
+        return {&MSN1, &SAD1};
+    if (field == "AT&ZI1=")
+        return {&MSN2, &SAD2};
+    if (field == "AT&ZO0=")
+        return {&MSN3, &SAD3};
+    if (field == "AT&ZO1=")
+        return {&MSN4, &SAD4};
+    return {};
+}
+
+std::string TForm1::settingCaption(const std::string& field) {
+    // "POTS1 MSN + SAD", and for the calling party's number its heading too.
+    auto pots = [&](Control& group, const Control* heading, Control& msnLabel, Control& sadLabel) {
+        std::string name = group.Text();
+        if (heading)
+            name += " " + trimmed(heading->Text());
+        return name + " " + withoutColon(msnLabel.Text()) + " + " + withoutColon(sadLabel.Text());
+    };
+    if (field == "ATP=")
+        return withoutColon(Label5.Text());
+    if (field == "ATSPID0=")
+        return withoutColon(Label6.Text());
+    if (field == "ATSPID1=")
+        return withoutColon(Label7.Text());
+    if (field == "ATSTBY=")
+        return withoutColon(Label8.Text());
+    if (field == "ATCODEC=")
+        return CodeC.Text();
+    if (field == "AT&N0")
+        return CallC.Text();
+    if (field == "AT&ZI0=")
+        return pots(Pots1, nullptr, Label10, Label11);
+    if (field == "AT&ZI1=")
+        return pots(Pots2, nullptr, Label12, Label13);
+    if (field == "AT&ZO0=")
+        return pots(Pots1, &Label18, Label14, Label15);
+    if (field == "AT&ZO1=")
+        return pots(Pots2, &Label19, Label16, Label17);
+    return field;
+}
+
+std::string TForm1::valueSent(const std::string& field, const std::string& command) {
+    // A list's value as its entry reads; a typed one as it went out.
+    auto item = [](const Control& list, int i) {
+        return i >= 0 && static_cast<std::size_t>(i) < list.Items().size()
+                   ? list.Items()[static_cast<std::size_t>(i)]
+                   : std::to_string(i);
+    };
+    if (field == "ATP=")
+        return item(CountryType, CountryType.ItemIndex());
+    if (field == "ATCODEC=")
+        return item(CodeC, command.ends_with('1') ? 1 : 0);
+    if (field == "AT&N0")
+        return item(CallC, command.ends_with('1') ? 1 : 0);
+    const auto eq = command.find('=');
+    return eq == std::string::npos ? command : command.substr(eq + 1);
+}
 
 void TForm1::SetPotsClick() {
     PotsSet.setVisible(true);
@@ -54,35 +121,38 @@ void TForm1::Button1Click() {
 }
 
 std::optional<std::string> TForm1::settingsRefusal() {
-    struct Field {
-        std::string name;
-        std::string text;
-        std::size_t room;  // characters the command leaves for it
+    // Each field takes what its setting holds and nothing that could end
+    // its command or chain another: digits (or nothing) for the numbers, a
+    // whole number of seconds for the dial standby. A field the write
+    // leaves out is not checked: it is not sent.
+    const std::string digits = formatEntry(state.Msg[kMsgAcceptsDigits], static_cast<int>(kRoom));
+    auto refuse = [&](const std::string& field, const std::string& accepts) {
+        return formatEntry(state.Msg[kMsgFieldAccepts], settingCaption(field).c_str(),
+                           accepts.c_str());
     };
-    // "POTS1 MSN + SAD", and for the calling party's number its heading too.
-    auto pots = [&](Control& group, const Control* heading, Control& msnLabel, Control& sadLabel,
-                    Control& msn, Control& sad) {
-        std::string name = group.Text();
-        if (heading)
-            name += " " + trimmed(heading->Text());
-        name += " " + withoutColon(msnLabel.Text()) + " + " + withoutColon(sadLabel.Text());
-        return Field{name, msn.Text() + sad.Text(),
-                     kCommandLimit - std::string("AT&ZI0=*\r").size()};
-    };
-    const Field fields[] = {{withoutColon(Label6.Text()), SPID1.Text(),
-                             kCommandLimit - std::string("ATSPID0=\r").size()},
-                            {withoutColon(Label7.Text()), SPID2.Text(),
-                             kCommandLimit - std::string("ATSPID1=\r").size()},
-                            {withoutColon(Label8.Text()), DialS.Text(),
-                             kCommandLimit - std::string("ATSTBY=\r").size()},
-                            pots(Pots1, nullptr, Label10, Label11, MSN1, SAD1),
-                            pots(Pots2, nullptr, Label12, Label13, MSN2, SAD2),
-                            pots(Pots1, &Label18, Label14, Label15, MSN3, SAD3),
-                            pots(Pots2, &Label19, Label16, Label17, MSN4, SAD4)};
-    for (const Field& f : fields) {
-        if (f.text.size() <= f.room && !hasControlCharacter(f.text))
-            continue;
-        return formatEntry(state.Msg[15], f.name.c_str(), static_cast<int>(f.room));
+    for (const auto& [field, edit] : {std::pair{"ATSPID0=", &SPID1}, {"ATSPID1=", &SPID2}}) {
+        const std::string& text = edit->Text();
+        if (!leftOut(field) && (!isDigits(text) || text.size() > kRoom))
+            return refuse(field, digits);
+    }
+    if (!leftOut("ATSTBY=")) {
+        const auto n = wholeNumber(DialS.Text());
+        const bool listed = n && *n >= kFirstStandby && *n <= kLastStandby;
+        if (!listed && !(n && n == standbyReported_))
+            return refuse("ATSTBY=",
+                          formatEntry(state.Msg[kMsgAcceptsSeconds], kFirstStandby, kLastStandby));
+    }
+    const std::pair<const char*, std::pair<Control*, Control*>> pots[] = {
+        {"AT&ZI0=", {&MSN1, &SAD1}},
+        {"AT&ZI1=", {&MSN2, &SAD2}},
+        {"AT&ZO0=", {&MSN3, &SAD3}},
+        {"AT&ZO1=", {&MSN4, &SAD4}}};
+    for (const auto& [field, pair] : pots) {
+        const std::string& msn = pair.first->Text();
+        const std::string& sad = pair.second->Text();
+        if (!leftOut(field) &&
+            (!isDigits(msn) || !isDigits(sad) || msn.size() + sad.size() > kRoom))
+            return refuse(field, digits);
     }
     return std::nullopt;
 }
@@ -93,8 +163,8 @@ void TForm1::Button2Click() {
     // meanwhile; this holds for a click that reaches the form anyway.
     if (upgradeRunning_ || (settingsWalkRunning() && state.RunMode == 5))
         return;
-    // A value that does not fit its command, or would end it early and start
-    // another, refuses the whole write before anything is opened or sent.
+    // A value its field does not take refuses the whole write before
+    // anything is opened or sent.
     if (const auto refusal = settingsRefusal()) {
         dialogs.message(DialogKind::Warning, *refusal);
         return;
@@ -109,6 +179,7 @@ void TForm1::Button2Click() {
         dialogs.message(DialogKind::Warning, state.Msg[13]);
         return;
     }
+    beginWalkRecord();
     state.ScriptLine = 0;
     state.RunMode = 5;
     setTimerHandler(Timer1, "GetSetCMD", &TForm1::GetSetCMD);

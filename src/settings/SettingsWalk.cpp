@@ -1,9 +1,14 @@
 // The settings walk on Timer1: one script line per tick, paced by the
 // replies (the matcher cuts Timer1 to 2 ms) or by its 1000 ms interval; after
-// the read script's last line the replies in the log are parsed.
+// the read script's last line the replies are parsed. The walk keeps its own
+// record of what it sent and heard, so each answer is told by the echo
+// before it, never by where or when it came alone; a setting whose answer is
+// not surely its own, or does not fit its field, is marked "not read", and a
+// write leaves it as the adapter has it unless the user changed it.
 #include "core/CommandLine.h"
 #include "core/Form.h"
 #include "dialogue/Script.h"
+#include "i18n/Messages.h"
 #include "settings/Replies.h"
 
 namespace isdnta {
@@ -14,8 +19,24 @@ constexpr Millis kLineInterval = 1000;
 constexpr int kSwitchTypes = 28;
 constexpr int kFirstStandby = 3;
 constexpr int kLastStandby = 10;
-constexpr int kRepliesWithoutEquals = 7;  // from this line on a reply needs no "="
 constexpr Millis kStoreDrain = 2000;
+constexpr std::size_t kHeardLimit = 64 * 1024;  // a walk's replies fill a few hundred bytes
+constexpr std::size_t kRoom = FormState::kValueRoom;
+
+// Each query of the read-back and the write command field it answers for.
+constexpr std::pair<std::string_view, std::string_view> kSettings[] = {
+    {"ATP?", "ATP="},       {"ATSPID0?", "ATSPID0="}, {"ATSPID1?", "ATSPID1="},
+    {"AT&ZI0?", "AT&ZI0="}, {"AT&ZI1?", "AT&ZI1="},   {"AT&ZO0?", "AT&ZO0="},
+    {"AT&ZO1?", "AT&ZO1="}, {"ATSTBY?", "ATSTBY="},   {"ATCODEC?", "ATCODEC="},
+    {"AT&N?", "AT&N0"}};
+
+// A reply line as a hint may show it: control bytes as "?", not too long.
+std::string shown(std::string line) {
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return line.substr(0, 40);
+}
 
 }  // namespace
 
@@ -28,26 +49,45 @@ void TForm1::GetSetCMD() {
         endSettingsWalk();
         return;
     }
-    const Control& script = writing ? ListBox6 : ListBox5;
-    const int last = static_cast<int>(script.Items().size()) - 1;
-    if (state.ScriptLine < 0 || state.ScriptLine > last) {
-        endSettingsWalk();
+    if (writing && storeAwaited_) {
+        endSettingsWrite();
         return;
     }
+    const Control& script = writing ? ListBox6 : ListBox5;
+    const int last = static_cast<int>(script.Items().size()) - 1;
     std::string awaited;
-    GetCommand(script.Items()[static_cast<std::size_t>(state.ScriptLine)], state.CmdText, awaited);
-    if (writing) {
-        // The switch-type line must have been acknowledged: "OK" arrived
-        // since it was sent, however the driver split it. So must the line
-        // before the store: an adapter that has stopped answering (unplugged
-        // in the middle of the write) must not be told to store, and the
-        // user must not take the write for done.
-        if ((state.CmdText == "ATSPID0=" || state.CmdText == "AT&W0&W1") && state.ExpectMet == 0) {
+    for (;;) {
+        if (state.ScriptLine < 0 || state.ScriptLine > last) {
             endSettingsWalk();
-            dialogs.message(DialogKind::Error, state.Msg[13]);
             return;
         }
+        GetCommand(script.Items()[static_cast<std::size_t>(state.ScriptLine)], state.CmdText,
+                   awaited);
+        // A setting the read-back could not read stays as the adapter has
+        // it: its line is left out unless the user changed the field.
+        if (!writing || !leftOut(state.CmdText))
+            break;
+        ++state.ScriptLine;
+    }
+    if (writing) {
+        // The first line must have been answered before the second goes out
+        // (the switch type with "OK", however the driver split it), and the
+        // line before the store: an adapter that has stopped answering
+        // (unplugged in the middle of the write) must not be told to store,
+        // and the user must not take the write for done.
+        const bool second = writeLinesSent_ == 1;
+        if (writeLinesSent_ > 0 && (second || state.CmdText == "AT&W0&W1")) {
+            const bool switchType = second && walkSent_.front().starts_with("ATP=");
+            const bool refused = answersByEcho(walkHeard_, walkSent_).back().error;
+            if (state.ExpectMet == 0 && (switchType || !refused)) {
+                endSettingsWalk();
+                dialogs.message(DialogKind::Error, state.Msg[13]);
+                return;
+            }
+        }
+        walkFields_.push_back(state.CmdText);
         state.CmdText = settingCommand(state.CmdText);
+        ++writeLinesSent_;
     }
     state.CmdText = (state.CmdText + '\r').substr(0, FormState::kCmdLimit);
     if (awaited == "NO")
@@ -55,6 +95,7 @@ void TForm1::GetSetCMD() {
     else
         WaitString(awaited);
     writeBytes(state.CmdText);
+    walkSent_.push_back(state.CmdText.substr(0, state.CmdText.find('\r')));
     ++state.ScriptLine;
     if (state.CmdText.starts_with("AT&N"))
         Button4.setVisible(false);
@@ -63,10 +104,34 @@ void TForm1::GetSetCMD() {
         Timer1.setEnabled(true);
         return;
     }
-    if (writing)
-        endSettingsWrite();
-    else
+    if (writing) {
+        // The store's answer says whether anything was stored: wait for it
+        // as for any line.
+        storeAwaited_ = true;
+        Timer1.setInterval(kLineInterval);
+        Timer1.setEnabled(true);
+    } else {
         GetSetCMDP();
+    }
+}
+
+bool TForm1::leftOut(const std::string& field) {
+    const auto it = settingsRead_.find(field);
+    return it != settingsRead_.end() && !it->second.read &&
+           settingCommand(field) == it->second.asRead;
+}
+
+void TForm1::beginWalkRecord() {
+    walkSent_.clear();
+    walkFields_.clear();
+    walkHeard_.clear();
+    storeAwaited_ = false;
+    writeLinesSent_ = 0;
+}
+
+void TForm1::keepWalkHeard(const std::uint8_t* buf, std::uint16_t count) {
+    const std::size_t room = kHeardLimit - std::min(kHeardLimit, walkHeard_.size());
+    walkHeard_.append(reinterpret_cast<const char*>(buf), std::min<std::size_t>(count, room));
 }
 
 std::string TForm1::settingCommand(const std::string& field) {
@@ -97,29 +162,96 @@ std::string TForm1::settingCommand(const std::string& field) {
 }
 
 void TForm1::endSettingsWrite() {
+    storeAwaited_ = false;
     // "AT&W0&W1" must be on the wire before the port closes, since closing
     // drops what has not left; a line held off for good gives up in the end.
     Comm1.CommWaitSent(kStoreDrain);
-    returnTimer1ToScan();
-    Comm1.CommClose();
+    // Every line answered ERROR is told, by the echo before it, so a stray
+    // "OK" cannot hide it. The rest of the write went on: the adapter keeps
+    // what it took.
+    const std::vector<Answer> answers = answersByEcho(walkHeard_, walkSent_);
+    std::vector<std::string> refused;
+    bool storeRefused = false;
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        if (!answers[i].error)
+            continue;
+        const std::string& sent = walkSent_[i];
+        if (sent == "AT&W0&W1") {
+            storeRefused = true;
+            continue;
+        }
+        const std::string& field = walkFields_[i];
+        const std::string line =
+            formatEntry(state.Msg[kMsgRefusedLine], settingCaption(field).c_str(),
+                        valueSent(field, sent).c_str());
+        if (std::find(refused.begin(), refused.end(), line) == refused.end())
+            refused.push_back(line);
+    }
+    if (refused.empty() && !storeRefused) {
+        returnTimer1ToScan();
+        Comm1.CommClose();
+        return;
+    }
+    std::string text;
+    if (!refused.empty()) {
+        text = state.Msg[kMsgRefusedHead];
+        for (const std::string& line : refused)
+            text += "\r" + line;
+    }
+    if (storeRefused)
+        text += (text.empty() ? "" : "\r") + state.Msg[kMsgNotStored];
+    text += "\r" + state.Msg[kMsgReadingBack];
+    // The tab must show what the adapter holds, not what it refused.
+    readBackAfterWrite();
+    dialogs.message(DialogKind::Warning, text);
+}
+
+void TForm1::readBackAfterWrite() {
+    readingBackWrite_ = true;
+    Memo1.clear();
+    beginWalkRecord();
+    state.ScriptLine = 0;
+    state.RunMode = 4;
+    setTimerHandler(Timer1, "GetSetCMD", &TForm1::GetSetCMD);
+    Timer1.setInterval(100);
+    Timer1.setEnabled(true);
 }
 
 void TForm1::endSettingsWalk() {
+    storeAwaited_ = false;
+    readingBackWrite_ = false;
     Comm1.CommClose();
     Button4.setVisible(false);
     returnTimer1ToScan();
 }
 
 void TForm1::GetSetCMDP() {
+    GetSetCMDP(walkHeard_);
+}
+
+void TForm1::GetSetCMDP(std::string_view heard) {
     Timer1.setEnabled(false);
     const auto& items = ListBox5.Items();
+    std::vector<std::string> commands(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
         std::string awaited;
-        GetCommand(items[i], state.CmdText, awaited);
-        SearchVer(0, state.CmdText);
-        const std::string line = RxView();
-        if (i >= kRepliesWithoutEquals || line.find('=') != std::string::npos)
-            applySettingReply(state.CmdText, line);
+        GetCommand(items[i], commands[i], awaited);
+    }
+    const std::vector<Answer> answers = answersByEcho(heard, commands);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        state.CmdText = commands[i];
+        // A command that stands twice is answered by its first sending.
+        const auto first = std::find(commands.begin(), commands.end(), state.CmdText);
+        const Answer& answer = answers[static_cast<std::size_t>(first - commands.begin())];
+        const std::string line = answer.line.value_or("");
+        std::copy(line.begin(), line.end(), state.RxText.begin());
+        state.RxText[line.size()] = '\0';
+        const std::optional<std::string> why = readSetting(state.CmdText, answer);
+        for (const auto& [query, field] : kSettings)
+            if (query == state.CmdText) {
+                markSetting(std::string(field), why);
+                settingsRead_[std::string(field)] = {!why, settingCommand(std::string(field))};
+            }
     }
     SavedPotsRec& saved = state.SavedPots;
     saved.SavedStandby = DialS.ItemIndex();
@@ -127,6 +259,12 @@ void TForm1::GetSetCMDP() {
     saved.SavedCallType = CallC.ItemIndex();
     saved.SavedMSN = {MSN1.Text(), MSN2.Text(), MSN3.Text(), MSN4.Text()};
     saved.SavedSAD = {SAD1.Text(), SAD2.Text(), SAD3.Text(), SAD4.Text()};
+    if (readingBackWrite_) {
+        // The write's own end: Timer1Timer in mode 5 only clears the log.
+        readingBackWrite_ = false;
+        state.RunMode = 5;
+        Comm1.CommClose();
+    }
     returnTimer1ToScan();
 }
 
@@ -136,42 +274,80 @@ void TForm1::returnTimer1ToScan() {
     Timer1.setEnabled(true);
 }
 
-void TForm1::applySettingReply(const std::string& cmd, const std::string& line) {
-    auto setMsn = [&](Control& msn, Control& sub) {
+std::optional<std::string> TForm1::readSetting(const std::string& cmd, const Answer& answer) {
+    if (!answer.line) {
+        if (cmd == "ATI5")
+            return std::nullopt;
+        return formatEntry(state.Msg[kMsgNotRead],
+                           state.Msg[answer.error ? kMsgReplyError : kMsgNoReply].c_str());
+    }
+    const std::string& line = *answer.line;
+    const std::string unusable =
+        formatEntry(state.Msg[kMsgNotRead],
+                    formatEntry(state.Msg[kMsgReplyUnusable], shown(line).c_str()).c_str());
+    const std::optional<std::string> value = valueAfterEquals(line);
+    auto setMsn = [&](Control& msn, Control& sub) -> std::optional<std::string> {
         const MsnSubAddress v = msnAndSubAddress(line);
+        if (!value || !isDigits(v.msn) || !isDigits(v.subAddress) ||
+            v.msn.size() + v.subAddress.size() > kRoom)
+            return unusable;
         msn.setText(v.msn);
         sub.setText(v.subAddress);
+        return std::nullopt;
     };
     if (cmd == "ATP?") {
-        // A number that does not convert leaves the list as it was.
-        if (const auto n = toInteger(switchTypeText(line))) {
-            CountryType.setItemIndex(*n >= 0 && *n < kSwitchTypes ? *n : -1);
-            applySpidLabelRule();
-        }
-    } else if (cmd == "ATSPID0?") {
-        SPID1.setText(valueAfterEquals(line).value_or(""));
-    } else if (cmd == "ATSPID1?") {
-        SPID2.setText(valueAfterEquals(line).value_or(""));
-    } else if (cmd == "AT&ZI0?") {
-        setMsn(MSN1, SAD1);
-    } else if (cmd == "AT&ZI1?") {
-        setMsn(MSN2, SAD2);
-    } else if (cmd == "AT&ZO0?") {
-        setMsn(MSN3, SAD3);
-    } else if (cmd == "AT&ZO1?") {
-        setMsn(MSN4, SAD4);
-    } else if (cmd == "ATSTBY?") {
-        if (const auto value = valueAfterEquals(line))
-            if (const auto n = toInteger(*value))
-                DialS.setItemIndex(*n >= kFirstStandby && *n <= kLastStandby ? *n - kFirstStandby
-                                                                             : -1);
-    } else if (cmd == "ATCODEC?") {
+        // A number that does not convert leaves the list as it was; one the
+        // list has no entry for leaves none selected.
+        const auto n = toInteger(switchTypeText(line));
+        if (!value || !n)
+            return unusable;
+        const bool listed = *n >= 0 && *n < kSwitchTypes;
+        CountryType.setItemIndex(listed ? *n : -1);
+        applySpidLabelRule();
+        return listed ? std::nullopt : std::optional(unusable);
+    }
+    if (cmd == "ATSPID0?" || cmd == "ATSPID1?") {
+        if (!value || !isDigits(*value) || value->size() > kRoom)
+            return unusable;
+        (cmd == "ATSPID0?" ? SPID1 : SPID2).setText(*value);
+        return std::nullopt;
+    }
+    if (cmd == "AT&ZI0?")
+        return setMsn(MSN1, SAD1);
+    if (cmd == "AT&ZI1?")
+        return setMsn(MSN2, SAD2);
+    if (cmd == "AT&ZO0?")
+        return setMsn(MSN3, SAD3);
+    if (cmd == "AT&ZO1?")
+        return setMsn(MSN4, SAD4);
+    if (cmd == "ATSTBY?") {
+        // A number outside the list's range is shown as it is, so the write
+        // sends it back unchanged.
+        const auto n = value ? wholeNumber(*value) : std::nullopt;
+        if (!n)
+            return unusable;
+        const bool listed = *n >= kFirstStandby && *n <= kLastStandby;
+        DialS.setItemIndex(listed ? *n - kFirstStandby : -1);
+        if (!listed)
+            DialS.setText(std::to_string(*n));
+        standbyReported_ = *n;
+        return std::nullopt;
+    }
+    if (cmd == "ATCODEC?") {
         CodeC.setItemIndex(line.find("A_LAW") != std::string::npos ? 0 : 1);
     } else if (cmd == "AT&N?") {
         CallC.setItemIndex(line.find("SPEECH") != std::string::npos ? 0 : 1);
     } else if (cmd == "ATI5") {
         if (line.find("KLX3308") != std::string::npos)
             SetPots.setEnabled(false);
+    }
+    return std::nullopt;
+}
+
+void TForm1::markSetting(const std::string& field, const std::optional<std::string>& why) {
+    for (Control* c : settingControls(field)) {
+        c->setHint(why.value_or(""));
+        c->setMarked(why.has_value());
     }
 }
 

@@ -17,7 +17,7 @@ namespace {
 // control, and the message table.
 struct Snapshot {
     std::map<std::string, std::string> texts;
-    std::array<std::string, 41> msg;
+    decltype(FormState::Msg) msg;
     bool operator==(const Snapshot&) const = default;
 };
 

@@ -21,10 +21,7 @@ class SettingsParse : public testing::Test {
         f = &rig.start({"AUTOOFF"});
         rig.loop.runFor(1000);
     }
-    void parse(const std::string& log) {
-        f->Memo1.setText(log);
-        f->GetSetCMDP();
-    }
+    void parse(const std::string& log) { f->GetSetCMDP(log); }
     Rig rig;
     TForm1* f = nullptr;
 };
@@ -68,8 +65,8 @@ TEST_F(SettingsParse, FullReplyFillsEveryControlAndTheSavedCopy) {
     EXPECT_TRUE(f->Timer1.Enabled());
 }
 
-// With no replies at all only the codec and call type change; the copy is
-// still taken.
+// With no replies at all nothing changes and every setting is marked as not
+// read, its hint saying why; the copy is still taken.
 TEST_F(SettingsParse, NoRepliesLeaveTheFieldsAsTheyWere) {
     f->CountryType.setItemIndex(12);
     f->SPID1.setText("keep");
@@ -80,9 +77,17 @@ TEST_F(SettingsParse, NoRepliesLeaveTheFieldsAsTheyWere) {
     EXPECT_EQ(f->SPID1.Text(), "keep");
     EXPECT_EQ(f->MSN1.Text(), "555");
     EXPECT_EQ(f->DialS.ItemIndex(), 4);
-    EXPECT_EQ(f->CodeC.ItemIndex(), 1);
-    EXPECT_EQ(f->CallC.ItemIndex(), 1);
+    EXPECT_EQ(f->CodeC.ItemIndex(), 0);
+    EXPECT_EQ(f->CallC.ItemIndex(), 0);
     EXPECT_TRUE(f->SetPots.Enabled());
+    for (Control* c : {&f->CountryType, &f->SPID1, &f->SPID2, &f->MSN1, &f->SAD4, &f->DialS,
+                       &f->CodeC, &f->CallC}) {
+        EXPECT_TRUE(c->Marked()) << c->name();
+        EXPECT_EQ(c->Hint(),
+                  "Not read from the adapter: no reply in time. OK leaves the adapter's own value "
+                  "unless you change this field.")
+            << c->name();
+    }
     EXPECT_EQ(f->state.SavedPots.SavedStandby, 4);
     EXPECT_EQ(f->state.SavedPots.SavedMSN[0], "555");
     EXPECT_EQ(f->Timer1.HandlerName(), "Timer1Timer");

@@ -27,7 +27,7 @@ class SettingsWrite : public testing::Test {
         f->CountryType.userSelect(12);
         f->SPID1.userEdit("0123");
         f->SPID2.userEdit("");
-        f->DialS.userEdit("15");  // typed in, not from the list
+        f->DialS.userEdit("9");  // typed in, not picked from the list
         f->CodeC.userSelect(1);
         f->CallC.userSelect(1);
         f->MSN1.userEdit("111");
@@ -60,8 +60,8 @@ TEST_F(SettingsWrite, BothOkButtonsSendTheTwelveCommandsAndStoreThem) {
         EXPECT_EQ(f->Timer1.HandlerName(), "GetSetCMD");
         loop.runFor(20000);
         const std::vector<std::string> expected = {
-            "ATP=12",   "ATSPID0=0123", "ATSPID1=",   "ATSTBY=15", "ATCODEC=1", "AT&ZI0=111*1",
-            "AT&ZI1=*", "AT&ZO0=333*",  "AT&ZO1=*44", "AT&N1",     "AT&N1",     "AT&W0&W1"};
+            "ATP=12",   "ATSPID0=0123", "ATSPID1=",   "ATSTBY=9", "ATCODEC=1", "AT&ZI0=111*1",
+            "AT&ZI1=*", "AT&ZO0=333*",  "AT&ZO1=*44", "AT&N1",    "AT&N1",     "AT&W0&W1"};
         EXPECT_EQ(ports.received, expected);
         EXPECT_FALSE(f->Comm1.isOpen());
         EXPECT_FALSE(f->Button4.Visible());
@@ -193,31 +193,46 @@ TEST_F(SettingsWrite, BusyPortWarnsAndLeavesThePanelOpen) {
     EXPECT_FALSE(f->Button4.Visible());
 }
 
-// A value that does not fit its command, or holds a line break, refuses the
-// whole write before the port is opened.
-TEST_F(SettingsWrite, ValuesThatDoNotFitTheirCommandRefuseTheWrite) {
+// A value its field does not take (too long for its command, or anything
+// but digits, that could end the command or chain another) refuses the whole
+// write before the port is opened.
+TEST_F(SettingsWrite, ValuesTheirFieldsDoNotTakeRefuseTheWrite) {
     struct Case {
         const char* name;
         std::function<void()> set;
         const char* message;  // empty: accepted
     };
     const std::string s71(71, '9'), s72(72, '9');
+    const char* spid1 = "SPID1 accepts digits only, at most 71, or nothing.";
+    const char* standby = "Dial Standby accepts a whole number of seconds from 3 to 10.";
     const std::vector<Case> cases = {
         {"SPID of 71", [&] { f->SPID1.userEdit(s71); }, ""},
-        {"SPID of 72", [&] { f->SPID1.userEdit(s72); },
-         "SPID1: at most 71 characters, without line breaks or control characters."},
-        {"standby of 73", [&] { f->DialS.userEdit(std::string(73, '1')); },
-         "Dial Standby: at most 72 characters, without line breaks or control characters."},
+        {"SPID of 72", [&] { f->SPID1.userEdit(s72); }, spid1},
+        {"SPID chaining a reset", [&] { f->SPID1.userEdit("123;AT&F"); }, spid1},
+        {"SPID chaining a store", [&] { f->SPID1.userEdit("1&F&W"); }, spid1},
+        {"SPID escape", [&] { f->SPID1.userEdit("+++"); }, spid1},
+        {"SPID in UTF-8", [&] { f->SPID1.userEdit("12\xc3\xa9"); }, spid1},
+        {"SPID with a blank", [&] { f->SPID1.userEdit("12 34"); }, spid1},
+        {"standby of 73 digits", [&] { f->DialS.userEdit(std::string(73, '1')); }, standby},
+        {"standby chaining a reset", [&] { f->DialS.userEdit("5;&F"); }, standby},
+        {"standby above the list", [&] { f->DialS.userEdit("11"); }, standby},
+        {"standby below the list", [&] { f->DialS.userEdit("2"); }, standby},
+        {"standby negative", [&] { f->DialS.userEdit("-5"); }, standby},
+        {"standby empty", [&] { f->DialS.userEdit(""); }, standby},
+        {"standby typed in the list", [&] { f->DialS.userEdit("10"); }, ""},
         {"MSN and SAD of 71",
          [&] { f->MSN1.userEdit(s71.substr(0, 40)), f->SAD1.userEdit(s71.substr(40)); }, ""},
         {"MSN and SAD of 72",
          [&] { f->MSN2.userEdit(s72.substr(0, 40)), f->SAD2.userEdit(s72.substr(40)); },
-         "POTS2 MSN + SAD: at most 71 characters, without line breaks or control characters."},
+         "POTS2 MSN + SAD accepts digits only, at most 71, or nothing."},
+        {"sub-address separator in an MSN", [&] { f->MSN1.userEdit("12*34"); },
+         "POTS1 MSN + SAD accepts digits only, at most 71, or nothing."},
         {"CR in a calling MSN", [&] { f->MSN3.userEdit("12\rATZ"); },
-         "POTS1 Calling party MSN + SAD: at most 71 characters, without line breaks or control "
-         "characters."},
+         "POTS1 Calling party MSN + SAD accepts digits only, at most 71, or nothing."},
+        {"letters in a calling SAD", [&] { f->SAD4.userEdit("4a"); },
+         "POTS2 Calling party MSN + SAD accepts digits only, at most 71, or nothing."},
         {"LF in SPID2", [&] { f->SPID2.userEdit("1\n2"); },
-         "SPID2: at most 71 characters, without line breaks or control characters."}};
+         "SPID2 accepts digits only, at most 71, or nothing."}};
     for (const auto& c : cases) {
         ports.received.clear();
         dialogs.shown.clear();
@@ -236,8 +251,8 @@ TEST_F(SettingsWrite, ValuesThatDoNotFitTheirCommandRefuseTheWrite) {
             EXPECT_TRUE(f->PotsSet.Visible()) << c.name;
         }
         // Back to values that fit.
-        for (Control* e :
-             {&f->SPID1, &f->SPID2, &f->MSN1, &f->SAD1, &f->MSN2, &f->SAD2, &f->MSN3, &f->SAD3})
+        for (Control* e : {&f->SPID1, &f->SPID2, &f->MSN1, &f->SAD1, &f->MSN2, &f->SAD2, &f->MSN3,
+                           &f->SAD3, &f->SAD4})
             e->userEdit("");
         f->DialS.userSelect(0);
     }
@@ -263,8 +278,7 @@ TEST_F(SettingsWrite, PanelCancelBeforeAnyReadBackClearsThePanel) {
 
 // Cancel brings back the read-back's values, not those of a later write.
 TEST_F(SettingsWrite, PanelCancelAfterAWriteRestoresTheReadBack) {
-    f->Memo1.setText("AT&ZI0?\r\r\nZI0=123,SUB=45\r\n\r\nOK\r\nATSTBY?\r\r\nSTBY=7\r\n");
-    f->GetSetCMDP();
+    f->GetSetCMDP("AT&ZI0?\r\r\nZI0=123,SUB=45\r\n\r\nOK\r\nATSTBY?\r\r\nSTBY=7\r\n");
     loop.runFor(1000);
     fill();
     f->Button2.userClick();
@@ -275,7 +289,8 @@ TEST_F(SettingsWrite, PanelCancelAfterAWriteRestoresTheReadBack) {
     EXPECT_EQ(f->MSN1.Text(), "123");
     EXPECT_EQ(f->SAD1.Text(), "45");
     EXPECT_EQ(f->DialS.Text(), "7");
-    EXPECT_EQ(f->CodeC.ItemIndex(), 1);  // no codec reply read: u-Law
+    EXPECT_EQ(f->CodeC.ItemIndex(), 0);  // no codec reply: as it was, marked
+    EXPECT_TRUE(f->CodeC.Marked());
 }
 
 TEST_F(SettingsWrite, EuropeanSwitchTypesGreyTheSpidLabels) {
