@@ -1,0 +1,211 @@
+// The settings against a hostile adapter and a careless hand, in virtual
+// time: what the adapter holds changes only where the user changed a field,
+// and a refusal is told.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/AnsweringPorts.h"
+#include "support/Rig.h"
+
+namespace isdnta::test {
+namespace {
+
+const std::map<std::string, std::string> kReplies = {
+    {"ATP?", "P=12:Japan"},       {"ATSPID0?", "SPID0=0123"},  {"ATSPID1?", "SPID1=4567"},
+    {"AT&ZI0?", "ZI0=111,SUB=1"}, {"AT&ZI1?", "ZI1=222,SUB="}, {"AT&ZO0?", "ZO0=333,SUB=3"},
+    {"AT&ZO1?", "ZO1=444,SUB=4"}, {"ATSTBY?", "STBY=7"},       {"ATCODEC?", "CODEC=U_LAW"},
+    {"AT&N?", "N=SPEECH"},        {"ATI5", "KL3208 ISDN TA"}};
+
+const std::vector<std::string> kQueries = {"ATP?",     "ATSPID0?", "ATSPID1?", "AT&ZI0?",
+                                           "AT&ZI1?",  "AT&ZO0?",  "AT&ZO1?",  "ATSTBY?",
+                                           "ATCODEC?", "AT&N?",    "ATI5",     "ATI5"};
+
+// The read-back's log as a well-behaved adapter leaves it, less the queries
+// left out of `answered`.
+std::string logWithout(const std::string& missing) {
+    std::string log;
+    for (const std::string& q : kQueries) {
+        log += q + "\r";
+        if (q != missing)
+            log += "\r\n" + kReplies.at(q) + "\r\n\r\nOK\r\n";
+    }
+    return log;
+}
+
+class SettingsSafety : public testing::Test {
+  protected:
+    SettingsSafety() : ports(loop), dialogs(loop) {
+        form = std::make_unique<TForm1>(loop, ports, dialogs, system,
+                                        std::vector<std::string>{"AUTOOFF"});
+        form->FormCreate();
+        loop.runFor(1000);
+        dialogs.shown.clear();
+        f = form.get();
+        f->ComPort.setText("COM3");
+        ports.replies = kReplies;
+    }
+    ~SettingsSafety() override { form.reset(); }
+    // The parse at the end of a scan's read-back, and the scan's end.
+    void readBack(const std::string& log) {
+        f->state.RunMode = 4;
+        f->state.StepCounter = 8;
+        f->state.AdapterFound = 1;
+        f->GetSetCMDP(log);
+        loop.runFor(1000);
+    }
+    std::vector<std::string> written() const {
+        std::vector<std::string> out;
+        for (const std::string& line : ports.received)
+            if (line.find('?') == std::string::npos && line != "ATI5")
+                out.push_back(line);
+        return out;
+    }
+    VirtualLoop loop;
+    AnsweringPorts ports;
+    FakeDialogs dialogs;
+    FakeSystem system;
+    std::unique_ptr<TForm1> form;
+    TForm1* f = nullptr;
+};
+
+const std::vector<std::string> kWriteBack = {
+    "ATP=12",      "ATSPID0=0123", "ATSPID1=4567", "ATSTBY=7", "ATCODEC=1", "AT&ZI0=111*1",
+    "AT&ZI1=222*", "AT&ZO0=333*3", "AT&ZO1=444*4", "AT&N0",    "AT&N0",     "AT&W0&W1"};
+
+// A setting whose reply did not come is marked and left out of the write;
+// typed into, it is the user's and goes out as typed.
+TEST_F(SettingsSafety, ASettingNotReadIsLeftOutUnlessTheUserChangesIt) {
+    readBack(logWithout("ATSPID0?"));
+    EXPECT_TRUE(f->SPID1.Marked());
+    EXPECT_EQ(f->SPID1.Hint(),
+              "Not read from the adapter: no reply in time. OK leaves the adapter's own value "
+              "unless you change this field.");
+    for (Control* c : {&f->CountryType, &f->SPID2, &f->MSN1, &f->SAD1, &f->DialS, &f->CodeC})
+        EXPECT_FALSE(c->Marked()) << c->name();
+    f->SPID2.userEdit("999");  // only SPID2 edited
+    f->Button3.userClick();
+    loop.runFor(20000);
+    std::vector<std::string> expected = kWriteBack;
+    expected.erase(expected.begin() + 1);  // no ATSPID0=
+    expected[1] = "ATSPID1=999";
+    EXPECT_EQ(written(), expected);
+    for (const auto& d : dialogs.shown)
+        ADD_FAILURE() << d.text;
+
+    ports.received.clear();
+    f->SPID1.userEdit("55");
+    f->Button3.userClick();
+    loop.runFor(20000);
+    expected.insert(expected.begin() + 1, "ATSPID0=55");
+    EXPECT_EQ(written(), expected);
+}
+
+// What the read-back could not use, and why, as the field's hint says.
+TEST_F(SettingsSafety, RepliesThatDoNotFitTheirFieldAreNotRead) {
+    struct Case {
+        const char* query;
+        const char* reply;
+        Control* field;
+        const char* why;  // empty: read
+    };
+    const Case cases[] = {
+        {"ATP?", "P=99:Unknown", &f->CountryType,
+         "its reply \"P=99:Unknown\" does not fit this field"},
+        {"ATP?", "P=x", &f->CountryType, "its reply \"P=x\" does not fit this field"},
+        {"ATSPID0?", "SPID0=1;&F", &f->SPID1, "its reply \"SPID0=1;&F\" does not fit this field"},
+        {"ATSPID1?", "SPID1=12 34", &f->SPID2, "its reply \"SPID1=12 34\" does not fit this field"},
+        {"AT&ZI0?", "ZI0=12*34,SUB=5", &f->MSN1,
+         "its reply \"ZI0=12*34,SUB=5\" does not fit this field"},
+        {"AT&ZO1?", "ZO1 444", &f->SAD4, "its reply \"ZO1 444\" does not fit this field"},
+        {"ATSTBY?", "STBY=5;&F", &f->DialS, "its reply \"STBY=5;&F\" does not fit this field"},
+        {"ATSTBY?", "STBY=99", &f->DialS, ""},
+        {"ATCODEC?", "ERROR", &f->CodeC, "the adapter answered ERROR"}};
+    for (const Case& c : cases) {
+        std::string log;
+        for (const std::string& q : kQueries) {
+            log += q + "\r";
+            const std::string reply = q == c.query ? c.reply : kReplies.at(q);
+            log += "\r\n" + reply + "\r\n" + (reply == "ERROR" ? "" : "\r\nOK\r\n");
+        }
+        readBack(log);
+        EXPECT_EQ(f->SPID1.Marked() + f->SPID2.Marked() + f->CountryType.Marked() +
+                      f->MSN1.Marked() + f->SAD4.Marked() + f->DialS.Marked() + f->CodeC.Marked(),
+                  *c.why ? 1 : 0)
+            << c.reply;
+        EXPECT_EQ(c.field->Marked(), *c.why != '\0') << c.reply;
+        if (*c.why)
+            EXPECT_EQ(c.field->Hint(), "Not read from the adapter: " + std::string(c.why) +
+                                           ". OK leaves the adapter's own value unless you "
+                                           "change this field.")
+                << c.reply;
+    }
+}
+
+// A dial standby outside the list is shown as the adapter gave it and goes
+// back unchanged; the switch type the list cannot show is not sent at all.
+TEST_F(SettingsSafety, ValuesOutsideTheListsGoBackAsTheAdapterHasThem) {
+    ports.replies["ATP?"] = "P=99:Unknown";
+    ports.replies["ATSTBY?"] = "STBY=99";
+    std::string log;
+    for (const std::string& q : kQueries)
+        log += q + "\r\r\n" + ports.replies.at(q) + "\r\n\r\nOK\r\n";
+    readBack(log);
+    EXPECT_EQ(f->DialS.Text(), "99");
+    EXPECT_EQ(f->CountryType.ItemIndex(), -1);
+    f->Button3.userClick();
+    loop.runFor(20000);
+    std::vector<std::string> expected(kWriteBack.begin() + 1, kWriteBack.end());
+    expected[2] = "ATSTBY=99";
+    EXPECT_EQ(written(), expected);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// Every line answered ERROR is named with the value sent; the write goes on,
+// and the settings are read back so the tab shows what the adapter holds.
+TEST_F(SettingsSafety, RefusedLinesAreToldAndTheSettingsReadBack) {
+    struct Case {
+        std::set<std::string> refuse;
+        std::string text;
+    };
+    const std::string readingBack =
+        "\rThe settings are read back now, so this tab shows what the adapter holds.";
+    const Case cases[] = {
+        {{"ATSPID0", "AT&ZI1"},
+         "The adapter refused these settings and kept its own values:\rSPID1: \"77\"\rPOTS2 "
+         "MSN + SAD: \"222*\"" +
+             readingBack},
+        {{"AT&N0", "ATCODEC"},
+         "The adapter refused these settings and kept its own values:\rCodec: \"u-Law\"\rCall "
+         "Type: \"Speech\"" +
+             readingBack},
+        {{"AT&W0&W1"},
+         "The adapter refused to store the settings (AT&W0&W1): nothing was stored, and what it "
+         "took is lost when it restarts." +
+             readingBack}};
+    for (const Case& c : cases) {
+        readBack(logWithout(""));
+        ports.received.clear();
+        dialogs.shown.clear();
+        ports.refuse = c.refuse;
+        f->SPID1.userEdit("77");
+        f->Button3.userClick();
+        loop.runFor(40000);
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Warning);
+        EXPECT_EQ(dialogs.shown[0].text, c.text);
+        // All twelve lines went out, then the twelve queries of the read-back.
+        ASSERT_EQ(ports.received.size(), 24u);
+        EXPECT_EQ(ports.received.back(), "ATI5");
+        EXPECT_EQ(ports.received[11], "AT&W0&W1");
+        // The tab shows the adapter's SPID, not the refused one.
+        EXPECT_EQ(f->SPID1.Text(), "0123");
+        EXPECT_FALSE(f->Comm1.isOpen());
+        EXPECT_EQ(f->Timer1.HandlerName(), "Timer1Timer");
+        EXPECT_TRUE(f->Button3.Enabled());
+        ports.refuse.clear();
+    }
+}
+
+}  // namespace
+}  // namespace isdnta::test
