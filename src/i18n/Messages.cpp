@@ -77,7 +77,7 @@ const MessageSet kSpanish = {
      "Fichero no encontrado",
      "Módem no Encontrado",
      "Erasing .......",
-     "%s admite %s.",
+     "El campo %s admite %s.",
      "No se pudieron abrir estos puertos, y el módem puede estar en uno de ellos:",
      "COM%d (%s): no tiene permiso para usar este dispositivo. Añada su usuario al grupo "
      "\"%s\" y después cierre la sesión y vuelva a iniciarla.",
@@ -101,18 +101,19 @@ const MessageSet kSpanish = {
      "no es un fichero normal",
      "ocupa más de %d MiB",
      "no se puede leer: %s",
-     "digits only, at most %d, or nothing",
-     "a whole number of seconds from %d to %d",
-     "Not read from the adapter: %s. OK leaves the adapter's own value unless you change this "
-     "field.",
-     "no reply in time",
-     "the adapter answered ERROR",
-     "its reply \"%s\" does not fit this field",
-     "The adapter refused these settings and kept its own values:",
+     "solo dígitos, como máximo %d, o ningún valor",
+     "un número entero de segundos entre %d y %d",
+     "No se pudo leer del módem: %s. Si pulsa Aceptar, el módem conserva su propio valor, salvo "
+     "que cambie este campo.",
+     "no respondió a tiempo",
+     "el módem respondió ERROR",
+     "su respuesta \"%s\" no es válida para este campo",
+     "El módem rechazó estos parámetros de configuración y conservó sus propios valores:",
      "%s: \"%s\"",
-     "The adapter refused to store the settings (AT&W0&W1): nothing was stored, and what it "
-     "took is lost when it restarts.",
-     "The settings are read back now, so this tab shows what the adapter holds."},
+     "El módem se negó a guardar la configuración (AT&W0&W1): no se ha guardado nada, y lo que "
+     "aceptó se perderá al reiniciarse.",
+     "Ahora se vuelve a leer la configuración, para que esta pestaña muestre los valores que tiene "
+     "el módem."},
     60};
 
 // Norwegian
@@ -132,7 +133,7 @@ const MessageSet kNorwegian = {
      "Fant ikke filen ?!",
      "Modem FEIL",
      "Erasing .......",
-     "%s godtar %s.",
+     "Feltet %s godtar %s.",
      "Disse portene kunne ikke åpnes, og modemet kan være koblet til en av dem:",
      "COM%d (%s): du har ikke tilgang til denne enheten. Legg brukeren din til i gruppen "
      "\"%s\", og logg deretter ut og inn igjen.",
@@ -156,18 +157,18 @@ const MessageSet kNorwegian = {
      "ikke en vanlig fil",
      "større enn %d MiB",
      "kan ikke leses: %s",
-     "digits only, at most %d, or nothing",
-     "a whole number of seconds from %d to %d",
-     "Not read from the adapter: %s. OK leaves the adapter's own value unless you change this "
-     "field.",
-     "no reply in time",
-     "the adapter answered ERROR",
-     "its reply \"%s\" does not fit this field",
-     "The adapter refused these settings and kept its own values:",
+     "bare sifre, høyst %d, eller ingenting",
+     "et helt antall sekunder fra %d til %d",
+     "Ble ikke lest fra modemet: %s. Trykker du OK, beholder modemet sin egen verdi, med mindre du "
+     "endrer dette feltet.",
+     "ikke noe svar i tide",
+     "modemet svarte ERROR",
+     "svaret \"%s\" passer ikke i dette feltet",
+     "Modemet avviste disse innstillingene og beholdt sine egne verdier:",
      "%s: \"%s\"",
-     "The adapter refused to store the settings (AT&W0&W1): nothing was stored, and what it "
-     "took is lost when it restarts.",
-     "The settings are read back now, so this tab shows what the adapter holds."},
+     "Modemet nektet å lagre innstillingene (AT&W0&W1): ingenting ble lagret, og det som ble tatt "
+     "imot, går tapt når modemet starter på nytt.",
+     "Innstillingene leses nå inn på nytt, slik at denne fanen viser verdiene modemet har."},
     70};
 
 // Dutch
@@ -187,7 +188,7 @@ const MessageSet kDutch = {
      "Bestand niet gevonden ?!",
      "Modem Error",
      "Erasing .......",
-     "%s accepteert %s.",
+     "Het veld %s accepteert %s.",
      "Deze poorten konden niet worden geopend; de ISDN TA kan op een ervan zijn aangesloten:",
      "COM%d (%s): geen toestemming om dit apparaat te gebruiken. Voeg uw gebruiker toe aan de "
      "groep \"%s\" en meld u daarna af en opnieuw aan.",
@@ -212,18 +213,18 @@ const MessageSet kDutch = {
      "geen gewoon bestand",
      "groter dan %d MiB",
      "kan niet worden gelezen: %s",
-     "digits only, at most %d, or nothing",
-     "a whole number of seconds from %d to %d",
-     "Not read from the adapter: %s. OK leaves the adapter's own value unless you change this "
-     "field.",
-     "no reply in time",
-     "the adapter answered ERROR",
-     "its reply \"%s\" does not fit this field",
-     "The adapter refused these settings and kept its own values:",
+     "alleen cijfers, maximaal %d, of niets",
+     "een geheel aantal seconden van %d tot en met %d",
+     "Niet uit de TA gelezen: %s. Met OK behoudt de TA zijn eigen waarde, tenzij u dit veld "
+     "wijzigt.",
+     "geen antwoord op tijd",
+     "de TA antwoordde ERROR",
+     "het antwoord \"%s\" past niet bij dit veld",
+     "De TA heeft deze instellingen geweigerd en zijn eigen waarden behouden:",
      "%s: \"%s\"",
-     "The adapter refused to store the settings (AT&W0&W1): nothing was stored, and what it "
-     "took is lost when it restarts.",
-     "The settings are read back now, so this tab shows what the adapter holds."},
+     "De TA weigerde de instellingen op te slaan (AT&W0&W1): er is niets opgeslagen, en wat hij "
+     "heeft overgenomen, gaat verloren zodra hij opnieuw opstart.",
+     "De instellingen worden nu opnieuw gelezen, zodat dit tabblad toont wat er in de TA staat."},
     20};
 
 // Traditional Chinese
@@ -243,7 +244,7 @@ const MessageSet kChineseTraditional = {
      "檔案錯誤 ?!",
      "數據機錯誤",
      "清除中......",
-     "%s 只接受%s。",
+     "「%s」只能輸入%s。",
      "下列通訊埠無法開啟，數據機可能接在其中一個埠上：",
      "COM%d (%s)：沒有使用此裝置的權限。請將您的使用者帳號加入「%s」群組，然後登出再重新登入。",
      "COM%d (%s)：目前由其他程式（%s，處理程序 %d）使用中。請關閉該程式後重新偵測數據機。",
@@ -266,18 +267,16 @@ const MessageSet kChineseTraditional = {
      "不是一般檔案",
      "大於 %d MiB",
      "無法讀取：%s",
-     "digits only, at most %d, or nothing",
-     "a whole number of seconds from %d to %d",
-     "Not read from the adapter: %s. OK leaves the adapter's own value unless you change this "
-     "field.",
-     "no reply in time",
-     "the adapter answered ERROR",
-     "its reply \"%s\" does not fit this field",
-     "The adapter refused these settings and kept its own values:",
-     "%s: \"%s\"",
-     "The adapter refused to store the settings (AT&W0&W1): nothing was stored, and what it "
-     "took is lost when it restarts.",
-     "The settings are read back now, so this tab shows what the adapter holds."},
+     "最多 %d 位的數字，或留空",
+     "介於 %d 到 %d 之間的整數秒數",
+     "未能從數據機讀取：%s。除非您變更此欄位，否則按「確定」後數據機仍保留原有的值。",
+     "逾時未回應",
+     "數據機回應 ERROR",
+     "回應「%s」不適用於此欄位",
+     "數據機拒絕了下列設定，並保留原有的值：",
+     "%s：「%s」",
+     "數據機拒絕儲存設定（AT&W0&W1）：沒有儲存任何設定，已接受的設定會在數據機重新啟動後遺失。",
+     "現在將重新讀取設定，讓此分頁顯示數據機目前的設定值。"},
     0};
 
 // Simplified Chinese
@@ -297,7 +296,7 @@ const MessageSet kChineseSimplified = {
      "文件未找到",
      "调制解调器出错",
      "Erasing .......",
-     "%s 只接受%s。",
+     "“%s”只能填写%s。",
      "以下端口无法打开，调制解调器可能连接在其中某个端口上：",
      "COM%d (%s)：没有使用此设备的权限。请将当前用户加入“%s”组，然后注销并重新登录。",
      "COM%d (%s)：正被其他程序（%s，进程 %d）占用。请关闭该程序后重新检测调制解调器。",
@@ -320,18 +319,17 @@ const MessageSet kChineseSimplified = {
      "不是普通文件",
      "大于 %d MiB",
      "无法读取：%s",
-     "digits only, at most %d, or nothing",
-     "a whole number of seconds from %d to %d",
-     "Not read from the adapter: %s. OK leaves the adapter's own value unless you change this "
-     "field.",
-     "no reply in time",
-     "the adapter answered ERROR",
-     "its reply \"%s\" does not fit this field",
-     "The adapter refused these settings and kept its own values:",
-     "%s: \"%s\"",
-     "The adapter refused to store the settings (AT&W0&W1): nothing was stored, and what it "
-     "took is lost when it restarts.",
-     "The settings are read back now, so this tab shows what the adapter holds."},
+     "最多 %d 位的数字，或留空",
+     "介于 %d 到 %d 之间的整数秒数",
+     "未能从调制解调器读取：%s。除非您修改此项，否则按“确定”后调制解调器仍保留原有的值。",
+     "超时未回应",
+     "调制解调器回应 ERROR",
+     "回应“%s”不适用于此项",
+     "调制解调器拒绝了以下设置，并保留了原有的值：",
+     "%s：“%s”",
+     "调制解调器拒绝保存设置（AT&W0&W1）：没有保存任何设置，"
+     "已接受的设置将在调制解调器重新启动后丢失。",
+     "现在将重新读取设置，使此选项卡显示调制解调器当前的设置。"},
     0};
 
 }  // namespace
