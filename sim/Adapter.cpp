@@ -39,6 +39,11 @@ std::string upper(std::string s) {
     return s;
 }
 
+// Nothing that would end or garble a framed line.
+bool printable(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c >= 0x20 && c != 0x7F; });
+}
+
 bool parseNumber(std::string_view s, long long lo, long long hi, long long& out) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size() && !s.empty() && out >= lo && out <= hi;
@@ -274,10 +279,7 @@ bool parseAdapterOptions(std::string_view knobs, AdapterOptions& out, std::strin
                 return outOfRange(0, kMaxMs);
             out.programMs = n;
         } else if (key == "ack") {
-            // Framed as one line, so nothing that would end or garble it.
-            const bool printable = std::all_of(
-                val.begin(), val.end(), [](unsigned char c) { return c >= 0x20 && c != 0x7F; });
-            if (val.empty() || !printable)
+            if (val.empty() || !printable(val))
                 return badValue(key, "some printable text, e.g. OK");
             out.ack = std::string(val);
         } else if (word == "echofw") {
@@ -292,6 +294,21 @@ bool parseAdapterOptions(std::string_view knobs, AdapterOptions& out, std::strin
             out.switchWrite = AdapterOptions::SwitchWrite::Error;
         } else if (word == "psilent") {
             out.switchWrite = AdapterOptions::SwitchWrite::Silent;
+        } else if (key == "errorfor") {
+            const std::string begins = upper(std::string(val));
+            if (!begins.starts_with("AT") || !printable(val))
+                return badValue(key, "the beginning of a settings command, e.g. ATSPID0=");
+            out.errorFor.insert(begins);
+        } else if (key == "answer") {
+            const auto slash = val.find('/');
+            const std::string cmd = upper(std::string(val.substr(0, slash)));
+            if (slash == std::string_view::npos ||
+                std::find(kQueries.begin(), kQueries.end(), cmd) == kQueries.end() ||
+                !printable(val.substr(slash + 1)))
+                return badValue(key, "CMD/TEXT with CMD one of " +
+                                         joined(kQueries.begin(), kQueries.end()) +
+                                         " and TEXT printable");
+            out.answer[cmd] = std::string(val.substr(slash + 1));
         } else if (key == "model" && valued) {
             if (val.empty())
                 return badValue(key, "some text");
@@ -489,9 +506,23 @@ std::string Adapter::execute(const std::string& raw) {
 
 std::optional<std::string> Adapter::settingsCommand(const std::string& body) {
     const std::string cmd = "AT" + body;
-    if (auto line = queryLine(body, s_.pending, opts_.model, !opts_.noEquals.contains(cmd)))
-        return opts_.noReply.contains(cmd) ? "" : framed(*line) + framed("OK");
-    if (isStore(body)) {
+    const auto line = queryLine(body, s_.pending, opts_.model, !opts_.noEquals.contains(cmd));
+    const bool store = isStore(body);
+    // Worked out on a copy: a refused write must change nothing.
+    AdapterSettings written = s_.pending;
+    const auto write = line || store ? std::nullopt : applyWrite(body, written);
+    if (!line && !store && !write)
+        return std::nullopt;
+    if (std::any_of(opts_.errorFor.begin(), opts_.errorFor.end(),
+                    [&](const std::string& begins) { return cmd.starts_with(begins); }))
+        return framed("ERROR");
+    if (line) {
+        if (opts_.noReply.contains(cmd))
+            return "";
+        const auto given = opts_.answer.find(cmd);
+        return framed(given == opts_.answer.end() ? *line : given->second) + framed("OK");
+    }
+    if (store) {
         s_.stored = s_.pending;
         ++s_.stores;
         return framed("OK");
@@ -499,9 +530,9 @@ std::optional<std::string> Adapter::settingsCommand(const std::string& body) {
     using SwitchWrite = AdapterOptions::SwitchWrite;
     if (body.starts_with("P=") && opts_.switchWrite != SwitchWrite::Accept)
         return opts_.switchWrite == SwitchWrite::Silent ? "" : framed("ERROR");
-    if (auto ok = applyWrite(body, s_.pending))
-        return framed(*ok ? "OK" : "ERROR");
-    return std::nullopt;
+    if (*write)
+        s_.pending = written;
+    return framed(*write ? "OK" : "ERROR");
 }
 
 std::string Adapter::upgradeCommand() {

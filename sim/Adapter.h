@@ -99,6 +99,16 @@
 //                   the others a blank for each "=")
 //   perror          "ERROR" to every ATP=
 //   psilent         no answer at all to ATP=
+//   errorfor=TEXT   a settings command line beginning with TEXT (any case;
+//                   it begins with AT, e.g. ATSPID0=, AT&ZI0=, AT&W, ATP?) is
+//                   answered "ERROR" alone and changes nothing, a store
+//                   stores nothing; it wins over noreply, noequals, perror,
+//                   psilent and answer; may be given again, each adds one
+//   answer=CMD/TEXT the query CMD (one of the queries above, any case) is
+//                   answered with the line TEXT in place of its own, then
+//                   "OK" (noreply wins); TEXT is printable and, in the knob
+//                   word, has no comma (AdapterOptions::answer takes any);
+//                   may be given again for other queries
 #pragma once
 
 #include <array>
@@ -167,7 +177,9 @@ struct AdapterOptions {
     std::set<std::string> noEquals{};  // queries, upper case
     enum class SwitchWrite { Accept, Error, Silent };
     SwitchWrite switchWrite = SwitchWrite::Accept;
-    AdapterSettings settings{};  // stored at power-up
+    std::set<std::string> errorFor{};  // beginnings of settings command lines, upper case
+    std::map<std::string, std::string> answer{};  // query, upper case, to the line it gets
+    AdapterSettings settings{};                   // stored at power-up
 };
 
 // Parses knob words such as "silent", "delay=50", "hold=100/40", "mute=y"

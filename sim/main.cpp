@@ -123,6 +123,12 @@ void usage(std::FILE* to) {
         "  --noequals CMD    that query's line without \"=\" (not ATI5); may repeat\n"
         "  --perror          answer ERROR to ATP=\n"
         "  --psilent         answer nothing to ATP=\n"
+        "  --error-for TEXT  answer ERROR to a settings command beginning with TEXT\n"
+        "                    (any case, e.g. ATSPID0=, AT&W) and change nothing;\n"
+        "                    may repeat\n"
+        "  --answer CMD/TEXT answer the settings query CMD with the line TEXT\n"
+        "                    (printable, no comma), then OK, e.g. ATP?/P=99:Unknown;\n"
+        "                    may repeat\n"
         "  --knobs WORDS     the same as ISDNTA_COM<n>, e.g. sim,silent,delay=50\n"
         "  --link PATH       make PATH a symlink to the pseudo-terminal\n"
         "  --log FILE        write each command line received to FILE (not firmware)\n"
@@ -167,6 +173,8 @@ constexpr KnobFlag kKnobFlags[] = {
     {"--echofw", "echofw", false},
     {"--errorat", "errorat", true},
     {"--retry", "retry", false},
+    {"--error-for", "errorfor", true},
+    {"--answer", "answer", true},
 };
 
 // Exits with status 2 on a bad command line.

@@ -225,6 +225,18 @@ TEST_F(SimServer, HoldsNoClientEndAndServesClientsThatComeAndGo) {
     }
 }
 
+// The settings knobs' flags reach the adapter.
+TEST_F(SimServer, SettingsFlagsReachTheKnobs) {
+    start({"--answer", "ATP?/P=99:Unknown", "--error-for", "at&w", "--error-for", "ATSPID0="});
+    send("ATP?\r");
+    EXPECT_EQ(waitFor("OK\r\n"), "ATP?\r\r\nP=99:Unknown\r\n\r\nOK\r\n");
+    for (const std::string cmd : {"AT&W0&W1\r", "ATSPID0=1\r"}) {
+        received_.clear();
+        send(cmd);
+        EXPECT_EQ(waitFor("ERROR\r\n"), cmd + "\r\nERROR\r\n");
+    }
+}
+
 TEST(SimServerOptions, ABadSettingsFileIsRefusedWithStatusTwo) {
     char tmpl[] = "/tmp/isdnta-sim-XXXXXX";
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
@@ -278,6 +290,14 @@ TEST(SimServerOptions, BadValuesAreRefusedWithStatusTwo) {
         {{"--errorat", "0"},
          "adapter option errorat=0: errorat must be a whole number in 1..10000000"},
         {{"--ack", ""}, "adapter option ack=: ack must be some printable text, e.g. OK"},
+        {{"--error-for", "SPID0="},
+         "adapter option errorfor=SPID0=: errorfor must be the beginning of a settings command, "
+         "e.g. ATSPID0="},
+        {{"--answer", "ATX?/1"},
+         "adapter option answer=ATX?/1: answer must be CMD/TEXT with CMD one of ATP?, ATSPID0?, "
+         "ATSPID1?, AT&ZI0?, AT&ZI1?, AT&ZO0?, AT&ZO1?, ATSTBY?, ATCODEC?, AT&N?, ATI5 and TEXT "
+         "printable"},
+        {{"--answer", "AT&ZI0?/ZI0=1,SUB="}, "--answer: not a value: AT&ZI0?/ZI0=1,SUB="},
         {{"--delay"}, "--delay needs a value"},
         {{"--delay=5"}, "unknown option: --delay=5"},
     };

@@ -205,21 +205,55 @@ TEST_P(SettingsKnob, ShapesTheAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SettingsKnob,
-    testing::Values(KnobCase{"sim,model=KLX3308 ISDN TA", "ATI5", answer("KLX3308 ISDN TA")},
-                    KnobCase{"sim,noreply=ATSTBY?", "ATSTBY?", ""},
-                    KnobCase{"sim,noreply=ATSTBY?", "ATCODEC?", answer("CODEC=A_LAW")},
-                    KnobCase{"sim,noreply=atp?,noreply=ATI5", "ATI5", ""},
-                    KnobCase{"sim,noreply=atp?,noreply=ATI5", "ATP?", ""},
-                    KnobCase{"sim,noequals=ATP?", "ATP?", answer("P 6 Euro ISDN")},
-                    KnobCase{"sim,noequals=AT&ZI1?", "AT&ZI1?", answer("ZI1 7654321,SUB ")},
-                    KnobCase{"sim,noequals=AT&ZI1?", "AT&ZI0?", answer("ZI0=1234567,SUB=")},
-                    KnobCase{"sim,noequals=ATSTBY?", "ATSTBY?", answer("STBY 5")},
-                    KnobCase{"sim,perror", "ATP=6", kError},
-                    KnobCase{"sim,perror", "ATP?", answer("P= 6:Euro ISDN")},
-                    KnobCase{"sim,psilent", "ATP=6", ""},
-                    KnobCase{"sim,psilent", "ATSTBY=9", kOk, true},
-                    KnobCase{"sim,other", "ATP?", kError}, KnobCase{"sim,other", "ATI5", kError},
-                    KnobCase{"sim,other", "ATP=1", kError}));
+    testing::Values(
+        KnobCase{"sim,model=KLX3308 ISDN TA", "ATI5", answer("KLX3308 ISDN TA")},
+        KnobCase{"sim,noreply=ATSTBY?", "ATSTBY?", ""},
+        KnobCase{"sim,noreply=ATSTBY?", "ATCODEC?", answer("CODEC=A_LAW")},
+        KnobCase{"sim,noreply=atp?,noreply=ATI5", "ATI5", ""},
+        KnobCase{"sim,noreply=atp?,noreply=ATI5", "ATP?", ""},
+        KnobCase{"sim,noequals=ATP?", "ATP?", answer("P 6 Euro ISDN")},
+        KnobCase{"sim,noequals=AT&ZI1?", "AT&ZI1?", answer("ZI1 7654321,SUB ")},
+        KnobCase{"sim,noequals=AT&ZI1?", "AT&ZI0?", answer("ZI0=1234567,SUB=")},
+        KnobCase{"sim,noequals=ATSTBY?", "ATSTBY?", answer("STBY 5")},
+        KnobCase{"sim,perror", "ATP=6", kError},
+        KnobCase{"sim,perror", "ATP?", answer("P= 6:Euro ISDN")},
+        KnobCase{"sim,psilent", "ATP=6", ""}, KnobCase{"sim,psilent", "ATSTBY=9", kOk, true},
+        KnobCase{"sim,other", "ATP?", kError}, KnobCase{"sim,other", "ATI5", kError},
+        KnobCase{"sim,other", "ATP=1", kError},
+        KnobCase{"errorfor=ATSPID0=", "ATSPID0=123", kError},
+        KnobCase{"errorfor=ATSPID0=", "atspid0=12a", kError},
+        KnobCase{"errorfor=ATSPID0=", "ATSPID1=123", kOk, true},
+        KnobCase{"errorfor=ATSPID0=", "ATSPID0?", answer("SPID0=")},
+        KnobCase{"errorfor=at&zi0=", "AT&ZI0=4711*12", kError},
+        KnobCase{"errorfor=AT&Z", "AT&ZO1?", kError}, KnobCase{"errorfor=ATP?", "ATP?", kError},
+        KnobCase{"errorfor=ATI", "ATI5", kError},
+        // Only settings commands: the rest answer as ever.
+        KnobCase{"errorfor=AT", "ATE1", kOk},
+        KnobCase{"errorfor=ATI", "ATI3", answer("ISDN TA V2.23 (emulated)")},
+        KnobCase{"errorfor=AT", "AT&W2", kError},
+        KnobCase{"errorfor=ATP?,noreply=ATP?", "ATP?", kError},
+        KnobCase{"errorfor=ATP=,psilent", "ATP=6", kError},
+        KnobCase{"errorfor=ATP?,answer=ATP?/P=99:Unknown", "ATP?", kError},
+        KnobCase{"errorfor=ATP=,other", "ATP?", kError},
+        KnobCase{"answer=ATP?/P=99:Unknown", "atp?", answer("P=99:Unknown")},
+        KnobCase{"answer=ATP?/P=99:Unknown", "ATSTBY?", answer("STBY=5")},
+        KnobCase{"answer=atstby?/STBY=99", "ATSTBY?", answer("STBY=99")},
+        KnobCase{"answer=ATSPID0?/SPID0=1;&F", "ATSPID0?", answer("SPID0=1;&F")},
+        KnobCase{"answer=ATI5/", "ATI5", answer("")},
+        KnobCase{"answer=ATP?/P=99:Unknown,noequals=ATP?", "ATP?", answer("P=99:Unknown")},
+        KnobCase{"answer=ATP?/P=99:Unknown,noreply=ATP?", "ATP?", ""},
+        KnobCase{"answer=ATP?/P=99:Unknown,noise=00", "ATP?",
+                 "\r\n" + std::string(1, '\0') + "P=99:Unknown\r\n\r\n" + std::string(1, '\0') +
+                     "OK\r\n"},
+        KnobCase{"answer=ATP?/P=99:Unknown,other", "ATP?", kError}));
+
+// The knob word cannot hold a comma; the field can.
+TEST(AdapterSettings, AnAnswerGivenInProcessMayHoldCommas) {
+    AdapterOptions o;
+    o.answer["AT&ZI0?"] = "ZI0=1,SUB=2,3";
+    Adapter a(o);
+    EXPECT_EQ(ask(a, "at&zi0?"), "at&zi0?\r" + answer("ZI0=1,SUB=2,3"));
+}
 
 // A write the psilent and perror knobs swallow changes nothing either.
 TEST(AdapterSettings, RefusedSwitchTypeWritesChangeNothing) {
@@ -262,6 +296,35 @@ INSTANTIATE_TEST_SUITE_P(
                 "adapter option noequals=ATI5: noequals must be one of " + kQueries},
         BadKnob{"noequals=ATP", "adapter option noequals=ATP: noequals must be one of " + kQueries},
         BadKnob{"model=", "adapter option model=: model must be some text"},
+        BadKnob{"errorfor=",
+                "adapter option errorfor=: errorfor must be the beginning of a "
+                "settings command, e.g. ATSPID0="},
+        BadKnob{"errorfor=SPID0=",
+                "adapter option errorfor=SPID0=: errorfor must be the "
+                "beginning of a settings command, e.g. ATSPID0="},
+        BadKnob{"errorfor=ATP=\r",
+                "adapter option errorfor=ATP=\r: errorfor must be the "
+                "beginning of a settings command, e.g. ATSPID0="},
+        BadKnob{"answer=ATP?",
+                "adapter option answer=ATP?: answer must be CMD/TEXT with CMD one "
+                "of " +
+                    kQueries + ", ATI5 and TEXT printable"},
+        BadKnob{"answer=ATX?/1",
+                "adapter option answer=ATX?/1: answer must be CMD/TEXT with CMD "
+                "one of " +
+                    kQueries + ", ATI5 and TEXT printable"},
+        BadKnob{"answer=/P=1",
+                "adapter option answer=/P=1: answer must be CMD/TEXT with CMD "
+                "one of " +
+                    kQueries + ", ATI5 and TEXT printable"},
+        BadKnob{"answer=ATP?/P=\t6",
+                "adapter option answer=ATP?/P=\t6: answer must be CMD/TEXT "
+                "with CMD one of " +
+                    kQueries + ", ATI5 and TEXT printable"},
+        BadKnob{"answer=ATP?/P=6\x7F",
+                "adapter option answer=ATP?/P=6\x7F: answer must be "
+                "CMD/TEXT with CMD one of " +
+                    kQueries + ", ATI5 and TEXT printable"},
         BadKnob{"model", "unknown adapter option: model"},
         BadKnob{"perror=1", "unknown adapter option: perror=1"}));
 
