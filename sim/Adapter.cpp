@@ -294,6 +294,12 @@ bool parseAdapterOptions(std::string_view knobs, AdapterOptions& out, std::strin
             out.switchWrite = AdapterOptions::SwitchWrite::Error;
         } else if (word == "psilent") {
             out.switchWrite = AdapterOptions::SwitchWrite::Silent;
+        } else if (key == "late" || key == "repeat") {
+            // Said twice at the same time would be one longer answer.
+            const long long lo = key == "late" ? 0 : 1;
+            if (!number(lo, kMaxMs))
+                return outOfRange(lo, kMaxMs);
+            (key == "late" ? out.late : out.repeat) = n;
         } else if (key == "errorfor") {
             const std::string begins = upper(std::string(val));
             if (!begins.starts_with("AT") || !printable(val))
@@ -362,12 +368,12 @@ std::vector<Adapter::Said> Adapter::hear(std::string_view bytes) {
     if (opts_.mode == AdapterOptions::Mode::Silent || s_.vanished)
         return {};
     std::vector<Said> out;
-    // Pieces of the same delay run together.
-    auto say = [&](std::string_view text, Millis after) {
+    // Pieces of the same delay and turn run together.
+    auto say = [&](std::string_view text, Millis after, bool outOfTurn = false) {
         if (text.empty() || s_.muted)
             return;
-        if (out.empty() || out.back().after != after)
-            out.push_back({std::string{}, after});
+        if (out.empty() || out.back().after != after || out.back().outOfTurn != outOfTurn)
+            out.push_back({std::string{}, after, outOfTurn});
         out.back().bytes += text;
     };
     for (char c : bytes) {
@@ -385,7 +391,13 @@ std::vector<Adapter::Said> Adapter::hear(std::string_view bytes) {
             } else {
                 if (keepRecords_)
                     commands_.push_back(s_.line);
-                say(execute(s_.line), opts_.replyDelay);
+                bool settings = false;
+                const std::string answer = execute(s_.line, settings);
+                const bool late = settings && opts_.late >= 0;
+                const Millis first = late ? opts_.late : opts_.replyDelay;
+                say(answer, first, late);
+                if (settings && opts_.repeat > 0)
+                    say(answer, first + opts_.repeat, true);
             }
             say(programmed, opts_.programMs);
             const bool gone = vanishDue(firmware, s_.line);
@@ -453,7 +465,7 @@ void Adapter::reach(Step step) {
         s_.muted = true;
 }
 
-std::string Adapter::execute(const std::string& raw) {
+std::string Adapter::execute(const std::string& raw, bool& settings) {
     const std::string cmd = upper(raw);
     if (cmd.empty())
         return {};
@@ -499,8 +511,10 @@ std::string Adapter::execute(const std::string& raw) {
     }
     if (body == "UPG" && !other)
         return upgradeCommand();
-    if (auto reply = other ? std::nullopt : settingsCommand(body))
+    if (auto reply = other ? std::nullopt : settingsCommand(body)) {
+        settings = true;
         return *reply;
+    }
     return framed("ERROR");
 }
 

@@ -225,15 +225,19 @@ TEST_F(SimServer, HoldsNoClientEndAndServesClientsThatComeAndGo) {
     }
 }
 
-// The settings knobs' flags reach the adapter.
+// The settings knobs' flags reach the adapter. The late answer comes after
+// the reply to the command written with it, and each settings answer twice.
 TEST_F(SimServer, SettingsFlagsReachTheKnobs) {
-    start({"--answer", "ATP?/P=99:Unknown", "--error-for", "at&w", "--error-for", "ATSPID0="});
-    send("ATP?\r");
-    EXPECT_EQ(waitFor("OK\r\n"), "ATP?\r\r\nP=99:Unknown\r\n\r\nOK\r\n");
+    start({"--late", "300", "--repeat", "200", "--answer", "ATP?/P=99:Unknown", "--error-for",
+           "at&w", "--error-for", "ATSPID0="});
+    const std::string p = "\r\nP=99:Unknown\r\n\r\nOK\r\n";
+    send("ATP?\rATE1\r");
+    EXPECT_EQ(waitFor(p + p), "ATP?\rATE1\r\r\nOK\r\n" + p + p);
+    const std::string error = "\r\nERROR\r\n";
     for (const std::string cmd : {"AT&W0&W1\r", "ATSPID0=1\r"}) {
         received_.clear();
         send(cmd);
-        EXPECT_EQ(waitFor("ERROR\r\n"), cmd + "\r\nERROR\r\n");
+        EXPECT_EQ(waitFor(error + error), cmd + error + error);
     }
 }
 
@@ -290,6 +294,8 @@ TEST(SimServerOptions, BadValuesAreRefusedWithStatusTwo) {
         {{"--errorat", "0"},
          "adapter option errorat=0: errorat must be a whole number in 1..10000000"},
         {{"--ack", ""}, "adapter option ack=: ack must be some printable text, e.g. OK"},
+        {{"--late", "600001"}, "adapter option late=600001: late" + ms},
+        {{"--repeat", "0"}, "adapter option repeat=0: repeat must be a whole number in 1..600000"},
         {{"--error-for", "SPID0="},
          "adapter option errorfor=SPID0=: errorfor must be the beginning of a settings command, "
          "e.g. ATSPID0="},

@@ -264,6 +264,64 @@ TEST(AdapterSettings, RefusedSwitchTypeWritesChangeNothing) {
     }
 }
 
+using Pieces = std::vector<Adapter::Said>;
+
+struct TimingCase {
+    const char* words;
+    std::string cmd;
+    Pieces said;  // to the command, echo included
+};
+
+void PrintTo(const TimingCase& c, std::ostream* os) {
+    *os << c.words << " " << c.cmd;
+}
+
+class SettingsTiming : public testing::TestWithParam<TimingCase> {};
+
+// late and repeat move a settings answer out of turn; the echo and other
+// commands keep the reply delay.
+TEST_P(SettingsTiming, SaysTheAnswerAtItsTimes) {
+    const TimingCase& c = GetParam();
+    Adapter a(knobs(c.words));
+    EXPECT_EQ(a.hear(c.cmd + "\r"), c.said);
+}
+
+const std::string kSwitch = answer("P= 6:Euro ISDN");
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsTiming,
+    testing::Values(
+        TimingCase{"late=1500", "ATP?", {{"ATP?\r", 20}, {kSwitch, 1500, true}}},
+        TimingCase{"late=1500", "ATSTBY=9", {{"ATSTBY=9\r", 20}, {kOk, 1500, true}}},
+        TimingCase{"late=1500", "AT&W", {{"AT&W\r", 20}, {kOk, 1500, true}}},
+        TimingCase{"late=1500", "ATP=99", {{"ATP=99\r", 20}, {kError, 1500, true}}},
+        TimingCase{
+            "late=0,delay=50", "ATI5", {{"ATI5\r", 50}, {answer("KL3208 ISDN TA"), 0, true}}},
+        // The same time as the reply delay, still out of turn.
+        TimingCase{"late=20", "ATP?", {{"ATP?\r", 20}, {kSwitch, 20, true}}},
+        TimingCase{"late=1500", "ATE1", {{"ATE1\r" + kOk, 20}}},
+        TimingCase{"late=1500", "ATX", {{"ATX\r" + kError, 20}}},
+        TimingCase{"late=1500,other", "ATP?", {{"ATP?\r" + kError, 20}}},
+        TimingCase{"repeat=100", "ATP?", {{"ATP?\r" + kSwitch, 20}, {kSwitch, 120, true}}},
+        TimingCase{"repeat=100", "ATSTBY=9", {{"ATSTBY=9\r" + kOk, 20}, {kOk, 120, true}}},
+        TimingCase{"repeat=100,late=1500",
+                   "ATP?",
+                   {{"ATP?\r", 20}, {kSwitch, 1500, true}, {kSwitch, 1600, true}}},
+        TimingCase{"repeat=100,errorfor=AT&W",
+                   "AT&W0&W1",
+                   {{"AT&W0&W1\r" + kError, 20}, {kError, 120, true}}},
+        TimingCase{"repeat=100", "ATI0", {{"ATI0\r" + answer("ISDN TA V2.23 (emulated)"), 20}}},
+        // Nothing said, nothing to say again.
+        TimingCase{"repeat=100,psilent", "ATP=1", {{"ATP=1\r", 20}}},
+        TimingCase{"repeat=100,noreply=ATP?", "ATP?", {{"ATP?\r", 20}}}));
+
+TEST(AdapterSettings, EchoOffLeavesOnlyTheAnswersOutOfTurn) {
+    Adapter a(knobs("late=1500,repeat=100"));
+    a.receive("ATE0\r");
+    EXPECT_EQ(a.hear("ATP?\rATE1\r"),
+              (Pieces{{kSwitch, 1500, true}, {kSwitch, 1600, true}, {kOk, 20}}));
+}
+
 struct BadKnob {
     const char* words;
     std::string error;
@@ -296,6 +354,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "adapter option noequals=ATI5: noequals must be one of " + kQueries},
         BadKnob{"noequals=ATP", "adapter option noequals=ATP: noequals must be one of " + kQueries},
         BadKnob{"model=", "adapter option model=: model must be some text"},
+        BadKnob{"late=-1", "adapter option late=-1: late must be a whole number in 0..600000"},
+        BadKnob{"late=600001",
+                "adapter option late=600001: late must be a whole number in 0..600000"},
+        BadKnob{"late", "adapter option late: late must be a whole number in 0..600000"},
+        BadKnob{"repeat=0", "adapter option repeat=0: repeat must be a whole number in 1..600000"},
+        BadKnob{"repeat=600001",
+                "adapter option repeat=600001: repeat must be a whole number in 1..600000"},
         BadKnob{"errorfor=",
                 "adapter option errorfor=: errorfor must be the beginning of a "
                 "settings command, e.g. ATSPID0="},

@@ -475,7 +475,7 @@ auto fields(const AdapterOptions& o) {
     return std::tuple(o.mode, o.versionLine, o.newVersionLine, o.replyDelay, o.chunk, o.chunkGap,
                       o.upgradeStart, o.mute, o.baud, o.holdEvery, o.holdMs, o.vanishAfter,
                       o.vanishOn, o.noise, o.lineEnds, o.bigReply, o.programMs, o.ack,
-                      o.echoFirmware, o.errorAt, o.retry, o.errorFor, o.answer);
+                      o.echoFirmware, o.errorAt, o.retry, o.late, o.repeat, o.errorFor, o.answer);
 }
 
 class KnobWords : public testing::TestWithParam<KnobCase> {};
@@ -526,6 +526,8 @@ INSTANTIATE_TEST_SUITE_P(
                 .programMs = 0, .ack = ". OK", .echoFirmware = true, .errorAt = 1, .retry = true}},
         KnobCase{"program=600000,errorat=10000000",
                  AdapterOptions{.programMs = 600000, .errorAt = 10000000}},
+        KnobCase{"late=0,repeat=1", AdapterOptions{.late = 0, .repeat = 1}},
+        KnobCase{"sim,late=600000,repeat=600000", AdapterOptions{.late = 600000, .repeat = 600000}},
         KnobCase{"errorfor=atspid0=,errorfor=AT&W,errorfor=ATP?,errorfor=at&w",
                  AdapterOptions{.errorFor = {"ATSPID0=", "AT&W", "ATP?"}}},
         KnobCase{"answer=atp?/P=99:Unknown,answer=ATSTBY?/",

@@ -1,5 +1,6 @@
 // The settings knobs through the in-process port, in virtual time: when each
-// reply arrives, and what errorfor leaves of the settings.
+// reply arrives, with late and repeated answers going out among the later
+// commands' replies, each whole, and what errorfor leaves of the settings.
 #include <gtest/gtest.h>
 
 #include "platform/VirtualLoop.h"
@@ -63,6 +64,69 @@ TEST_P(SettingsKnobInTime, DeliversEachReplyWholeAtItsTime) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SettingsKnobInTime,
     testing::Values(
+        // The host waits a second for an answer, then goes on.
+        TimedCase{"lateLandsAfterTheNextEcho",
+                  "late=1500",
+                  {{0, "ATP?\r"}, {1000, "ATSTBY?\r"}},
+                  {{20, "ATP?\r"}, {1020, "ATSTBY?\r"}, {1500, kSwitch}, {2500, kStandby}}},
+        TimedCase{"lateLeavesOtherCommandsInTurn",
+                  "late=1500",
+                  {{0, "ATP=12\r"}, {1000, "ATE1\r"}},
+                  {{20, "ATP=12\r"}, {1020, "ATE1\r" + kOk}, {1500, kOk}},
+                  switchType(12)},
+        TimedCase{"lateZeroStillFollowsTheEcho",
+                  "late=0,delay=50",
+                  {{0, "ATP?\r"}},
+                  {{50, "ATP?\r"}, {50, kSwitch}}},
+        TimedCase{"repeatSaysTheAnswerTwice",
+                  "repeat=100",
+                  {{0, "ATP?\r"}},
+                  {{20, "ATP?\r" + kSwitch}, {120, kSwitch}}},
+        // Commands as the settings walk sends them, every 22 ms.
+        TimedCase{"repeatsGoAmongLaterReplies",
+                  "repeat=100",
+                  {{0, "ATP?\r"}, {22, "ATSTBY?\r"}, {44, "ATE1\r"}},
+                  {{20, "ATP?\r" + kSwitch},
+                   {42, "ATSTBY?\r" + kStandby},
+                   {64, "ATE1\r" + kOk},
+                   {120, kSwitch},
+                   {142, kStandby}}},
+        TimedCase{"lateAndRepeated",
+                  "late=1500,repeat=100",
+                  {{0, "ATP=12\r"}, {50, "AT&W0&W1\r"}},
+                  {{20, "ATP=12\r"},
+                   {70, "AT&W0&W1\r"},
+                   {1500, kOk},
+                   {1550, kOk},
+                   {1600, kOk},
+                   {1650, kOk}},
+                  switchType(12),
+                  switchType(12)},
+        // ATE1's reply is due at 115, before the repeat (120): it goes
+        // first, whole, and the repeat follows it.
+        TimedCase{"aLaterReplyDueFirstGoesFirst",
+                  "repeat=100,chunk=10,gap=10",
+                  {{0, "ATP?\r"}, {95, "ATE1\r"}},
+                  {{20, "ATP?\r\r\nP= "},
+                   {30, "6:Euro ISD"},
+                   {40, "N\r\n\r\nOK\r\n"},
+                   {115, "ATE1\r\r\nOK\r"},
+                   {125, "\n"},
+                   {125, "\r\nP= 6:Eur"},
+                   {135, "o ISDN\r\n\r\n"},
+                   {145, "OK\r\n"}}},
+        // Due at 125, in the middle of the repeat: it waits for its end.
+        TimedCase{"aReplyWaitsForTheOneGoingOut",
+                  "repeat=100,chunk=10,gap=10",
+                  {{0, "ATP?\r"}, {105, "ATE1\r"}},
+                  {{20, "ATP?\r\r\nP= "},
+                   {30, "6:Euro ISD"},
+                   {40, "N\r\n\r\nOK\r\n"},
+                   {120, "\r\nP= 6:Eur"},
+                   {130, "o ISDN\r\n\r\n"},
+                   {140, "OK\r\n"},
+                   {140, "ATE1\r\r\nOK\r"},
+                   {150, "\n"}}},
         TimedCase{"errorforRefusesTheWrite",
                   "errorfor=ATSPID0=",
                   {{0, "ATSPID0=123\r"}, {100, "ATP=12\r"}},
