@@ -190,7 +190,8 @@ def sim_options():
     texts = ["sim,silent", "delay=50,chunk=3,gap=2", "hold=100/40", "mute=atupg", "baud=-5",
              "noreply=ATSTBY?", "noequals=ATP?", "version=ISDN TA V9,newversion=X",
              "switchtype=6\nspid0=0123\nzi0=1234567*45\nstandby=5\ncodec=ulaw\ncalltype=audio31k\n",
-             "zo1=*\n\nstandby=300\n", "noise=00,nolineends,bigreply=47000,vanishon=ati"]
+             "zo1=*\n\nstandby=300\n", "noise=00,nolineends,bigreply=47000,vanishon=ati",
+             "late=1500,repeat=100,errorfor=AT&W,answer=ATP?/P=99:Unknown"]
     return {"opts%d" % i: t for i, t in enumerate(texts)}
 
 

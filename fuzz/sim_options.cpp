@@ -24,6 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(o.holdEvery >= 0 && o.holdMs >= 0 && o.holdMs <= 600000);
         require(o.vanishAfter >= -1 && o.vanishAfter <= 10000000);
         require(o.chunk <= 10000000);
+        require(o.late >= -1 && o.late <= 600000);
+        require(o.repeat >= 0 && o.repeat <= 600000);
+        for (const auto& begins : o.errorFor)
+            require(begins.starts_with("AT"));
     } else {
         require(!why.empty());
     }

@@ -39,6 +39,11 @@ std::string upper(std::string s) {
     return s;
 }
 
+// Nothing that would end or garble a framed line.
+bool printable(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c >= 0x20 && c != 0x7F; });
+}
+
 bool parseNumber(std::string_view s, long long lo, long long hi, long long& out) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size() && !s.empty() && out >= lo && out <= hi;
@@ -274,10 +279,7 @@ bool parseAdapterOptions(std::string_view knobs, AdapterOptions& out, std::strin
                 return outOfRange(0, kMaxMs);
             out.programMs = n;
         } else if (key == "ack") {
-            // Framed as one line, so nothing that would end or garble it.
-            const bool printable = std::all_of(
-                val.begin(), val.end(), [](unsigned char c) { return c >= 0x20 && c != 0x7F; });
-            if (val.empty() || !printable)
+            if (val.empty() || !printable(val))
                 return badValue(key, "some printable text, e.g. OK");
             out.ack = std::string(val);
         } else if (word == "echofw") {
@@ -292,6 +294,27 @@ bool parseAdapterOptions(std::string_view knobs, AdapterOptions& out, std::strin
             out.switchWrite = AdapterOptions::SwitchWrite::Error;
         } else if (word == "psilent") {
             out.switchWrite = AdapterOptions::SwitchWrite::Silent;
+        } else if (key == "late" || key == "repeat") {
+            // Said twice at the same time would be one longer answer.
+            const long long lo = key == "late" ? 0 : 1;
+            if (!number(lo, kMaxMs))
+                return outOfRange(lo, kMaxMs);
+            (key == "late" ? out.late : out.repeat) = n;
+        } else if (key == "errorfor") {
+            const std::string begins = upper(std::string(val));
+            if (!begins.starts_with("AT") || !printable(val))
+                return badValue(key, "the beginning of a settings command, e.g. ATSPID0=");
+            out.errorFor.insert(begins);
+        } else if (key == "answer") {
+            const auto slash = val.find('/');
+            const std::string cmd = upper(std::string(val.substr(0, slash)));
+            if (slash == std::string_view::npos ||
+                std::find(kQueries.begin(), kQueries.end(), cmd) == kQueries.end() ||
+                !printable(val.substr(slash + 1)))
+                return badValue(key, "CMD/TEXT with CMD one of " +
+                                         joined(kQueries.begin(), kQueries.end()) +
+                                         " and TEXT printable");
+            out.answer[cmd] = std::string(val.substr(slash + 1));
         } else if (key == "model" && valued) {
             if (val.empty())
                 return badValue(key, "some text");
@@ -345,12 +368,12 @@ std::vector<Adapter::Said> Adapter::hear(std::string_view bytes) {
     if (opts_.mode == AdapterOptions::Mode::Silent || s_.vanished)
         return {};
     std::vector<Said> out;
-    // Pieces of the same delay run together.
-    auto say = [&](std::string_view text, Millis after) {
+    // Pieces of the same delay and turn run together.
+    auto say = [&](std::string_view text, Millis after, bool outOfTurn = false) {
         if (text.empty() || s_.muted)
             return;
-        if (out.empty() || out.back().after != after)
-            out.push_back({std::string{}, after});
+        if (out.empty() || out.back().after != after || out.back().outOfTurn != outOfTurn)
+            out.push_back({std::string{}, after, outOfTurn});
         out.back().bytes += text;
     };
     for (char c : bytes) {
@@ -368,7 +391,13 @@ std::vector<Adapter::Said> Adapter::hear(std::string_view bytes) {
             } else {
                 if (keepRecords_)
                     commands_.push_back(s_.line);
-                say(execute(s_.line), opts_.replyDelay);
+                bool settings = false;
+                const std::string answer = execute(s_.line, settings);
+                const bool late = settings && opts_.late >= 0;
+                const Millis first = late ? opts_.late : opts_.replyDelay;
+                say(answer, first, late);
+                if (settings && opts_.repeat > 0)
+                    say(answer, first + opts_.repeat, true);
             }
             say(programmed, opts_.programMs);
             const bool gone = vanishDue(firmware, s_.line);
@@ -436,7 +465,7 @@ void Adapter::reach(Step step) {
         s_.muted = true;
 }
 
-std::string Adapter::execute(const std::string& raw) {
+std::string Adapter::execute(const std::string& raw, bool& settings) {
     const std::string cmd = upper(raw);
     if (cmd.empty())
         return {};
@@ -482,16 +511,32 @@ std::string Adapter::execute(const std::string& raw) {
     }
     if (body == "UPG" && !other)
         return upgradeCommand();
-    if (auto reply = other ? std::nullopt : settingsCommand(body))
+    if (auto reply = other ? std::nullopt : settingsCommand(body)) {
+        settings = true;
         return *reply;
+    }
     return framed("ERROR");
 }
 
 std::optional<std::string> Adapter::settingsCommand(const std::string& body) {
     const std::string cmd = "AT" + body;
-    if (auto line = queryLine(body, s_.pending, opts_.model, !opts_.noEquals.contains(cmd)))
-        return opts_.noReply.contains(cmd) ? "" : framed(*line) + framed("OK");
-    if (isStore(body)) {
+    const auto line = queryLine(body, s_.pending, opts_.model, !opts_.noEquals.contains(cmd));
+    const bool store = isStore(body);
+    // Worked out on a copy: a refused write must change nothing.
+    AdapterSettings written = s_.pending;
+    const auto write = line || store ? std::nullopt : applyWrite(body, written);
+    if (!line && !store && !write)
+        return std::nullopt;
+    if (std::any_of(opts_.errorFor.begin(), opts_.errorFor.end(),
+                    [&](const std::string& begins) { return cmd.starts_with(begins); }))
+        return framed("ERROR");
+    if (line) {
+        if (opts_.noReply.contains(cmd))
+            return "";
+        const auto given = opts_.answer.find(cmd);
+        return framed(given == opts_.answer.end() ? *line : given->second) + framed("OK");
+    }
+    if (store) {
         s_.stored = s_.pending;
         ++s_.stores;
         return framed("OK");
@@ -499,9 +544,9 @@ std::optional<std::string> Adapter::settingsCommand(const std::string& body) {
     using SwitchWrite = AdapterOptions::SwitchWrite;
     if (body.starts_with("P=") && opts_.switchWrite != SwitchWrite::Accept)
         return opts_.switchWrite == SwitchWrite::Silent ? "" : framed("ERROR");
-    if (auto ok = applyWrite(body, s_.pending))
-        return framed(*ok ? "OK" : "ERROR");
-    return std::nullopt;
+    if (*write)
+        s_.pending = written;
+    return framed(*write ? "OK" : "ERROR");
 }
 
 std::string Adapter::upgradeCommand() {

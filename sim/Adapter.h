@@ -99,6 +99,25 @@
 //                   the others a blank for each "=")
 //   perror          "ERROR" to every ATP=
 //   psilent         no answer at all to ATP=
+//   late=MS         the answer to every settings command comes MS after its
+//                   CR, in place of the reply delay (0..600000), but never
+//                   before the command's echo; later replies do not wait for
+//                   it, so it can land after the next command's echo
+//   repeat=MS       the answer to every settings command, all its lines, is
+//                   said a second time MS after the first (1..600000); later
+//                   replies do not wait for the second time
+//   errorfor=TEXT   a settings command line beginning with TEXT (any case;
+//                   it begins with AT, e.g. ATSPID0=, AT&ZI0=, AT&W, ATP?) is
+//                   answered "ERROR" alone and changes nothing, a store
+//                   stores nothing; it wins over noreply, noequals, perror,
+//                   psilent and answer; may be given again, each adds one
+//   answer=CMD/TEXT the query CMD (one of the queries above, any case) is
+//                   answered with the line TEXT in place of its own, then
+//                   "OK" (noreply wins); TEXT is printable and, in the knob
+//                   word, has no comma (AdapterOptions::answer takes any);
+//                   may be given again for other queries
+// late and repeat shape the answers errorfor and answer give as well, never
+// the echo; another device has no settings commands for them to act on.
 #pragma once
 
 #include <array>
@@ -167,7 +186,11 @@ struct AdapterOptions {
     std::set<std::string> noEquals{};  // queries, upper case
     enum class SwitchWrite { Accept, Error, Silent };
     SwitchWrite switchWrite = SwitchWrite::Accept;
-    AdapterSettings settings{};  // stored at power-up
+    Millis late = -1;                  // settings answers, from the CR; -1: the reply delay
+    Millis repeat = 0;                 // settings answers said again this much later; 0: once
+    std::set<std::string> errorFor{};  // beginnings of settings command lines, upper case
+    std::map<std::string, std::string> answer{};  // query, upper case, to the line it gets
+    AdapterSettings settings{};                   // stored at power-up
 };
 
 // Parses knob words such as "silent", "delay=50", "hold=100/40", "mute=y"
@@ -184,11 +207,15 @@ class Adapter {
     explicit Adapter(AdapterOptions opts = {});
 
     // What the adapter says to bytes that arrived together, in order, each
-    // piece with its delay from their arrival: the reply delay, or the
-    // programming time for the answer to the termination record.
+    // piece with its delay from their arrival: the reply delay, the
+    // programming time for the answer to the termination record, or the late
+    // and repeat knobs' times for settings answers. A transport sends each
+    // piece whole, never before the pieces said in turn before it; a piece
+    // said out of turn (a late or repeated answer) holds no later one back.
     struct Said {
         std::string bytes;
         Millis after;
+        bool outOfTurn = false;
         bool operator==(const Said&) const = default;
     };
     std::vector<Said> hear(std::string_view bytes);
@@ -230,7 +257,8 @@ class Adapter {
   private:
     enum class Phase { Command, AwaitYes, Firmware, Confirm };
 
-    std::string execute(const std::string& line);
+    // `settings`: the line was a settings command.
+    std::string execute(const std::string& line, bool& settings);
     std::string upgradeCommand();
     // The answer due at once; `programmed` gets the one due after the
     // programming time.

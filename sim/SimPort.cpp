@@ -119,6 +119,14 @@ class SimConnection : public PortConnection {
         EventLoop::AlarmId id;
         Millis due;
     };
+    // A piece of what the adapter said, on its way in deliveries.
+    struct Piece {
+        Millis ready;  // its first delivery goes no earlier
+        Millis start;  // when its first delivery goes
+        Millis last;   // when its last delivery goes
+        std::string bytes;
+        std::vector<std::uint64_t> deliveries;  // keys in replies_
+    };
 
     // How many of a flight's bytes are across by time u.
     std::int64_t crossed(const Flight& f, std::int64_t u) const {
@@ -231,28 +239,69 @@ class SimConnection : public PortConnection {
                 loop_.cancel(r.second.id);
                 return true;
             });
+            waiting_.clear();
             flights_.clear();
         }
         if (closing_)
             return;
         for (const auto& piece : said)
-            schedule(piece.bytes, at + piece.after);
+            schedule(piece, at + piece.after);
     }
 
-    void schedule(const std::string& reply, Millis from) {
-        const auto& o = adapter_.options();
-        const std::size_t chunk = o.chunk == 0 ? reply.size() : o.chunk;
+    // Pieces go out one after another, each whole, in the order they are
+    // ready. A piece said in turn is ready no earlier than the one said in
+    // turn before it, so those never overtake each other; one said out of
+    // turn (a late or repeated answer) holds none of them back. A piece not
+    // begun yet gives way to a newer one that is ready before it.
+    void schedule(const Adapter::Said& said, Millis from) {
+        if (said.bytes.empty())
+            return;
         const Millis now = loop_.now();
-        // Replies follow the previous ones, never overtake them.
-        Millis due = std::max(from, lastDue_);
-        for (std::size_t i = 0; i < reply.size(); i += chunk) {
+        const Millis ready = std::max(from, inTurn_);
+        if (!said.outOfTurn)
+            inTurn_ = ready;
+        // Begun pieces keep their times; the line is theirs to their end.
+        const auto begun = std::find_if(waiting_.begin(), waiting_.end(),
+                                        [&](const Piece& p) { return p.start > now; });
+        for (auto p = waiting_.begin(); p != begun; ++p)
+            lineFree_ = std::max(lineFree_, p->last);
+        waiting_.erase(waiting_.begin(), begun);
+        const auto place = std::upper_bound(waiting_.begin(), waiting_.end(), ready,
+                                            [](Millis r, const Piece& p) { return r < p.ready; });
+        waiting_.insert(place, Piece{ready, 0, 0, said.bytes, {}});
+        Millis free = lineFree_;
+        for (Piece& p : waiting_) {
+            const Millis start = std::max(p.ready, free);
+            // Only what moves is armed again, so that the rest keep their
+            // places among the loop's other alarms of the same time.
+            if (p.deliveries.empty() || start != p.start)
+                arm(p, start);
+            free = p.last;
+        }
+    }
+
+    void arm(Piece& p, Millis start) {
+        for (const std::uint64_t key : p.deliveries) {
+            if (const auto r = replies_.find(key); r != replies_.end()) {
+                loop_.cancel(r->second.id);
+                replies_.erase(r);
+            }
+        }
+        p.deliveries.clear();
+        p.start = start;
+        const auto& o = adapter_.options();
+        const std::size_t chunk = o.chunk == 0 ? p.bytes.size() : o.chunk;
+        const Millis now = loop_.now();
+        Millis due = start;
+        for (std::size_t i = 0; i < p.bytes.size(); i += chunk) {
             const std::uint64_t key = nextReply_++;
-            const auto id = loop_.arm(due - now, [this, key, part = reply.substr(i, chunk)] {
+            const auto id = loop_.arm(due - now, [this, key, part = p.bytes.substr(i, chunk)] {
                 replies_.erase(key);
                 sink_(part);
             });
             replies_[key] = {id, due};
-            lastDue_ = due;
+            p.deliveries.push_back(key);
+            p.last = due;
             due += o.chunkGap;
         }
     }
@@ -276,7 +325,9 @@ class SimConnection : public PortConnection {
     EventLoop::AlarmId pump_ = 0;
     std::map<std::uint64_t, Reply> replies_;  // armed, not yet delivered
     std::uint64_t nextReply_ = 0;
-    Millis lastDue_ = 0;
+    std::vector<Piece> waiting_;  // not begun when last seen, in the order they go
+    Millis lineFree_ = 0;         // the last delivery of the pieces begun
+    Millis inTurn_ = 0;           // when the last piece said in turn was ready
 };
 
 }  // namespace

@@ -5,8 +5,11 @@
 // through the sink after the adapter's reply delay (its programming time for
 // the answer to a termination record), counted from the arrival of the
 // bytes, split into deliveries of its chunk size, each armed as an alarm on
-// the event loop. In virtual time the whole exchange is therefore exact; in
-// the Qt loop it runs in real time.
+// the event loop. Replies go out one after another, each whole, in the order
+// they are due; a late or repeated settings answer (Adapter::Said's
+// outOfTurn) goes at its own time and holds none of the later ones back. In
+// virtual time the whole exchange is therefore exact; in the Qt loop it runs
+// in real time.
 //
 // purgeRx() acts as a driver's purge: the adapter first hears every byte
 // that has crossed by now, then every delivery due by now is dropped, since

@@ -10,12 +10,14 @@
 // from the master go to sim::Adapter line by line; its reply is written after
 // the reply delay (the answer to a termination record after the programming
 // time), split into chunk-sized pieces with the gap between them,
-// all in real time by poll() time-outs. The master is read no faster than the
-// line rate (--baud) lets bytes through, so the pty's buffer and the client's
-// driver queue fill up behind it as on a slow line; a hold-off (--hold) stops
-// reading for a while. When the device vanishes (--vanish, --vanish-on) the program ends,
-// closing the master, and the client sees its device hang up. SIGINT and
-// SIGTERM end it cleanly.
+// all in real time by poll() time-outs. Replies go out one after another,
+// each whole, in the order they are due; a late or repeated settings answer
+// goes at its own time and holds none of the later ones back. The master is
+// read no faster than the line rate (--baud) lets bytes through, so the pty's
+// buffer and the client's driver queue fill up behind it as on a slow line;
+// a hold-off (--hold) stops reading for a while. When the device vanishes
+// (--vanish, --vanish-on) the program ends, closing the master, and the
+// client sees its device hang up. SIGINT and SIGTERM end it cleanly.
 //
 // Prints the slave's path on one line; --help lists the options.
 #include <fcntl.h>
@@ -36,6 +38,7 @@
 #include <deque>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -123,6 +126,17 @@ void usage(std::FILE* to) {
         "  --noequals CMD    that query's line without \"=\" (not ATI5); may repeat\n"
         "  --perror          answer ERROR to ATP=\n"
         "  --psilent         answer nothing to ATP=\n"
+        "  --late MS         answer each settings command MS after its CR, in place\n"
+        "                    of the reply delay (0..600000); later replies do not\n"
+        "                    wait for it\n"
+        "  --repeat MS       say each settings answer a second time, MS after the\n"
+        "                    first (1..600000)\n"
+        "  --error-for TEXT  answer ERROR to a settings command beginning with TEXT\n"
+        "                    (any case, e.g. ATSPID0=, AT&W) and change nothing;\n"
+        "                    may repeat\n"
+        "  --answer CMD/TEXT answer the settings query CMD with the line TEXT\n"
+        "                    (printable, no comma), then OK, e.g. ATP?/P=99:Unknown;\n"
+        "                    may repeat\n"
         "  --knobs WORDS     the same as ISDNTA_COM<n>, e.g. sim,silent,delay=50\n"
         "  --link PATH       make PATH a symlink to the pseudo-terminal\n"
         "  --log FILE        write each command line received to FILE (not firmware)\n"
@@ -167,6 +181,10 @@ constexpr KnobFlag kKnobFlags[] = {
     {"--echofw", "echofw", false},
     {"--errorat", "errorat", true},
     {"--retry", "retry", false},
+    {"--late", "late", true},
+    {"--repeat", "repeat", true},
+    {"--error-for", "errorfor", true},
+    {"--answer", "answer", true},
 };
 
 // Exits with status 2 on a bad command line.
@@ -310,6 +328,7 @@ class Server {
                 return 0;
             }
             const Millis now = nowMs();
+            begin(now);
             // Bytes held back by a hold-off go first; the master waits meanwhile.
             const bool mayRead = in_.empty() && pacer_.allowance(now, sizeof buf) > 0;
             Millis wake = -1;
@@ -327,6 +346,8 @@ class Server {
                     events |= POLLOUT;
                 else
                     wakeAt(out_.front().due);
+            } else if (!waiting_.empty()) {
+                wakeAt(std::max(waiting_.begin()->first, lineFree_));
             }
             int timeout = wake < 0 ? -1 : static_cast<int>(std::max<Millis>(0, wake - now));
             // With no client the master reports a hang-up at once: leave it
@@ -357,6 +378,7 @@ class Server {
             } else if (pfd.revents & (POLLHUP | POLLERR)) {
                 noClient_ = true;
             }
+            begin(nowMs());
             if (!out_.empty() && out_.front().due <= nowMs())
                 send();
         }
@@ -396,7 +418,7 @@ class Server {
             }
         }
         for (const auto& part : said)
-            schedule(part.bytes, arrived + part.after);
+            schedule(part, arrived + part.after);
     }
 
     void logLine(const std::string& piece, bool firmware) {
@@ -413,18 +435,37 @@ class Server {
         }
     }
 
-    // From `from` on, in pieces of the chunk size.
-    void schedule(const std::string& reply, Millis from) {
-        if (reply.empty())
+    // A reply said in turn is ready no earlier than the one said in turn
+    // before it, so those never overtake each other; one said out of turn (a
+    // late or repeated answer) holds none of them back.
+    void schedule(const isdnta::sim::Adapter::Said& said, Millis from) {
+        if (said.bytes.empty())
             return;
+        const Millis ready = std::max(from, inTurn_);
+        if (!said.outOfTurn)
+            inTurn_ = ready;
+        waiting_.emplace(ready, said.bytes);
+    }
+
+    // Replies whose time has come go on the line, one after another, each
+    // whole, in pieces of the chunk size. One that is ready waits until the
+    // line is free; until then a newer reply that is ready before it may
+    // still go first.
+    void begin(Millis now) {
         const auto& o = adapter_.options();
-        const std::size_t chunk = o.chunk == 0 ? reply.size() : o.chunk;
-        // A reply never overtakes the one before it.
-        Millis at = std::max(from, lastDue_);
-        for (std::size_t i = 0; i < reply.size(); i += chunk) {
-            out_.push_back({at, reply.substr(i, chunk)});
-            lastDue_ = at;
-            at += o.chunkGap;
+        while (!waiting_.empty()) {
+            const auto first = waiting_.begin();
+            Millis at = std::max(first->first, lineFree_);
+            if (at > now)
+                return;
+            const std::string& reply = first->second;
+            const std::size_t chunk = o.chunk == 0 ? reply.size() : o.chunk;
+            for (std::size_t i = 0; i < reply.size(); i += chunk) {
+                out_.push_back({at, reply.substr(i, chunk)});
+                lineFree_ = at;
+                at += o.chunkGap;
+            }
+            waiting_.erase(first);
         }
     }
 
@@ -454,9 +495,11 @@ class Server {
     std::string line_;
     std::string in_;  // read, not yet taken by the adapter
     Millis holdUntil_ = 0;
-    std::deque<Piece> out_;
-    Millis lastDue_ = 0;
-    bool noClient_ = false;  // the last look found the slave closed
+    std::deque<Piece> out_;                       // on the line, in the order they go
+    std::multimap<Millis, std::string> waiting_;  // by when they are ready
+    Millis lineFree_ = 0;                         // the last piece on the line goes then
+    Millis inTurn_ = 0;                           // when the last reply said in turn was ready
+    bool noClient_ = false;                       // the last look found the slave closed
 };
 
 }  // namespace

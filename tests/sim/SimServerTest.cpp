@@ -225,6 +225,22 @@ TEST_F(SimServer, HoldsNoClientEndAndServesClientsThatComeAndGo) {
     }
 }
 
+// The settings knobs' flags reach the adapter. The late answer comes after
+// the reply to the command written with it, and each settings answer twice.
+TEST_F(SimServer, SettingsFlagsReachTheKnobs) {
+    start({"--late", "300", "--repeat", "200", "--answer", "ATP?/P=99:Unknown", "--error-for",
+           "at&w", "--error-for", "ATSPID0="});
+    const std::string p = "\r\nP=99:Unknown\r\n\r\nOK\r\n";
+    send("ATP?\rATE1\r");
+    EXPECT_EQ(waitFor(p + p), "ATP?\rATE1\r\r\nOK\r\n" + p + p);
+    const std::string error = "\r\nERROR\r\n";
+    for (const std::string cmd : {"AT&W0&W1\r", "ATSPID0=1\r"}) {
+        received_.clear();
+        send(cmd);
+        EXPECT_EQ(waitFor(error + error), cmd + error + error);
+    }
+}
+
 TEST(SimServerOptions, ABadSettingsFileIsRefusedWithStatusTwo) {
     char tmpl[] = "/tmp/isdnta-sim-XXXXXX";
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
@@ -278,6 +294,16 @@ TEST(SimServerOptions, BadValuesAreRefusedWithStatusTwo) {
         {{"--errorat", "0"},
          "adapter option errorat=0: errorat must be a whole number in 1..10000000"},
         {{"--ack", ""}, "adapter option ack=: ack must be some printable text, e.g. OK"},
+        {{"--late", "600001"}, "adapter option late=600001: late" + ms},
+        {{"--repeat", "0"}, "adapter option repeat=0: repeat must be a whole number in 1..600000"},
+        {{"--error-for", "SPID0="},
+         "adapter option errorfor=SPID0=: errorfor must be the beginning of a settings command, "
+         "e.g. ATSPID0="},
+        {{"--answer", "ATX?/1"},
+         "adapter option answer=ATX?/1: answer must be CMD/TEXT with CMD one of ATP?, ATSPID0?, "
+         "ATSPID1?, AT&ZI0?, AT&ZI1?, AT&ZO0?, AT&ZO1?, ATSTBY?, ATCODEC?, AT&N?, ATI5 and TEXT "
+         "printable"},
+        {{"--answer", "AT&ZI0?/ZI0=1,SUB="}, "--answer: not a value: AT&ZI0?/ZI0=1,SUB="},
         {{"--delay"}, "--delay needs a value"},
         {{"--delay=5"}, "unknown option: --delay=5"},
     };

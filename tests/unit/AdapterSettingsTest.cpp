@@ -205,21 +205,55 @@ TEST_P(SettingsKnob, ShapesTheAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SettingsKnob,
-    testing::Values(KnobCase{"sim,model=KLX3308 ISDN TA", "ATI5", answer("KLX3308 ISDN TA")},
-                    KnobCase{"sim,noreply=ATSTBY?", "ATSTBY?", ""},
-                    KnobCase{"sim,noreply=ATSTBY?", "ATCODEC?", answer("CODEC=A_LAW")},
-                    KnobCase{"sim,noreply=atp?,noreply=ATI5", "ATI5", ""},
-                    KnobCase{"sim,noreply=atp?,noreply=ATI5", "ATP?", ""},
-                    KnobCase{"sim,noequals=ATP?", "ATP?", answer("P 6 Euro ISDN")},
-                    KnobCase{"sim,noequals=AT&ZI1?", "AT&ZI1?", answer("ZI1 7654321,SUB ")},
-                    KnobCase{"sim,noequals=AT&ZI1?", "AT&ZI0?", answer("ZI0=1234567,SUB=")},
-                    KnobCase{"sim,noequals=ATSTBY?", "ATSTBY?", answer("STBY 5")},
-                    KnobCase{"sim,perror", "ATP=6", kError},
-                    KnobCase{"sim,perror", "ATP?", answer("P= 6:Euro ISDN")},
-                    KnobCase{"sim,psilent", "ATP=6", ""},
-                    KnobCase{"sim,psilent", "ATSTBY=9", kOk, true},
-                    KnobCase{"sim,other", "ATP?", kError}, KnobCase{"sim,other", "ATI5", kError},
-                    KnobCase{"sim,other", "ATP=1", kError}));
+    testing::Values(
+        KnobCase{"sim,model=KLX3308 ISDN TA", "ATI5", answer("KLX3308 ISDN TA")},
+        KnobCase{"sim,noreply=ATSTBY?", "ATSTBY?", ""},
+        KnobCase{"sim,noreply=ATSTBY?", "ATCODEC?", answer("CODEC=A_LAW")},
+        KnobCase{"sim,noreply=atp?,noreply=ATI5", "ATI5", ""},
+        KnobCase{"sim,noreply=atp?,noreply=ATI5", "ATP?", ""},
+        KnobCase{"sim,noequals=ATP?", "ATP?", answer("P 6 Euro ISDN")},
+        KnobCase{"sim,noequals=AT&ZI1?", "AT&ZI1?", answer("ZI1 7654321,SUB ")},
+        KnobCase{"sim,noequals=AT&ZI1?", "AT&ZI0?", answer("ZI0=1234567,SUB=")},
+        KnobCase{"sim,noequals=ATSTBY?", "ATSTBY?", answer("STBY 5")},
+        KnobCase{"sim,perror", "ATP=6", kError},
+        KnobCase{"sim,perror", "ATP?", answer("P= 6:Euro ISDN")},
+        KnobCase{"sim,psilent", "ATP=6", ""}, KnobCase{"sim,psilent", "ATSTBY=9", kOk, true},
+        KnobCase{"sim,other", "ATP?", kError}, KnobCase{"sim,other", "ATI5", kError},
+        KnobCase{"sim,other", "ATP=1", kError},
+        KnobCase{"errorfor=ATSPID0=", "ATSPID0=123", kError},
+        KnobCase{"errorfor=ATSPID0=", "atspid0=12a", kError},
+        KnobCase{"errorfor=ATSPID0=", "ATSPID1=123", kOk, true},
+        KnobCase{"errorfor=ATSPID0=", "ATSPID0?", answer("SPID0=")},
+        KnobCase{"errorfor=at&zi0=", "AT&ZI0=4711*12", kError},
+        KnobCase{"errorfor=AT&Z", "AT&ZO1?", kError}, KnobCase{"errorfor=ATP?", "ATP?", kError},
+        KnobCase{"errorfor=ATI", "ATI5", kError},
+        // Only settings commands: the rest answer as ever.
+        KnobCase{"errorfor=AT", "ATE1", kOk},
+        KnobCase{"errorfor=ATI", "ATI3", answer("ISDN TA V2.23 (emulated)")},
+        KnobCase{"errorfor=AT", "AT&W2", kError},
+        KnobCase{"errorfor=ATP?,noreply=ATP?", "ATP?", kError},
+        KnobCase{"errorfor=ATP=,psilent", "ATP=6", kError},
+        KnobCase{"errorfor=ATP?,answer=ATP?/P=99:Unknown", "ATP?", kError},
+        KnobCase{"errorfor=ATP=,other", "ATP?", kError},
+        KnobCase{"answer=ATP?/P=99:Unknown", "atp?", answer("P=99:Unknown")},
+        KnobCase{"answer=ATP?/P=99:Unknown", "ATSTBY?", answer("STBY=5")},
+        KnobCase{"answer=atstby?/STBY=99", "ATSTBY?", answer("STBY=99")},
+        KnobCase{"answer=ATSPID0?/SPID0=1;&F", "ATSPID0?", answer("SPID0=1;&F")},
+        KnobCase{"answer=ATI5/", "ATI5", answer("")},
+        KnobCase{"answer=ATP?/P=99:Unknown,noequals=ATP?", "ATP?", answer("P=99:Unknown")},
+        KnobCase{"answer=ATP?/P=99:Unknown,noreply=ATP?", "ATP?", ""},
+        KnobCase{"answer=ATP?/P=99:Unknown,noise=00", "ATP?",
+                 "\r\n" + std::string(1, '\0') + "P=99:Unknown\r\n\r\n" + std::string(1, '\0') +
+                     "OK\r\n"},
+        KnobCase{"answer=ATP?/P=99:Unknown,other", "ATP?", kError}));
+
+// The knob word cannot hold a comma; the field can.
+TEST(AdapterSettings, AnAnswerGivenInProcessMayHoldCommas) {
+    AdapterOptions o;
+    o.answer["AT&ZI0?"] = "ZI0=1,SUB=2,3";
+    Adapter a(o);
+    EXPECT_EQ(ask(a, "at&zi0?"), "at&zi0?\r" + answer("ZI0=1,SUB=2,3"));
+}
 
 // A write the psilent and perror knobs swallow changes nothing either.
 TEST(AdapterSettings, RefusedSwitchTypeWritesChangeNothing) {
@@ -228,6 +262,64 @@ TEST(AdapterSettings, RefusedSwitchTypeWritesChangeNothing) {
         ask(a, "ATP=12");
         EXPECT_EQ(a.pending().switchType, 6) << words;
     }
+}
+
+using Pieces = std::vector<Adapter::Said>;
+
+struct TimingCase {
+    const char* words;
+    std::string cmd;
+    Pieces said;  // to the command, echo included
+};
+
+void PrintTo(const TimingCase& c, std::ostream* os) {
+    *os << c.words << " " << c.cmd;
+}
+
+class SettingsTiming : public testing::TestWithParam<TimingCase> {};
+
+// late and repeat move a settings answer out of turn; the echo and other
+// commands keep the reply delay.
+TEST_P(SettingsTiming, SaysTheAnswerAtItsTimes) {
+    const TimingCase& c = GetParam();
+    Adapter a(knobs(c.words));
+    EXPECT_EQ(a.hear(c.cmd + "\r"), c.said);
+}
+
+const std::string kSwitch = answer("P= 6:Euro ISDN");
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsTiming,
+    testing::Values(
+        TimingCase{"late=1500", "ATP?", {{"ATP?\r", 20}, {kSwitch, 1500, true}}},
+        TimingCase{"late=1500", "ATSTBY=9", {{"ATSTBY=9\r", 20}, {kOk, 1500, true}}},
+        TimingCase{"late=1500", "AT&W", {{"AT&W\r", 20}, {kOk, 1500, true}}},
+        TimingCase{"late=1500", "ATP=99", {{"ATP=99\r", 20}, {kError, 1500, true}}},
+        TimingCase{
+            "late=0,delay=50", "ATI5", {{"ATI5\r", 50}, {answer("KL3208 ISDN TA"), 0, true}}},
+        // The same time as the reply delay, still out of turn.
+        TimingCase{"late=20", "ATP?", {{"ATP?\r", 20}, {kSwitch, 20, true}}},
+        TimingCase{"late=1500", "ATE1", {{"ATE1\r" + kOk, 20}}},
+        TimingCase{"late=1500", "ATX", {{"ATX\r" + kError, 20}}},
+        TimingCase{"late=1500,other", "ATP?", {{"ATP?\r" + kError, 20}}},
+        TimingCase{"repeat=100", "ATP?", {{"ATP?\r" + kSwitch, 20}, {kSwitch, 120, true}}},
+        TimingCase{"repeat=100", "ATSTBY=9", {{"ATSTBY=9\r" + kOk, 20}, {kOk, 120, true}}},
+        TimingCase{"repeat=100,late=1500",
+                   "ATP?",
+                   {{"ATP?\r", 20}, {kSwitch, 1500, true}, {kSwitch, 1600, true}}},
+        TimingCase{"repeat=100,errorfor=AT&W",
+                   "AT&W0&W1",
+                   {{"AT&W0&W1\r" + kError, 20}, {kError, 120, true}}},
+        TimingCase{"repeat=100", "ATI0", {{"ATI0\r" + answer("ISDN TA V2.23 (emulated)"), 20}}},
+        // Nothing said, nothing to say again.
+        TimingCase{"repeat=100,psilent", "ATP=1", {{"ATP=1\r", 20}}},
+        TimingCase{"repeat=100,noreply=ATP?", "ATP?", {{"ATP?\r", 20}}}));
+
+TEST(AdapterSettings, EchoOffLeavesOnlyTheAnswersOutOfTurn) {
+    Adapter a(knobs("late=1500,repeat=100"));
+    a.receive("ATE0\r");
+    EXPECT_EQ(a.hear("ATP?\rATE1\r"),
+              (Pieces{{kSwitch, 1500, true}, {kSwitch, 1600, true}, {kOk, 20}}));
 }
 
 struct BadKnob {
@@ -262,6 +354,42 @@ INSTANTIATE_TEST_SUITE_P(
                 "adapter option noequals=ATI5: noequals must be one of " + kQueries},
         BadKnob{"noequals=ATP", "adapter option noequals=ATP: noequals must be one of " + kQueries},
         BadKnob{"model=", "adapter option model=: model must be some text"},
+        BadKnob{"late=-1", "adapter option late=-1: late must be a whole number in 0..600000"},
+        BadKnob{"late=600001",
+                "adapter option late=600001: late must be a whole number in 0..600000"},
+        BadKnob{"late", "adapter option late: late must be a whole number in 0..600000"},
+        BadKnob{"repeat=0", "adapter option repeat=0: repeat must be a whole number in 1..600000"},
+        BadKnob{"repeat=600001",
+                "adapter option repeat=600001: repeat must be a whole number in 1..600000"},
+        BadKnob{"errorfor=",
+                "adapter option errorfor=: errorfor must be the beginning of a "
+                "settings command, e.g. ATSPID0="},
+        BadKnob{"errorfor=SPID0=",
+                "adapter option errorfor=SPID0=: errorfor must be the "
+                "beginning of a settings command, e.g. ATSPID0="},
+        BadKnob{"errorfor=ATP=\r",
+                "adapter option errorfor=ATP=\r: errorfor must be the "
+                "beginning of a settings command, e.g. ATSPID0="},
+        BadKnob{"answer=ATP?",
+                "adapter option answer=ATP?: answer must be CMD/TEXT with CMD one "
+                "of " +
+                    kQueries + ", ATI5 and TEXT printable"},
+        BadKnob{"answer=ATX?/1",
+                "adapter option answer=ATX?/1: answer must be CMD/TEXT with CMD "
+                "one of " +
+                    kQueries + ", ATI5 and TEXT printable"},
+        BadKnob{"answer=/P=1",
+                "adapter option answer=/P=1: answer must be CMD/TEXT with CMD "
+                "one of " +
+                    kQueries + ", ATI5 and TEXT printable"},
+        BadKnob{"answer=ATP?/P=\t6",
+                "adapter option answer=ATP?/P=\t6: answer must be CMD/TEXT "
+                "with CMD one of " +
+                    kQueries + ", ATI5 and TEXT printable"},
+        BadKnob{"answer=ATP?/P=6\x7F",
+                "adapter option answer=ATP?/P=6\x7F: answer must be "
+                "CMD/TEXT with CMD one of " +
+                    kQueries + ", ATI5 and TEXT printable"},
         BadKnob{"model", "unknown adapter option: model"},
         BadKnob{"perror=1", "unknown adapter option: perror=1"}));
 

@@ -475,7 +475,7 @@ auto fields(const AdapterOptions& o) {
     return std::tuple(o.mode, o.versionLine, o.newVersionLine, o.replyDelay, o.chunk, o.chunkGap,
                       o.upgradeStart, o.mute, o.baud, o.holdEvery, o.holdMs, o.vanishAfter,
                       o.vanishOn, o.noise, o.lineEnds, o.bigReply, o.programMs, o.ack,
-                      o.echoFirmware, o.errorAt, o.retry);
+                      o.echoFirmware, o.errorAt, o.retry, o.late, o.repeat, o.errorFor, o.answer);
 }
 
 class KnobWords : public testing::TestWithParam<KnobCase> {};
@@ -526,6 +526,15 @@ INSTANTIATE_TEST_SUITE_P(
                 .programMs = 0, .ack = ". OK", .echoFirmware = true, .errorAt = 1, .retry = true}},
         KnobCase{"program=600000,errorat=10000000",
                  AdapterOptions{.programMs = 600000, .errorAt = 10000000}},
+        KnobCase{"late=0,repeat=1", AdapterOptions{.late = 0, .repeat = 1}},
+        KnobCase{"sim,late=600000,repeat=600000", AdapterOptions{.late = 600000, .repeat = 600000}},
+        KnobCase{"errorfor=atspid0=,errorfor=AT&W,errorfor=ATP?,errorfor=at&w",
+                 AdapterOptions{.errorFor = {"ATSPID0=", "AT&W", "ATP?"}}},
+        KnobCase{"answer=atp?/P=99:Unknown,answer=ATSTBY?/",
+                 AdapterOptions{.answer = {{"ATP?", "P=99:Unknown"}, {"ATSTBY?", ""}}}},
+        // Only the first "/" ends the command; a later word for it wins.
+        KnobCase{"answer=ATSPID0?/SPID0=1;&F,answer=ATI5/a/b,answer=ATI5/c",
+                 AdapterOptions{.answer = {{"ATSPID0?", "SPID0=1;&F"}, {"ATI5", "c"}}}},
         KnobCase{"program=600001", std::nullopt,
                  "adapter option program=600001: program must be a whole number in 0..600000"},
         KnobCase{"program=-1", std::nullopt,
