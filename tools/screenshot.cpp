@@ -12,12 +12,15 @@
 // clicks Upgrade on a firmware file whose lines end in LF alone and grabs the
 // question that comes before anything is sent into <dir>/<prefix>preflight.png; with
 // --unplug the emulated adapter vanishes in the middle of the transfer and
-// <dir>/<prefix>upgrade-unplugged.png shows the window with its error box. The language follows the
+// <dir>/<prefix>upgrade-unplugged.png shows the window with its error box; with
+// --settings the adapter gives a SPID its field cannot hold and refuses an
+// MSN: <dir>/<prefix>setting-not-read.png shows the marked field's hint, and
+// <dir>/<prefix>setting-refused.png the warning after the write. The language follows the
 // locale variables, so
 //   LC_ALL=es_ES.UTF-8 isdnta-screenshot --prefix es- docs/screenshots
 // gives the Spanish pictures.
 //
-// Usage: isdnta-screenshot [--upgrade|--preflight|--unplug] [--prefix P] [--wait MS] DIR
+// Usage: isdnta-screenshot [--upgrade|--preflight|--unplug|--settings] [--prefix P] [--wait MS] DIR
 //                          [-- PARAMETERS]
 #include <QApplication>
 #include <QDir>
@@ -44,9 +47,10 @@ constexpr int kFirmwareLines = 600;
 constexpr int kUpgradeLimitMs = 240000;
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: isdnta-screenshot [--upgrade|--preflight|--unplug] [--prefix P] "
-                 "[--wait MS] DIR [-- PARAMETERS]\n");
+    std::fprintf(
+        stderr,
+        "usage: isdnta-screenshot [--upgrade|--preflight|--unplug|--settings] [--prefix P] "
+        "[--wait MS] DIR [-- PARAMETERS]\n");
     return 2;
 }
 
@@ -108,12 +112,12 @@ bool saveOver(QWidget& window, QWidget& top, QSize size, const QString& path) {
     return false;
 }
 
-// The upgrade tab with the hint of the port list shown below it, as the
-// pointer resting on the list shows it.
-bool grabHint(TForm1& form, QWidget& window, const QString& path) {
-    form.TabUpGrade.userSelect(0);
+// A tab with the hint of one of its controls shown below it, as the pointer
+// resting on the control shows it.
+bool grabHint(TForm1& form, QWidget& window, int tab, const char* control, const QString& path) {
+    form.TabUpGrade.userSelect(tab);
     QApplication::processEvents();
-    auto* box = window.findChild<QWidget*>(QStringLiteral("ComPort"));
+    auto* box = window.findChild<QWidget*>(QString::fromLatin1(control));
     if (!box)
         return false;
     QToolTip::showText(box->mapToGlobal(QPoint(box->width() / 2, box->height())), box->toolTip(),
@@ -215,6 +219,43 @@ int unplug(App& app, const QDir& out, const QString& prefix) {
     });
 }
 
+// A SPID the adapter gave that its field cannot hold, marked as not read,
+// and then the warning of a write whose MSN the adapter refused.
+int settingsSafety(App& app, const QDir& out, const QString& prefix) {
+    TForm1& form = app.form();
+    QWidget& window = app.window();
+    bool written = false;
+    int rc = 1;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!written) {
+            // The scan and its read-back are over.
+            if (form.Panel14.Text() != form.state.Msg[1] || form.Timer1.Enabled())
+                return;
+            if (!grabHint(form, window, 1, "SPID1",
+                          out.filePath(prefix + "setting-not-read.png"))) {
+                QApplication::exit(1);
+                return;
+            }
+            written = true;
+            QTimer::singleShot(0, &window, [&] { form.Button3.userClick(); });
+            return;
+        }
+        if (grabBoxAndClose(window, out.filePath(prefix + "setting-refused.png"))) {
+            rc = 0;
+            poll.stop();
+            QApplication::exit(0);
+        }
+    });
+    poll.start(50);
+    QTimer::singleShot(kUpgradeLimitMs, &window, [&] {
+        std::fprintf(stderr, "nothing to grab; status: %s\n", form.Panel14.Text().c_str());
+        QApplication::exit(1);
+    });
+    QApplication::exec();
+    return rc;
+}
+
 // The tabs, once the scan has had `waitMs` to end.
 int tabs(App& app, const QDir& out, const QString& prefix, int waitMs) {
     int rc = 0;
@@ -223,7 +264,7 @@ int tabs(App& app, const QDir& out, const QString& prefix, int waitMs) {
         QWidget& window = app.window();
         if (!grabTab(form, window, 0, out.filePath(prefix + "upgrade.png")) ||
             !grabTab(form, window, 1, out.filePath(prefix + "setting.png")) ||
-            !grabHint(form, window, out.filePath(prefix + "port-hint.png")))
+            !grabHint(form, window, 0, "ComPort", out.filePath(prefix + "port-hint.png")))
             rc = 1;
         // The POTS panel, as its button opens it.
         form.PotsSet.setVisible(true);
@@ -302,7 +343,7 @@ int main(int argc, char** argv) {
 
     QString prefix;
     QString dir;
-    bool upgradeRun = false, preflightRun = false, unplugRun = false;
+    bool upgradeRun = false, preflightRun = false, unplugRun = false, settingsRun = false;
     int waitMs = 8000;                  // the scan of eight ports ends after about six seconds
     std::vector<std::string> formArgs;  // after "--": the program's own parameters
     const QStringList args = QApplication::arguments().mid(1);
@@ -322,6 +363,8 @@ int main(int argc, char** argv) {
             preflightRun = true;
         else if (args[i] == QLatin1String("--unplug"))
             unplugRun = true;
+        else if (args[i] == QLatin1String("--settings"))
+            settingsRun = true;
         else if (!args[i].startsWith(QLatin1String("--")) && dir.isEmpty())
             dir = args[i];
         else
@@ -334,11 +377,15 @@ int main(int argc, char** argv) {
 
     if (unplugRun)
         com3 = "sim,vanish=" + std::to_string(kFirmwareLines / 2);
+    if (settingsRun)
+        com3 = "sim,answer=ATSPID0?/SPID0=12;&F,errorfor=AT&ZI0=";
     App app(formArgs, environment);
     app.start();
     if (preflightRun)
         return preflight(app, out, prefix);
     if (unplugRun)
         return unplug(app, out, prefix);
+    if (settingsRun)
+        return settingsSafety(app, out, prefix);
     return upgradeRun ? upgrade(app, out, prefix) : tabs(app, out, prefix, waitMs);
 }

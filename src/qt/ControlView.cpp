@@ -53,7 +53,11 @@ void ControlView::applyMark() {
     const bool marked = control_.Marked();
     const bool tip = marked || control_.design().showHint;
     widget_->setToolTip(tip ? QString::fromStdString(control_.Hint()) : QString());
-    widget_->setStyleSheet(marked ? QStringLiteral("background-color: #ffd8a8;") : QString());
+    // Scoped to the widget's own class, so its hint and children keep theirs.
+    widget_->setStyleSheet(marked
+                               ? QStringLiteral("%1 { background-color: #ffd8a8; }")
+                                     .arg(QString::fromLatin1(widget_->metaObject()->className()))
+                               : QString());
 }
 
 QRect ControlView::placement() const {

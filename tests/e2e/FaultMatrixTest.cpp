@@ -69,6 +69,7 @@ const std::string kNoFile = "File not found ?!";
 const std::string kModemError = "Modem Error";
 const std::string kHungUpAtLine = "Device hung up or unplugged at line ";
 const std::string kHungUpAtStandby = "Device hung up or unplugged at \"ATSTBY=\". Port closed.";
+const std::string kSpidAccepts = "SPID1 accepts digits only, at most 71, or nothing.";
 
 // The question before a file the adapter would reject.
 std::string preflight(int line, const std::string& finding) {
@@ -113,8 +114,9 @@ struct FaultCase {
     // The device is lost mid-transfer: the port is closed within a second
     // of the last line that reached it.
     bool stopsAtOnce = false;
-    bool answerYes = false;  // a question is answered Yes (else No)
-    std::string hint = {};   // in the status line's hint, if not empty
+    bool answerYes = false;     // a question is answered Yes (else No)
+    std::string hint = {};      // in the status line's hint, if not empty
+    bool portUnopened = false;  // refused before the port was opened
 };
 
 bool startsWith(const std::string& s, const std::string& prefix) {
@@ -402,6 +404,10 @@ TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
         else
             EXPECT_NE(form.Panel7.Text().find(kVersion), std::string::npos) << form.Panel7.Text();
     }
+    if (c.portUnopened) {
+        for (std::size_t i = from; i < trace.lines().size(); ++i)
+            EXPECT_NE(TraceLog::text(trace.lines()[i], "event"), "open") << trace.tail();
+    }
     EXPECT_EQ(form.Comm1.isOpen(), c.portLeftOpen);
     if (!c.portLeftOpen) {
         EXPECT_NE(lastPortEvent(trace), "open") << trace.tail();
@@ -585,8 +591,25 @@ const FaultCase kOtherCases[] = {
      .act = Act::Write,
      .pasted = "123\r456",
      .status = kReady,
+     .box = Box{"warning", kSpidAccepts},
+     .portUnopened = true},
+    // A factory reset chained to the SPID never reaches the adapter.
+    {.name = "CommandChainedToASpid",
+     .act = Act::Write,
+     .pasted = "123;AT&F",
+     .status = kReady,
+     .box = Box{"warning", kSpidAccepts},
+     .portUnopened = true},
+    // The adapter refuses one MSN: named with what was sent, the rest stored,
+    // and the settings read back.
+    {.name = "RefusedMsnInTheSettingsWrite",
+     .knobs = {"--error-for", "AT&ZI0="},
+     .act = Act::Write,
+     .status = kReady,
      .box = Box{"warning",
-                "SPID1: at most 71 characters, without line breaks or control characters."}},
+                "The adapter refused these settings and kept its own values:\rPOTS1 MSN + SAD: "
+                "\"1234567*\"\rThe settings are read back now, so this tab shows what the "
+                "adapter holds."}},
 };
 
 // The real binary meets the scan's faults in its start-up scan. Without a

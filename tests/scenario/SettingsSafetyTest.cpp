@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "sim/SettingsFile.h"
 #include "support/AnsweringPorts.h"
 #include "support/Rig.h"
 
@@ -206,6 +207,150 @@ TEST_F(SettingsSafety, RefusedLinesAreToldAndTheSettingsReadBack) {
         ports.refuse.clear();
     }
 }
+
+// Against the emulated adapter, as a tester would try it: the scan reads
+// the settings back, the user changes one MSN and presses OK. Whatever the
+// adapter does, every other stored setting stays byte for byte as it was,
+// and every field not marked shows what the adapter really holds.
+struct Knobs {
+    const char* name;
+    std::function<void(sim::AdapterOptions&)> set;
+    std::vector<std::string> marked;  // fields marked as not read
+    bool stored;                      // the changed MSN is stored
+    std::string box;                  // the one box's beginning; empty: none
+};
+
+void PrintTo(const Knobs& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KnobRoundTrip : public testing::TestWithParam<Knobs> {};
+
+sim::AdapterSettings distinctSettings() {
+    sim::AdapterSettings s;
+    s.switchType = 12;
+    s.spid = {"0123", "4567"};
+    s.incoming = {{{"111", "1"}, {"222", ""}}};
+    s.outgoing = {{{"333", "3"}, {"444", "4"}}};
+    s.standby = 7;
+    s.uLaw = true;
+    s.audio31k = true;
+    return s;
+}
+
+// The names of the marked controls, and any unmarked one that does not show
+// the adapter's value.
+std::vector<std::string> markedOrWrong(TForm1& f, const sim::AdapterSettings& s) {
+    std::vector<std::string> out;
+    auto check = [&](Control& c, bool shows) {
+        if (c.Marked())
+            out.push_back(c.name());
+        else if (!shows)
+            out.push_back(c.name() + " WRONG: " + c.Text());
+    };
+    check(f.CountryType, f.CountryType.ItemIndex() == s.switchType);
+    check(f.SPID1, f.SPID1.Text() == s.spid[0]);
+    check(f.SPID2, f.SPID2.Text() == s.spid[1]);
+    Control* msn[] = {&f.MSN1, &f.MSN2, &f.MSN3, &f.MSN4};
+    Control* sad[] = {&f.SAD1, &f.SAD2, &f.SAD3, &f.SAD4};
+    const sim::AdapterSettings::Number numbers[] = {s.incoming[0], s.incoming[1], s.outgoing[0],
+                                                    s.outgoing[1]};
+    for (int i = 0; i < 4; ++i) {
+        check(*msn[i], msn[i]->Text() == numbers[i].msn);
+        check(*sad[i], sad[i]->Text() == numbers[i].sub);
+    }
+    check(f.DialS, f.DialS.Text() == std::to_string(s.standby));
+    check(f.CodeC, f.CodeC.ItemIndex() == (s.uLaw ? 1 : 0));
+    check(f.CallC, f.CallC.ItemIndex() == (s.audio31k ? 1 : 0));
+    return out;
+}
+
+TEST_P(KnobRoundTrip, ChangesOnlyWhatTheUserChanged) {
+    const Knobs& k = GetParam();
+    Rig rig;
+    sim::AdapterOptions opts;
+    opts.settings = distinctSettings();
+    if (k.set)
+        k.set(opts);
+    auto& adapter = rig.ports.add(2, opts);
+    const sim::AdapterSettings before = adapter.stored();
+    TForm1& f = rig.start();
+    rig.loop.runFor(30000);
+    ASSERT_EQ(f.ComPort.Text(), "COM2");
+    ASSERT_TRUE(rig.dialogs.shown.empty());
+    EXPECT_EQ(markedOrWrong(f, before), k.marked);
+
+    f.SetPots.userClick();
+    f.MSN2.userEdit("555");
+    f.Button2.userClick();
+    rig.loop.runFor(60000);
+
+    sim::AdapterSettings expected = before;
+    if (k.stored)
+        expected.incoming[1].msn = "555";
+    EXPECT_EQ(sim::formatSettingsFile(adapter.stored()), sim::formatSettingsFile(expected));
+    if (k.box.empty()) {
+        EXPECT_TRUE(rig.dialogs.shown.empty()) << rig.dialogs.shown.front().text;
+    } else {
+        ASSERT_EQ(rig.dialogs.shown.size(), 1u);
+        EXPECT_EQ(rig.dialogs.shown[0].text.substr(0, k.box.size()), k.box);
+    }
+    EXPECT_FALSE(f.Comm1.isOpen());
+    EXPECT_FALSE(f.Timer1.Enabled());
+}
+
+const std::vector<std::string> kEveryField = {"CountryType", "SPID1", "SPID2", "MSN1", "SAD1",
+                                              "MSN2",        "SAD2",  "MSN3",  "SAD3", "MSN4",
+                                              "SAD4",        "DialS", "CodeC", "CallC"};
+const std::string kRefused = "The adapter refused these settings";
+
+INSTANTIATE_TEST_SUITE_P(
+    Adapter, KnobRoundTrip,
+    testing::Values(
+        Knobs{"WellBehaved", nullptr, {}, true, ""},
+        // Every answer after the next command's echo: nothing can be told.
+        Knobs{"LateReplies", [](auto& o) { o.late = 1200; }, kEveryField, false, "Modem Error"},
+        Knobs{"RepeatedReplies", [](auto& o) { o.repeat = 100; }, {}, true, ""},
+        Knobs{"NoReplyToOneQuery",
+              [](auto& o) { o.noReply.insert("ATSPID0?"); },
+              {"SPID1"},
+              true,
+              ""},
+        Knobs{"ErrorToOneQuery",
+              [](auto& o) { o.errorFor.insert("AT&ZO0?"); },
+              {"MSN3", "SAD3"},
+              true,
+              ""},
+        Knobs{"SwitchTypeOutOfRange",
+              [](auto& o) { o.answer["ATP?"] = "P=99:Unknown"; },
+              {"CountryType"},
+              true,
+              ""},
+        Knobs{"StandbyOutOfTheList", [](auto& o) { o.settings.standby = 99; }, {}, true, ""},
+        Knobs{"ErrorToTheChangedLine",
+              [](auto& o) { o.errorFor.insert("AT&ZI1="); },
+              {},
+              false,
+              kRefused + " and kept its own values:\rPOTS2 MSN + SAD: \"555*\""},
+        Knobs{"ErrorToAnotherLine",
+              [](auto& o) { o.errorFor.insert("ATSPID1="); },
+              {},
+              true,
+              kRefused + " and kept its own values:\rSPID2: \"4567\""},
+        Knobs{"ErrorToTheStore",
+              [](auto& o) { o.errorFor.insert("AT&W"); },
+              {},
+              false,
+              "The adapter refused to store the settings"},
+        Knobs{"RepeatedRepliesAndAnError",
+              [](auto& o) {
+                  o.repeat = 100;
+                  o.errorFor.insert("AT&ZI1=");
+              },
+              {},
+              false,
+              kRefused}),
+    [](const testing::TestParamInfo<Knobs>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace isdnta::test

@@ -25,6 +25,10 @@ struct Case {
     std::vector<std::string> lines;
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class AnswersByEcho : public testing::TestWithParam<Case> {};
 
 TEST_P(AnswersByEcho, GivesEachQueryOnlyWhatIsSurelyItsOwn) {
