@@ -103,6 +103,24 @@ def settings_replies():
     return {"line%d" % i: l for i, l in enumerate(lines)}
 
 
+def settings_answers():
+    def walk(replies):
+        out = ""
+        for cmd, reply in replies:
+            out += cmd + "\r" + ("\r\n" + reply + "\r\n" if reply else "") + "\r\nOK\r\n"
+        return out
+    good = [("ATP?", "P= 6:Euro ISDN"), ("ATSPID0?", "SPID0=0123"), ("ATSPID1?", "SPID1="),
+            ("AT&ZI0?", "ZI0=1234567,SUB=45"), ("AT&ZI1?", "ZI1=7654321,SUB="),
+            ("AT&ZO0?", "ZO0=,SUB=3"), ("AT&ZO1?", "ZO1=99,SUB="), ("ATSTBY?", "STBY=5"),
+            ("ATCODEC?", "CODEC=A_LAW"), ("AT&N?", "N=SPEECH"), ("ATI5", "KL3208 ISDN TA"),
+            ("ATI5", "")]
+    late = "ATP?\r" + "".join(c + "\r\r\n" + r + "\r\n\r\nOK\r\n"
+                                for (c, _), (_, r) in zip(good[1:], good))
+    return {"good": walk(good), "late": late, "missing": walk(good[:1] + [("ATSPID0?", "")]),
+            "error": "ATP?\r\r\nERROR\r\nATSPID0?\r\r\nSPID0=1\r\n\r\nOK\r\n",
+            "noise": "ATP?\r\r\n\x00P= 6:Euro\xff\r\n\x00OK\r\n", "number": "0099"}
+
+
 def get_command():
     lines = ["ATI0;1;OK;", "ATUPG;1;driver;", "N;1;NO;", "  ;1;OK;", "AT!0000EM;1;:;",
              "ATP?;1;OK;", "ATSPID0=;1;OK;", "SEND3;1;<Y/N>;", "AT;1", "ATZ;1;OK;extra;"]
@@ -197,7 +215,8 @@ def sim_options():
 
 def main():
     for target, make in (("receive", receive), ("reply_line", reply_line),
-                         ("settings_replies", settings_replies), ("get_command", get_command),
+                         ("settings_replies", settings_replies),
+                         ("settings_answers", settings_answers), ("get_command", get_command),
                          ("firmware_lines", firmware_lines), ("firmware_check", firmware_check),
                          ("command_line", command_line),
                          ("map_ports", map_ports), ("sim_adapter", sim_adapter),

@@ -544,9 +544,10 @@ std::optional<std::string> Adapter::settingsCommand(const std::string& body) {
     using SwitchWrite = AdapterOptions::SwitchWrite;
     if (body.starts_with("P=") && opts_.switchWrite != SwitchWrite::Accept)
         return opts_.switchWrite == SwitchWrite::Silent ? "" : framed("ERROR");
-    if (*write)
+    const bool accepted = write.value_or(false);
+    if (accepted)
         s_.pending = written;
-    return framed(*write ? "OK" : "ERROR");
+    return framed(accepted ? "OK" : "ERROR");
 }
 
 std::string Adapter::upgradeCommand() {

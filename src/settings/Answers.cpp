@@ -101,6 +101,8 @@ std::vector<Answer> answersByEcho(std::string_view received,
         bool foreign = false;
         for (std::size_t j = echo[k] + 1; j < end; ++j) {
             const std::string_view whole = trimmedBlanks(lines[j]);
+            if (whole.empty())
+                continue;  // noise or blanks alone: no line at all
             if (whole == "OK" || whole == "ERROR") {
                 (whole == "OK" ? a.ok : a.error) = true;
                 ++results;

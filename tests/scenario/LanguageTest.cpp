@@ -284,16 +284,26 @@ std::string conversions(const char* text) {
 // order, or a translation would read the wrong argument.
 TEST(Language, EveryFormatTakesTheEnglishArguments) {
     const MessageSet& english = messageSet(LangSet::English);
-    EXPECT_EQ(conversions(english.entries[17]), "dss");
-    EXPECT_EQ(conversions(english.entries[18]), "dssd");
-    // As the upgrade fills them in.
-    EXPECT_EQ(conversions(english.entries[kMsgPreflight]), "sds");
-    EXPECT_EQ(conversions(english.entries[kMsgHangUpLine]), "dd");
-    EXPECT_EQ(conversions(english.entries[kMsgHangUpStep]), "s");
-    EXPECT_EQ(conversions(english.entries[kMsgStepReason]), "ss");
-    EXPECT_EQ(conversions(english.entries[kMsgFileTooBig]), "d");
-    EXPECT_EQ(conversions(english.entries[kMsgFileUnreadable]), "s");
+    // As the form fills them in: the unopened ports, the upgrade, the settings.
+    const std::pair<int, const char*> formats[] = {{17, "dss"},
+                                                   {18, "dssd"},
+                                                   {kMsgPreflight, "sds"},
+                                                   {kMsgHangUpLine, "dd"},
+                                                   {kMsgHangUpStep, "s"},
+                                                   {kMsgStepReason, "ss"},
+                                                   {kMsgFileTooBig, "d"},
+                                                   {kMsgFileUnreadable, "s"},
+                                                   {kMsgFieldAccepts, "ss"},
+                                                   {kMsgAcceptsDigits, "d"},
+                                                   {kMsgAcceptsSeconds, "dd"},
+                                                   {kMsgNotRead, "s"},
+                                                   {kMsgReplyUnusable, "s"},
+                                                   {kMsgRefusedLine, "ss"}};
+    for (const auto& [entry, args] : formats)
+        EXPECT_EQ(conversions(english.entries[static_cast<std::size_t>(entry)]), args) << entry;
     for (int i = kMsgFindingFirst; i < kMsgHangUpLine; ++i)
+        EXPECT_EQ(conversions(english.entries[static_cast<std::size_t>(i)]), "") << i;
+    for (int i : {kMsgNoReply, kMsgReplyError, kMsgRefusedHead, kMsgNotStored, kMsgReadingBack})
         EXPECT_EQ(conversions(english.entries[static_cast<std::size_t>(i)]), "") << i;
     for (LangSet set : {LangSet::Spanish, LangSet::Norwegian, LangSet::Dutch,
                         LangSet::ChineseTraditional, LangSet::ChineseSimplified}) {

@@ -135,11 +135,12 @@ TEST_F(SettingsSafety, RepliesThatDoNotFitTheirFieldAreNotRead) {
                   *c.why ? 1 : 0)
             << c.reply;
         EXPECT_EQ(c.field->Marked(), *c.why != '\0') << c.reply;
-        if (*c.why)
+        if (*c.why) {
             EXPECT_EQ(c.field->Hint(), "Not read from the adapter: " + std::string(c.why) +
                                            ". OK leaves the adapter's own value unless you "
                                            "change this field.")
                 << c.reply;
+        }
     }
 }
 

@@ -80,6 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
              echo("ATP?") + answer(kP) + answer("P= 7:Finland") + echo("ATSPID0?") + answer(kS0) +
                  echo("ATSPID1?") + answer(kS1) + echo("ATSTBY?") + answer(kT),
              {"-", kS0, kS1, kT}},
+        // A line of noise or blanks alone is no line: the stretch stays clean.
+        Case{"NoiseAloneIsNoLine",
+             echo("ATP?") + framed("\x1f") + answer("TYPE=6") + echo("ATSPID0?") + framed("  ") +
+                 answer(kS0) + echo("ATSPID1?") + answer("SPID=2") + echo("ATSTBY?") + answer(kT),
+             {"TYPE=6", kS0, "SPID=2", kT}},
         Case{"NoEchoAtAll",
              answer(kP) + answer(kS0) + answer(kS1) + answer(kT),
              {"-", "-", "-", "-"}},
