@@ -1,5 +1,7 @@
 #include "core/CommandLine.h"
 
+#include <algorithm>
+
 #include <cctype>
 #include <charconv>
 #include <cstdint>
@@ -63,6 +65,19 @@ Param parseParam(std::string_view p) {
         r.kind = Param::Kind::Chinese;
     }
     return r;
+}
+
+std::vector<std::string> ignoredParams(const std::vector<std::string>& args) {
+    std::vector<std::string> out;
+    for (const std::string& a : args) {
+        const Param p = parseParam(a);
+        const bool ignored =
+            p.kind == Param::Kind::None ||
+            (p.kind == Param::Kind::Type && p.number && !runModeForType(*p.number));
+        if (ignored && std::find(out.begin(), out.end(), a) == out.end())
+            out.push_back(a);
+    }
+    return out;
 }
 
 }  // namespace isdnta

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace isdnta {
 
@@ -26,5 +27,8 @@ std::optional<int> toInteger(std::string_view s);
 
 // The run mode that TYPE=n selects (1..4 give 0..3), or nothing.
 std::optional<int> runModeForType(int n);
+
+// Each parameter that does nothing, once, in the order given.
+std::vector<std::string> ignoredParams(const std::vector<std::string>& args);
 
 }  // namespace isdnta

@@ -15,12 +15,18 @@ adapter, shows its firmware version, loads new firmware and changes its
 settings. Parameters (case is ignored):
   AUTOOFF       no port scan at start
   DEBUG         show the received-text log as a terminal, and the running script
-  FILE=path     the firmware file (Upgrade File)
-  IFILE=path    the init file
-  TYPE=n        the upgrade script type, 1 to 4
+  FILE=path     the firmware file: fills the "Upgrade File" field
+  IFILE=path    the init file: fills the "INIT File" field, which TYPE=1
+                and TYPE=2 show; Upgrade never sends it
+  TYPE=n        the script type at start, 1 to 4: which script DEBUG shows,
+                and whether the start-up scan asks ATI3 (1, 2) or ATI0 (3,
+                4); 1 and 2 also show the INIT File field. Upgrade always
+                runs type 3. Another number does nothing; one that is no
+                number is an error
   CHINESE       Traditional Chinese captions on the upgrade tab
   --help        print this text and exit
   --version     print the version and exit
+A parameter that is none of these is named on standard error and ignored.
 
 Environment:
   ISDNTA_COM1 .. ISDNTA_COM8

@@ -3,7 +3,8 @@
 // The program is the App (qt/App.h): the form on the Qt event loop, with
 // its ports, dialogs and trace from the environment and the settings file.
 // --help and --version are answered first, without a window. Arguments that
-// Qt does not take for itself are the program's parameters. SIGPIPE is
+// Qt does not take for itself are the program's parameters; one that does
+// nothing is named once on standard error, and ignored as ever. SIGPIPE is
 // ignored: a reader that went makes writes fail, which the trace and the
 // session log report once.
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CommandLine.h"
 #include "qt/App.h"
 #include "qt/ProgramInfo.h"
 #include "qt/WindowFont.h"
@@ -28,7 +30,15 @@ int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     isdnta::qt::WindowFont::apply(qapp);
     // QApplication has removed its own options from argv.
-    isdnta::qt::App app(std::vector<std::string>(argv + 1, argv + argc));
+    const std::vector<std::string> params(argv + 1, argv + argc);
+    for (std::string p : isdnta::ignoredParams(params)) {
+        for (char& c : p)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                c = '?';
+        std::fprintf(stderr, "isdnta: unknown parameter %s ignored; isdnta --help lists them\n",
+                     p.c_str());
+    }
+    isdnta::qt::App app(params);
     app.start();
     return qapp.exec();
 }

@@ -458,7 +458,8 @@ namespace {
 
 // The settings file in the usual place gives the ports the environment leaves
 // unset; a bad value is named once on stderr and only its port is left out;
-// the port list's hint names each port's device.
+// the port list's hint names each port's device. Parameters that do nothing
+// are named on stderr once each, and change nothing.
 TEST_F(EndToEndTest, SettingsFileGivesThePortsAndTheHintNamesTheirDevices) {
     const std::string com3 = startSim("com3", {"--version", kVersion});
     std::filesystem::create_directories(dir_ + "/config/isdnta");
@@ -467,7 +468,7 @@ TEST_F(EndToEndTest, SettingsFileGivesThePortsAndTheHintNamesTheirDevices) {
                         << "[log]\nfile=" << dir_ << "/session.log\n";
     fromFile_ = {3, 5};
     stderrPath_ = dir_ + "/stderr.txt";
-    startApp({}, {{1, "sim,silent"}});
+    startApp({"DEBUGG", "TYPE=9", "--verbose", "DEBUGG"}, {{1, "sim,silent"}});
 
     const bool found = waitForTrace([](const TraceLog& t) {
         return t
@@ -491,6 +492,11 @@ TEST_F(EndToEndTest, SettingsFileGivesThePortsAndTheHintNamesTheirDevices) {
     EXPECT_EQ(said[0].rfind("isdnta: " + conf + ": [ports] COM5=sim,delay=never: ", 0), 0u)
         << said[0];
     EXPECT_NE(said[0].find("COM5 left out"), std::string::npos) << said[0];
+    EXPECT_EQ(stderrLinesWith("unknown parameter"),
+              (std::vector<std::string>{
+                  "isdnta: unknown parameter DEBUGG ignored; isdnta --help lists them",
+                  "isdnta: unknown parameter TYPE=9 ignored; isdnta --help lists them",
+                  "isdnta: unknown parameter --verbose ignored; isdnta --help lists them"}));
 
     std::ifstream log(dir_ + "/session.log");
     const std::string session((std::istreambuf_iterator<char>(log)), {});

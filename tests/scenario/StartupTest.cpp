@@ -39,6 +39,15 @@ INSTANTIATE_TEST_SUITE_P(
                     ParamCase{"TYPE", K::None, ""}),
     [](const auto& tpi) { return "Case" + std::to_string(tpi.index); });
 
+// What is named on standard error as ignored: no option at all, or a TYPE=
+// number that selects nothing; each once.
+TEST(IgnoredParams, AreNamedOnceEach) {
+    EXPECT_EQ(ignoredParams({"DEBUGG", "TYPE=9", "--verbose", "debug", "TYPE=2", "FILE=x", "TYPE=0",
+                             "DEBUGG", "TYPE=abc", "TYPE=-1", "CHINESE"}),
+              (std::vector<std::string>{"DEBUGG", "TYPE=9", "--verbose", "TYPE=0", "TYPE=-1"}));
+    EXPECT_TRUE(ignoredParams({"AUTOOFF", "IFILE=", "type=4"}).empty());
+}
+
 TEST(Params, TypeNumbers) {
     EXPECT_EQ(toInteger("3"), 3);
     EXPECT_EQ(toInteger("-1"), -1);
