@@ -243,9 +243,12 @@ void TForm1::GetSetCMDP(std::string_view heard) {
         // A command that stands twice is answered by its first sending.
         const auto first = std::find(commands.begin(), commands.end(), state.CmdText);
         const Answer& answer = answers[static_cast<std::size_t>(first - commands.begin())];
-        const std::string line = answer.line.value_or("");
-        std::copy(line.begin(), line.end(), state.RxText.begin());
-        state.RxText[line.size()] = '\0';
+        // The line under examination, as the log's search would leave it.
+        if (!state.RxText.empty()) {
+            const std::string line = answer.line.value_or("").substr(0, FormState::kCmdLimit);
+            std::copy(line.begin(), line.end(), state.RxText.begin());
+            state.RxText[line.size()] = '\0';
+        }
         const std::optional<std::string> why = readSetting(state.CmdText, answer);
         for (const auto& [query, field] : kSettings)
             if (query == state.CmdText) {

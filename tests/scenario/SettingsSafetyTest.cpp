@@ -144,6 +144,21 @@ TEST_F(SettingsSafety, RepliesThatDoNotFitTheirFieldAreNotRead) {
     }
 }
 
+// A reply longer than the receive buffer is not read, and the parse leaves
+// the buffer whole.
+TEST_F(SettingsSafety, AHugeReplyIsNotRead) {
+    const std::string huge = "SPID0=" + std::string(60000, '7');
+    std::string log;
+    for (const std::string& q : kQueries)
+        log += q + "\r\r\n" + (q == "ATSPID0?" ? huge : kReplies.at(q)) + "\r\n\r\nOK\r\n";
+    readBack(log);
+    EXPECT_TRUE(f->SPID1.Marked());
+    EXPECT_EQ(f->SPID1.Hint(), "Not read from the adapter: its reply \"" + huge.substr(0, 40) +
+                                   "\" does not fit this field. OK leaves the adapter's own "
+                                   "value unless you change this field.");
+    EXPECT_EQ(f->SPID2.Text(), "4567");
+}
+
 // A dial standby outside the list is shown as the adapter gave it and goes
 // back unchanged; the switch type the list cannot show is not sent at all.
 TEST_F(SettingsSafety, ValuesOutsideTheListsGoBackAsTheAdapterHasThem) {
