@@ -57,7 +57,7 @@ UserSettings readSettings(const EnvLookup& env) {
 App::App(std::vector<std::string> args, const EnvLookup& env)
     : settings_(readSettings(env)),
       traceFile_(env),
-      ports_(makePorts(loop_, mapPorts(env, settings_, systemSerialDevices))),
+      ports_(makePorts(loop_, mapPorts(env, settings_, systemSerialDevices, deviceIdentity))),
       trace_(loop_, traceFile_.file, traceFile_.name),
       sessionLog_(sessionLogPath(env, settings_).value_or(""), "isdnta " ISDNTA_VERSION, kPortCount,
                   [ports = ports_.get()](int n) { return ports->map().deviceOf(n); }),

@@ -1,5 +1,7 @@
 #include "qt/QtPorts.h"
 
+#include <sys/stat.h>
+
 #include <QSerialPortInfo>
 #include <algorithm>
 #include <cstdio>
@@ -16,14 +18,16 @@ namespace isdnta::qt {
 
 namespace {
 
-// Group (0 ttyUSB, 1 ttyACM, 2 ttyS) and number of a device path, if it is one.
+// Group (0 ttyUSB, 1 ttyACM, 2 ttyS) and number of a device, by its node's
+// name wherever the node lies, if it is one.
 std::optional<std::pair<int, unsigned long>> deviceRank(std::string_view path) {
-    static constexpr std::string_view groups[] = {"/dev/ttyUSB", "/dev/ttyACM", "/dev/ttyS"};
+    static constexpr std::string_view groups[] = {"ttyUSB", "ttyACM", "ttyS"};
+    const std::string_view name = path.substr(path.rfind('/') + 1);
     for (int g = 0; g < 3; ++g) {
         const std::string_view prefix = groups[g];
-        if (path.substr(0, prefix.size()) != prefix)
+        if (name.substr(0, prefix.size()) != prefix)
             continue;
-        const std::string_view digits = path.substr(prefix.size());
+        const std::string_view digits = name.substr(prefix.size());
         if (digits.empty() || digits.size() > 6 ||
             !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return std::nullopt;
@@ -77,10 +81,16 @@ std::vector<SerialDevice> systemSerialDevices() {
     return out;
 }
 
-PortMap mapPorts(const EnvLookup& env, const UserSettings& file, const DeviceList& devices) {
+PortMap mapPorts(const EnvLookup& env, const UserSettings& file, const DeviceList& devices,
+                 const DeviceIdentity& identity) {
     PortMap map;
     std::vector<int> unset;
-    std::set<std::string> named;
+    // What is named already, by text and by the device itself.
+    std::set<std::string> names;
+    std::set<unsigned long long> ids;
+    const auto idOf = [&](const std::string& name) {
+        return identity ? identity(name) : std::nullopt;
+    };
     for (int n = 1; n <= kPortCount; ++n) {
         const std::string var = "ISDNTA_COM" + std::to_string(n);
         std::optional<std::string> v = env(var);
@@ -105,7 +115,9 @@ PortMap mapPorts(const EnvLookup& env, const UserSettings& file, const DeviceLis
                                      " left out");
         } else {
             map.ports[n] = PortTarget{PortTarget::Kind::Device, *v, {}, {}};
-            named.insert(devicePath(*v));
+            names.insert(devicePath(*v));
+            if (const auto id = idOf(*v))
+                ids.insert(*id);
         }
     }
     if (unset.empty())
@@ -114,12 +126,30 @@ PortMap mapPorts(const EnvLookup& env, const UserSettings& file, const DeviceLis
     for (SerialDevice& dev : orderDevices(devices())) {
         if (next == unset.end())
             break;
-        if (named.count(dev.path) || (!dev.stableName.empty() && named.count(dev.stableName)))
+        const bool stable = !dev.stableName.empty();
+        std::optional<unsigned long long> id = idOf(dev.path);
+        if (!id && stable)
+            id = idOf(dev.stableName);
+        if (names.count(dev.path) || (stable && names.count(dev.stableName)) ||
+            (id && ids.count(*id)))
             continue;
-        map.ports[*next++] = PortTarget{
-            PortTarget::Kind::Device, dev.stableName.empty() ? dev.path : dev.stableName, {}, {}};
+        names.insert(dev.path);
+        if (stable)
+            names.insert(dev.stableName);
+        if (id)
+            ids.insert(*id);
+        map.ports[*next++] =
+            PortTarget{PortTarget::Kind::Device, stable ? dev.stableName : dev.path, {}, {}};
     }
     return map;
+}
+
+std::optional<unsigned long long> deviceIdentity(const std::string& name) {
+    struct stat st;
+    const std::string path = devicePath(name);
+    if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return std::nullopt;
+    return st.st_rdev;
 }
 
 std::string describeTarget(const PortTarget& t) {

@@ -8,17 +8,20 @@
 // port. The ports set nowhere take the machine's devices not already named,
 // USB ones first (ttyUSB*, ttyACM*, then ttyS*, each in numeric order), in
 // ascending COM order, each by its stable /dev/serial/by-id/ name where it has
-// one. A bad knob is an error naming where the value came from and leaves
-// that port absent. QtPorts then
+// one. A device counts as named whatever name leads to it (node, by-id,
+// by-path or any other link): names are compared as the device they stand
+// for (st_rdev), as well as by text. A bad knob is an error naming where the
+// value came from and leaves that port absent. QtPorts then
 // opens a device through SerialPortDriver, keeping why it failed, and an
 // emulated port through sim::SimPorts on the form's loop, with one Adapter
 // per port that keeps its state across opens (an emulated port tells no
 // reason).
 //
 // Interface:
-//   mapPorts(env, file, devices)  the pure mapping, for tests
+//   mapPorts(env, file, devices, identity)  the pure mapping, for tests
 //   orderDevices(devices)         USB first, numeric order, others dropped
 //   systemSerialDevices()         the machine's serial devices and by-id names
+//   deviceIdentity(name)          the device a name leads to (stat's st_rdev)
 //   describeTarget(t), portHint(map)  what a port maps to, for people
 //   QtPorts(loop, map)            the PortProvider over a mapping
 //   makePorts(loop, map)          print the map's errors to stderr and build
@@ -64,14 +67,19 @@ struct PortMap {
 };
 
 using DeviceList = std::function<std::vector<SerialDevice>()>;
+// The device a name leads to, through any links (st_rdev); none for a name
+// that leads to no character device. Empty: names are compared as text only.
+using DeviceIdentity = std::function<std::optional<unsigned long long>(const std::string& name)>;
 
 std::optional<std::string> processEnvironment(const std::string& name);
 
 inline constexpr int kPortCount = 8;
 
-PortMap mapPorts(const EnvLookup& env, const UserSettings& file, const DeviceList& devices);
+PortMap mapPorts(const EnvLookup& env, const UserSettings& file, const DeviceList& devices,
+                 const DeviceIdentity& identity = {});
 std::vector<SerialDevice> orderDevices(std::vector<SerialDevice> devices);
 std::vector<SerialDevice> systemSerialDevices();
+std::optional<unsigned long long> deviceIdentity(const std::string& name);
 
 // "/dev/ttyUSB0", or "sim" with its knobs.
 std::string describeTarget(const PortTarget& t);

@@ -1,11 +1,15 @@
-// COM<n> mapping from the environment and the machine's devices, and the
-// emulated ports QtPorts builds from it.
+// COM<n> mapping from the environment and the machine's devices, one device
+// under many names, and the emulated ports QtPorts builds from it.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "ScratchDir.h"
 #include "platform/VirtualLoop.h"
 #include "qt/QtPorts.h"
 
@@ -205,6 +209,94 @@ TEST_P(PortMapTest, Maps) {
 
 INSTANTIATE_TEST_SUITE_P(Table, PortMapTest, ::testing::ValuesIn(kMapCases),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// The environment and the file as a mapping reads them.
+EnvLookup envOf(const std::map<std::string, std::string>& env) {
+    return [env](const std::string& name) -> std::optional<std::string> {
+        auto it = env.find(name);
+        if (it == env.end())
+            return std::nullopt;
+        return it->second;
+    };
+}
+
+// A pseudo-terminal: a real character device, with its own st_rdev.
+struct Pty {
+    Pty() {
+        if (::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0)
+            node = ::ttyname(slave);
+    }
+    ~Pty() {
+        if (master >= 0)
+            ::close(master);
+        if (slave >= 0)
+            ::close(slave);
+    }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+
+    int master = -1, slave = -1;
+    std::string node;  // /dev/pts/N
+};
+
+// Devices under the names a machine gives them, as links in a scratch folder
+// to pseudo-terminals: the device list's nodes (ttyUSB*), by-id and by-path
+// links, and plain links anywhere.
+class PortAliasTest : public test::ScratchDirTest {
+  protected:
+    PortAliasTest() : ScratchDirTest("ports") {}
+
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_FALSE(adapter_.node.empty());
+        ASSERT_FALSE(other_.node.empty());
+        for (const char* d : {"/serial/by-id", "/serial/by-path"})
+            std::filesystem::create_directories(dir_ + d);
+    }
+
+    std::string link(const std::string& name, const std::string& to) {
+        const std::string path = dir_ + "/" + name;
+        std::filesystem::create_symlink(to, path);
+        return path;
+    }
+
+    PortMap map(const std::string& com1, const std::vector<SerialDevice>& devices) {
+        return mapPorts(
+            envOf({{"ISDNTA_COM1", com1}}), {}, [&] { return devices; }, deviceIdentity);
+    }
+
+    Pty adapter_, other_;
+};
+
+// Whatever name COM1 is given the adapter by, the ports set nowhere do not
+// get it again, and take the other device.
+TEST_F(PortAliasTest, EveryNameOfADeviceIsThatDevice) {
+    const std::string node = link("ttyUSB0", adapter_.node);
+    const std::string byId = link("serial/by-id/usb-TA_1234-if00-port0", adapter_.node);
+    const std::string byPath = link("serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0", node);
+    const std::string plain = link("isdn-adapter", byId);
+    const std::string otherNode = link("ttyUSB1", other_.node);
+    const std::vector<SerialDevice> devices = {{node, byId}, {otherNode, ""}};
+
+    for (const std::string& name : {adapter_.node, node, byId, byPath, plain}) {
+        SCOPED_TRACE(name);
+        const PortMap m = map(name, devices);
+        EXPECT_EQ(describe(m),
+                  (std::map<int, std::string>{{1, "dev:" + name}, {2, "dev:" + otherNode}}));
+    }
+}
+
+// Two entries of the device list for one device give it once.
+TEST_F(PortAliasTest, ADeviceListedTwiceIsGivenOnce) {
+    const std::string usb = link("ttyUSB0", adapter_.node);
+    const std::string acm = link("ttyACM0", adapter_.node);
+    const std::string otherNode = link("ttyS0", other_.node);
+    const PortMap m = map("", {{acm, ""}, {usb, ""}, {otherNode, ""}});
+    EXPECT_EQ(describe(m),
+              (std::map<int, std::string>{{2, "dev:" + usb}, {3, "dev:" + otherNode}}));
+}
 
 // The emulated adapter behind ISDNTA_COM<n>=sim runs on the form's loop with
 // the knobs given, and keeps its state from one open to the next.
