@@ -67,7 +67,6 @@ App::App(std::vector<std::string> args, const EnvLookup& env)
       window_(form_) {
     trace_.attach(form_.controls, form_.Comm1);
     sessionLog_.attach(form_.Comm1);
-    form_.controls.get("ComPort").setHint(portHint(ports_->map()));
     qtDialogs_.setWindow(&window_);
 }
 

@@ -6,10 +6,10 @@
 // the trace (ISDNTA_TRACE: a file, or "-" for stderr), the session log
 // (ISDNTA_LOG, else the file's [log] file: a file appended to), the dialogs
 // (each message traced), the form with the program's parameters, and its
-// window; the port list's hint names each port's device. Everything is read
-// through one environment lookup (HOME and XDG_CONFIG_HOME too, for the
-// file), so a test can give the ports, the trace, the settings and the
-// language without touching the process's environment. A QApplication must
+// window. Everything is read through one environment lookup (HOME and
+// XDG_CONFIG_HOME too, for the file), so a test can give the ports, the
+// trace, the settings and the language without touching the process's
+// environment. A QApplication must
 // exist first. The trace file is closed last, after the form has said its
 // last word; the session log too, after the form has closed its port.
 //

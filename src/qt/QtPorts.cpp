@@ -161,27 +161,19 @@ std::string PortMap::deviceOf(int n) const {
     return it == ports.end() ? std::string() : describeTarget(it->second);
 }
 
-std::string portHint(const PortMap& map) {
-    std::string hint;
-    for (int n = 1; n <= kPortCount; ++n) {
-        const auto it = map.ports.find(n);
-        if (!hint.empty())
-            hint += '\n';
-        hint += "COM" + std::to_string(n) + ": ";
-        if (it == map.ports.end())
-            hint += "no device";
-        else if (it->second.kind == PortTarget::Kind::Sim)
-            hint += it->second.value + " (emulated adapter)";
-        else
-            hint += it->second.device;
-    }
-    return hint;
-}
-
 QtPorts::QtPorts(EventLoop& loop, PortMap map) : map_(std::move(map)), sim_(loop) {
     for (const auto& [n, t] : map_.ports)
         if (t.kind == PortTarget::Kind::Sim)
             sim_.add(n, t.knobs);
+}
+
+PortInfo QtPorts::portInfo(int port) const {
+    const auto it = map_.ports.find(port);
+    if (it == map_.ports.end())
+        return {};
+    if (it->second.kind == PortTarget::Kind::Sim)
+        return {PortInfo::Kind::Emulated, it->second.value};
+    return {PortInfo::Kind::Device, it->second.device};
 }
 
 std::unique_ptr<PortConnection> QtPorts::open(int port, Sink sink) {

@@ -22,7 +22,7 @@
 //   orderDevices(devices)         USB first, numeric order, others dropped
 //   systemSerialDevices()         the machine's serial devices and by-id names
 //   deviceIdentity(name)          the device a name leads to (stat's st_rdev)
-//   describeTarget(t), portHint(map)  what a port maps to, for people
+//   describeTarget(t)             what a port maps to, for people
 //   QtPorts(loop, map)            the PortProvider over a mapping
 //   makePorts(loop, map)          print the map's errors to stderr and build
 //   processEnvironment(name)      getenv as an EnvLookup
@@ -83,8 +83,6 @@ std::optional<unsigned long long> deviceIdentity(const std::string& name);
 
 // "/dev/ttyUSB0", or "sim" with its knobs.
 std::string describeTarget(const PortTarget& t);
-// One line per COM1..COM8: "COM3: /dev/serial/by-id/...", "COM2: no device".
-std::string portHint(const PortMap& map);
 
 class QtPorts : public PortProvider {
   public:
@@ -92,6 +90,7 @@ class QtPorts : public PortProvider {
 
     std::unique_ptr<PortConnection> open(int port, Sink sink) override;
     OpenFailure lastOpenFailure() const override { return lastFailure_; }
+    PortInfo portInfo(int port) const override;
     const PortMap& map() const { return map_; }
     sim::SimPorts& simPorts() { return sim_; }
 
