@@ -13,7 +13,8 @@
 // open failed (OpenFailure); Comm keeps that until the next CommOpen, so the
 // scan can tell the user about a port that exists but could not be had. It
 // may also tell what stands behind each port (PortInfo), for the port list's
-// hint.
+// hint, and look at the machine's devices again when a scan starts
+// (rescan()); a connection already open keeps its device.
 //
 // Interface (names as the form uses them):
 //   Port, setPort(n)      port number for the next CommOpen
@@ -100,6 +101,9 @@ class PortProvider {
         (void)port;
         return {};
     }
+    // A scan starts: take the machine's devices as they are now (one plugged
+    // in or pulled since). Connections already open are not touched.
+    virtual void rescan() {}
 };
 
 // HangUp carries why; Note is the form's word on a run over this port (where

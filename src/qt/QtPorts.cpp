@@ -84,13 +84,6 @@ std::vector<SerialDevice> systemSerialDevices() {
 PortMap mapPorts(const EnvLookup& env, const UserSettings& file, const DeviceList& devices,
                  const DeviceIdentity& identity) {
     PortMap map;
-    std::vector<int> unset;
-    // What is named already, by text and by the device itself.
-    std::set<std::string> names;
-    std::set<unsigned long long> ids;
-    const auto idOf = [&](const std::string& name) {
-        return identity ? identity(name) : std::nullopt;
-    };
     for (int n = 1; n <= kPortCount; ++n) {
         const std::string var = "ISDNTA_COM" + std::to_string(n);
         std::optional<std::string> v = env(var);
@@ -102,7 +95,7 @@ PortMap mapPorts(const EnvLookup& env, const UserSettings& file, const DeviceLis
             }
         }
         if (!v) {
-            unset.push_back(n);
+            map.unset.push_back(n);
         } else if (v->empty()) {
             continue;
         } else if (isSimValue(*v)) {
@@ -115,16 +108,32 @@ PortMap mapPorts(const EnvLookup& env, const UserSettings& file, const DeviceLis
                                      " left out");
         } else {
             map.ports[n] = PortTarget{PortTarget::Kind::Device, *v, {}, {}};
-            names.insert(devicePath(*v));
-            if (const auto id = idOf(*v))
-                ids.insert(*id);
         }
     }
-    if (unset.empty())
-        return map;
-    auto next = unset.begin();
-    for (SerialDevice& dev : orderDevices(devices())) {
-        if (next == unset.end())
+    if (!map.unset.empty())
+        giveDevices(map, devices(), identity);
+    return map;
+}
+
+void giveDevices(PortMap& map, std::vector<SerialDevice> devices, const DeviceIdentity& identity) {
+    for (int n : map.unset)
+        map.ports.erase(n);
+    // What is named already, by text and by the device itself.
+    std::set<std::string> names;
+    std::set<unsigned long long> ids;
+    const auto idOf = [&](const std::string& name) {
+        return identity ? identity(name) : std::nullopt;
+    };
+    for (const auto& [n, t] : map.ports) {
+        if (t.kind != PortTarget::Kind::Device)
+            continue;
+        names.insert(devicePath(t.device));
+        if (const auto id = idOf(t.device))
+            ids.insert(*id);
+    }
+    auto next = map.unset.begin();
+    for (SerialDevice& dev : orderDevices(std::move(devices))) {
+        if (next == map.unset.end())
             break;
         const bool stable = !dev.stableName.empty();
         std::optional<unsigned long long> id = idOf(dev.path);
@@ -141,7 +150,6 @@ PortMap mapPorts(const EnvLookup& env, const UserSettings& file, const DeviceLis
         map.ports[*next++] =
             PortTarget{PortTarget::Kind::Device, stable ? dev.stableName : dev.path, {}, {}};
     }
-    return map;
 }
 
 std::optional<unsigned long long> deviceIdentity(const std::string& name) {
@@ -161,7 +169,11 @@ std::string PortMap::deviceOf(int n) const {
     return it == ports.end() ? std::string() : describeTarget(it->second);
 }
 
-QtPorts::QtPorts(EventLoop& loop, PortMap map) : map_(std::move(map)), sim_(loop) {
+QtPorts::QtPorts(EventLoop& loop, PortMap map, DeviceList devices, DeviceIdentity identity)
+    : map_(std::move(map)),
+      devices_(std::move(devices)),
+      identity_(std::move(identity)),
+      sim_(loop) {
     for (const auto& [n, t] : map_.ports)
         if (t.kind == PortTarget::Kind::Sim)
             sim_.add(n, t.knobs);
@@ -176,6 +188,13 @@ PortInfo QtPorts::portInfo(int port) const {
     return {PortInfo::Kind::Device, it->second.device};
 }
 
+void QtPorts::rescan() {
+    // Only the ports set nowhere change, and never to an emulated adapter:
+    // the open connections, SimPorts' included, stay as they are.
+    if (devices_ && !map_.unset.empty())
+        giveDevices(map_, devices_(), identity_);
+}
+
 std::unique_ptr<PortConnection> QtPorts::open(int port, Sink sink) {
     lastFailure_ = {};
     auto it = map_.ports.find(port);
@@ -186,10 +205,11 @@ std::unique_ptr<PortConnection> QtPorts::open(int port, Sink sink) {
     return SerialPortDriver::open(it->second.device, std::move(sink), &lastFailure_);
 }
 
-std::unique_ptr<QtPorts> makePorts(EventLoop& loop, PortMap map) {
+std::unique_ptr<QtPorts> makePorts(EventLoop& loop, PortMap map, DeviceList devices,
+                                   DeviceIdentity identity) {
     for (const auto& e : map.errors)
         std::fprintf(stderr, "isdnta: %s\n", e.c_str());
-    return std::make_unique<QtPorts>(loop, std::move(map));
+    return std::make_unique<QtPorts>(loop, std::move(map), std::move(devices), std::move(identity));
 }
 
 std::optional<std::string> processEnvironment(const std::string& name) {

@@ -1,9 +1,12 @@
-// COM<n> mapping from the environment and the machine's devices, one device
-// under many names, and the emulated ports QtPorts builds from it.
+// COM<n> mapping from the environment and the machine's devices, the devices
+// given again at a scan, one device under many names, and the emulated ports
+// QtPorts builds from it.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -220,6 +223,65 @@ EnvLookup envOf(const std::map<std::string, std::string>& env) {
     };
 }
 
+// What the machine has at start and at a later scan; the values read at
+// start-up stay as they were.
+struct RescanCase {
+    const char* name;
+    std::map<std::string, std::string> env;
+    std::vector<std::string> atStart;  // as in MapCase::devices
+    std::vector<std::string> later;
+    std::map<int, std::string> expected;  // after the rescan
+    std::map<int, std::string> file = {};
+};
+
+const RescanCase kRescanCases[] = {
+    {"APluggedInAdapterIsGiven", {}, {}, {"/dev/ttyUSB0"}, {{1, "dev:/dev/ttyUSB0"}}},
+    {"APluggedInAdapterTakesItsByIdName",
+     {},
+     {"/dev/ttyS0"},
+     {std::string("/dev/ttyUSB0>") + kById, "/dev/ttyS0"},
+     {{1, std::string("dev:") + kById}, {2, "dev:/dev/ttyS0"}}},
+    {"APulledDeviceIsNoLongerGiven",
+     {},
+     {"/dev/ttyUSB0", "/dev/ttyS0"},
+     {"/dev/ttyS0"},
+     {{1, "dev:/dev/ttyS0"}}},
+    {"ValuesReadAtStartStay",
+     {{"ISDNTA_COM1", "sim,delay=50"}, {"ISDNTA_COM2", ""}, {"ISDNTA_COM3", "/dev/ttyUSB5"}},
+     {},
+     {"/dev/ttyUSB5", "/dev/ttyUSB0"},
+     {{1, "sim:adapter/50/0"}, {3, "dev:/dev/ttyUSB5"}, {5, "dev:/dev/ttyUSB0"}},
+     {{2, "/dev/ttyUSB7"}, {4, ""}}},
+};
+
+void PrintTo(const RescanCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PortRescanTest : public ::testing::TestWithParam<RescanCase> {};
+
+TEST_P(PortRescanTest, GivesThePortsSetNowhereTheDevicesOfNow) {
+    const RescanCase& c = GetParam();
+    UserSettings file;
+    file.ports = c.file;
+    std::vector<std::string> machine = c.atStart;
+    const DeviceList devices = [&] { return serialDevices(machine); };
+    VirtualLoop loop;
+    QtPorts ports(loop, mapPorts(envOf(c.env), file, devices), devices);
+    machine = c.later;
+    ports.rescan();
+    EXPECT_EQ(describe(ports.map()), c.expected);
+    for (int n = 1; n <= kPortCount; ++n) {
+        const PortInfo p = ports.portInfo(n);
+        EXPECT_EQ(p.name, ports.map().deviceOf(n)) << "COM" << n;
+        EXPECT_EQ(p.kind == PortInfo::Kind::None, !ports.map().ports.count(n)) << "COM" << n;
+    }
+    EXPECT_TRUE(ports.map().errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PortRescanTest, ::testing::ValuesIn(kRescanCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 // A pseudo-terminal: a real character device, with its own st_rdev.
 struct Pty {
     Pty() {
@@ -234,6 +296,22 @@ struct Pty {
     }
     Pty(const Pty&) = delete;
     Pty& operator=(const Pty&) = delete;
+
+    // What the other side wrote, once there are `count` bytes or `wait` is over.
+    std::string read(std::size_t count, std::chrono::milliseconds wait) const {
+        std::string got;
+        const auto end = std::chrono::steady_clock::now() + wait;
+        while (got.size() < count && std::chrono::steady_clock::now() < end) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 50) == 1 && (p.revents & POLLIN)) {
+                char buf[256];
+                const ssize_t n = ::read(master, buf, sizeof buf);
+                if (n > 0)
+                    got.append(buf, static_cast<std::size_t>(n));
+            }
+        }
+        return got;
+    }
 
     int master = -1, slave = -1;
     std::string node;  // /dev/pts/N
@@ -296,6 +374,27 @@ TEST_F(PortAliasTest, ADeviceListedTwiceIsGivenOnce) {
     const PortMap m = map("", {{acm, ""}, {usb, ""}, {otherNode, ""}});
     EXPECT_EQ(describe(m),
               (std::map<int, std::string>{{2, "dev:" + usb}, {3, "dev:" + otherNode}}));
+}
+
+// A scan moves the port to another device; the connection opened before it
+// still writes to the device it opened.
+TEST_F(PortAliasTest, AnOpenConnectionKeepsItsDevice) {
+    std::vector<SerialDevice> machine = {{link("ttyUSB0", adapter_.node), ""}};
+    const DeviceList devices = [&] { return machine; };
+    VirtualLoop loop;
+    QtPorts ports(loop, mapPorts(envOf({}), {}, devices, deviceIdentity), devices, deviceIdentity);
+    auto conn = ports.open(1, [](std::string) {});
+    ASSERT_NE(conn, nullptr) << ports.lastOpenFailure().detail;
+
+    std::filesystem::remove(machine[0].path);
+    machine = {{link("ttyUSB1", other_.node), ""}};
+    ports.rescan();
+    EXPECT_EQ(ports.map().deviceOf(1), machine[0].path);
+
+    conn->write("ATI0\r");
+    using namespace std::chrono_literals;
+    EXPECT_EQ(adapter_.read(5, 10s), "ATI0\r");
+    EXPECT_EQ(other_.read(1, 200ms), "");
 }
 
 // The emulated adapter behind ISDNTA_COM<n>=sim runs on the form's loop with
