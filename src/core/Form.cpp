@@ -27,6 +27,7 @@ TForm1::TForm1(EventLoop& l, PortProvider& ports, Dialogs& d, const System& sys,
       Timer2(l, "Timer2", 800, false),
       Timer3(l, "Timer3", 1000, false),
       Comm1(l, ports),
+      ports_(ports),
       args_(std::move(args)) {
     setTimerHandler(Timer1, "Timer1Timer", &TForm1::Timer1Timer);
     setTimerHandler(Timer2, "Timer2Timer", &TForm1::Timer2Timer);

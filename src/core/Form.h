@@ -102,7 +102,7 @@ struct FormState {
     std::string CmdText;               // at most 80 characters
     std::string ExpectText;            // at most 80 characters
     std::array<int, 81> ExpectFail{};  // fallback table of ExpectText for the matcher
-    std::array<std::string, 45> Msg;
+    std::array<std::string, 48> Msg;   // kMsgCount
     SavedPotsRec SavedPots;
 };
 
@@ -254,7 +254,10 @@ class TForm1 {
     void closeMainWindow();
     void setTimerHandler(Timer& t, const char* name, void (TForm1::*fn)());
     int languageIndexFor(int code) const;
+    // The port list's hint: what stands behind each port, in the chosen language.
+    void showPortHint();
 
+    PortProvider& ports_;
     std::vector<std::string> args_;
     std::vector<std::string> paramErrors_;  // reported once start-up has finished
     EventLoop::AlarmId paramReport_ = 0;    // the report's turn on the loop, until it runs

@@ -1,4 +1,7 @@
 // The port scan: one port per Timer1 tick, Timer3 waits, Timer2 identifies.
+// A scan the user starts first has the ports look at the machine's devices
+// again, so an adapter plugged in since start-up is found, and the port
+// list's hint follows.
 // Ports that exist but could not be opened, for lack of permission or
 // because another program holds them, are noted on the way; a scan that
 // finds no adapter names them in a warning before its error box, since the
@@ -28,6 +31,9 @@ void TForm1::Label1Click() {
     Timer3.setEnabled(false);
     if (Comm1.isOpen())
         Comm1.CommClose();
+    // Only now, with no port open: an open connection keeps its device.
+    ports_.rescan();
+    showPortHint();
     installDialogueHandler();
     Button4.setVisible(false);
     // A new scan must not hand a device found earlier over to the read-back.

@@ -1,5 +1,6 @@
 // Language choice: which set is in effect, and applying it.
 #include <optional>
+#include <tuple>
 
 #include "core/Form.h"
 #include "i18n/Captions.h"
@@ -11,6 +12,8 @@ namespace {
 
 constexpr int kEnglish = 9, kSpanish = 10, kChinese = 4, kDutch = 19, kNorwegian = 20;
 constexpr int kTaiwan = 4, kPrc = 8;
+
+static_assert(std::tuple_size_v<decltype(FormState::Msg)> == kMsgCount);
 
 // The set a language code selects; Chinese needs its sub-language.
 std::optional<LangSet> langSetFor(unsigned code, int subLang) {
@@ -156,6 +159,23 @@ void TForm1::ChangeCountry(unsigned code) {
     Edit1.setHint(c.edit1Hint);
     SpeedButton1.setHint(c.speedButton1Hint ? c.speedButton1Hint : Label1.Hint());
     SpeedButton2.setHint(c.speedButton2Hint ? c.speedButton2Hint : Edit1.Hint());
+    showPortHint();
+}
+
+void TForm1::showPortHint() {
+    std::string hint;
+    for (int n = 1; n <= 8; ++n) {
+        const PortInfo p = ports_.portInfo(n);
+        std::string what = p.name;
+        if (p.kind == PortInfo::Kind::None)
+            what = state.Msg[kMsgNoDevice];
+        else if (p.kind == PortInfo::Kind::Emulated)
+            what = formatEntry(state.Msg[kMsgEmulated], p.name.c_str());
+        if (n > 1)
+            hint += '\n';
+        hint += formatEntry(state.Msg[kMsgPortLine], n, what.c_str());
+    }
+    ComPort.setHint(hint);
 }
 
 void TForm1::ChangeLanguage() {

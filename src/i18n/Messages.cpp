@@ -4,7 +4,7 @@ namespace isdnta {
 
 namespace {
 
-// One table per language set: entries 0 to 44 (entry 3 is never filled),
+// One table per language set: entries 0 to 47 (entry 3 is never filled),
 // then the layout shift in pixels.
 // English
 const MessageSet kEnglish = {
@@ -57,7 +57,10 @@ const MessageSet kEnglish = {
      "%s: \"%s\"",
      "The adapter refused to store the settings (AT&W0&W1): nothing was stored, and what it "
      "took is lost when it restarts.",
-     "The settings are read back now, so this tab shows what the adapter holds."},
+     "The settings are read back now, so this tab shows what the adapter holds.",
+     "COM%d: %s",
+     "no device",
+     "%s (emulated adapter)"},
     0};
 
 // Spanish
@@ -113,7 +116,10 @@ const MessageSet kSpanish = {
      "El módem se negó a guardar la configuración (AT&W0&W1): no se ha guardado nada, y lo que "
      "aceptó se perderá al reiniciarse.",
      "Ahora se vuelve a leer la configuración, para que esta pestaña muestre los valores que tiene "
-     "el módem."},
+     "el módem.",
+     "COM%d: %s",
+     "ningún dispositivo",
+     "%s (módem emulado)"},
     60};
 
 // Norwegian
@@ -168,7 +174,10 @@ const MessageSet kNorwegian = {
      "%s: \"%s\"",
      "Modemet nektet å lagre innstillingene (AT&W0&W1): ingenting ble lagret, og det som ble tatt "
      "imot, går tapt når modemet starter på nytt.",
-     "Innstillingene leses nå inn på nytt, slik at denne fanen viser verdiene modemet har."},
+     "Innstillingene leses nå inn på nytt, slik at denne fanen viser verdiene modemet har.",
+     "COM%d: %s",
+     "ingen enhet",
+     "%s (emulert modem)"},
     70};
 
 // Dutch
@@ -224,7 +233,10 @@ const MessageSet kDutch = {
      "%s: \"%s\"",
      "De TA weigerde de instellingen op te slaan (AT&W0&W1): er is niets opgeslagen, en wat hij "
      "heeft overgenomen, gaat verloren zodra hij opnieuw opstart.",
-     "De instellingen worden nu opnieuw gelezen, zodat dit tabblad toont wat er in de TA staat."},
+     "De instellingen worden nu opnieuw gelezen, zodat dit tabblad toont wat er in de TA staat.",
+     "COM%d: %s",
+     "geen apparaat",
+     "%s (geëmuleerde ISDN TA)"},
     20};
 
 // Traditional Chinese
@@ -276,7 +288,10 @@ const MessageSet kChineseTraditional = {
      "數據機拒絕了下列設定，並保留原有的值：",
      "%s：「%s」",
      "數據機拒絕儲存設定（AT&W0&W1）：沒有儲存任何設定，已接受的設定會在數據機重新啟動後遺失。",
-     "現在將重新讀取設定，讓此分頁顯示數據機目前的設定值。"},
+     "現在將重新讀取設定，讓此分頁顯示數據機目前的設定值。",
+     "COM%d：%s",
+     "無裝置",
+     "%s（模擬數據機）"},
     0};
 
 // Simplified Chinese
@@ -329,7 +344,10 @@ const MessageSet kChineseSimplified = {
      "%s：“%s”",
      "调制解调器拒绝保存设置（AT&W0&W1）：没有保存任何设置，"
      "已接受的设置将在调制解调器重新启动后丢失。",
-     "现在将重新读取设置，使此选项卡显示调制解调器当前的设置。"},
+     "现在将重新读取设置，使此选项卡显示调制解调器当前的设置。",
+     "COM%d：%s",
+     "无设备",
+     "%s（模拟调制解调器）"},
     0};
 
 }  // namespace

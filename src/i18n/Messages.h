@@ -1,6 +1,6 @@
 // Messages: the status and dialog texts of each language set.
 //
-// How it works: a MessageSet holds the texts of entries 0, 1, 2 and 4 to 44
+// How it works: a MessageSet holds the texts of entries 0, 1, 2 and 4 to 47
 // of the message table (UTF-8; "\r" stands where a text breaks its line) and
 // the set's layout shift, the pixels by which the file field, the gauge and
 // the port box move right to make room for longer labels. Some entries are
@@ -11,7 +11,8 @@
 // without permission (port number, device, group); 18 a port another
 // program holds (port number, device, program, pid); 19 the same with the
 // program unknown (port number, device). 20 to 34 guard the upgrade, 35 to
-// 44 the settings (the constants below say what each takes).
+// 44 the settings, 45 to 47 make the port list's hint (the constants below
+// say what each takes).
 #pragma once
 
 #include <array>
@@ -42,11 +43,16 @@ constexpr int kMsgRefusedHead = 41;     // heads the list of refused settings
 constexpr int kMsgRefusedLine = 42;     // field, value sent
 constexpr int kMsgNotStored = 43;       // the store command was refused
 constexpr int kMsgReadingBack = 44;     // the settings are read back after a refusal
+// Entries of the port list's hint.
+constexpr int kMsgPortLine = 45;  // port number, what stands behind it (46, 47 or a device)
+constexpr int kMsgNoDevice = 46;  // nothing stands behind the port
+constexpr int kMsgEmulated = 47;  // the emulated adapter's value ("sim,delay=50")
+constexpr int kMsgCount = 48;
 
 enum class LangSet { English, Spanish, Norwegian, Dutch, ChineseTraditional, ChineseSimplified };
 
 struct MessageSet {
-    std::array<const char*, 45> entries;  // index = entry; entry 3 is never filled
+    std::array<const char*, kMsgCount> entries;  // index = entry; entry 3 is never filled
     int layoutShift;
 };
 

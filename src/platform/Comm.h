@@ -11,7 +11,10 @@
 // Drivers: the in-process emulated adapter (sim/SimPort) and QSerialPort in a
 // worker thread (src/qt/SerialPortDriver). A provider may tell why its last
 // open failed (OpenFailure); Comm keeps that until the next CommOpen, so the
-// scan can tell the user about a port that exists but could not be had.
+// scan can tell the user about a port that exists but could not be had. It
+// may also tell what stands behind each port (PortInfo), for the port list's
+// hint, and look at the machine's devices again when a scan starts
+// (rescan()); a connection already open keeps its device.
 //
 // Interface (names as the form uses them):
 //   Port, setPort(n)      port number for the next CommOpen
@@ -65,6 +68,14 @@ class PortConnection {
     virtual bool hungUp() const { return false; }
 };
 
+// What stands behind a port, for people: a device's name, or an emulated
+// adapter's value ("sim,delay=50").
+struct PortInfo {
+    enum class Kind { None, Device, Emulated };
+    Kind kind = Kind::None;
+    std::string name;
+};
+
 // Why a port could not be opened. Kind None: it opened, or nothing is known.
 struct OpenFailure {
     enum class Kind { None, Missing, Permission, Busy, Other };
@@ -85,6 +96,14 @@ class PortProvider {
     virtual std::unique_ptr<PortConnection> open(int port, Sink sink) = 0;
     // Why the last open() gave null; nothing known by default.
     virtual OpenFailure lastOpenFailure() const { return {}; }
+    // What port n stands for; nothing known by default.
+    virtual PortInfo portInfo(int port) const {
+        (void)port;
+        return {};
+    }
+    // A scan starts: take the machine's devices as they are now (one plugged
+    // in or pulled since). Connections already open are not touched.
+    virtual void rescan() {}
 };
 
 // HangUp carries why; Note is the form's word on a run over this port (where

@@ -54,10 +54,11 @@ UserSettings readSettings(const EnvLookup& env) {
 
 }  // namespace
 
-App::App(std::vector<std::string> args, const EnvLookup& env)
+App::App(std::vector<std::string> args, const EnvLookup& env, const DeviceList& devices)
     : settings_(readSettings(env)),
       traceFile_(env),
-      ports_(makePorts(loop_, mapPorts(env, settings_, systemSerialDevices))),
+      ports_(makePorts(loop_, mapPorts(env, settings_, devices, deviceIdentity), devices,
+                       deviceIdentity)),
       trace_(loop_, traceFile_.file, traceFile_.name),
       sessionLog_(sessionLogPath(env, settings_).value_or(""), "isdnta " ISDNTA_VERSION, kPortCount,
                   [ports = ports_.get()](int n) { return ports->map().deviceOf(n); }),
@@ -67,7 +68,6 @@ App::App(std::vector<std::string> args, const EnvLookup& env)
       window_(form_) {
     trace_.attach(form_.controls, form_.Comm1);
     sessionLog_.attach(form_.Comm1);
-    form_.controls.get("ComPort").setHint(portHint(ports_->map()));
     qtDialogs_.setWindow(&window_);
 }
 

@@ -6,15 +6,18 @@
 // the trace (ISDNTA_TRACE: a file, or "-" for stderr), the session log
 // (ISDNTA_LOG, else the file's [log] file: a file appended to), the dialogs
 // (each message traced), the form with the program's parameters, and its
-// window; the port list's hint names each port's device. Everything is read
-// through one environment lookup (HOME and XDG_CONFIG_HOME too, for the
-// file), so a test can give the ports, the trace, the settings and the
-// language without touching the process's environment. A QApplication must
-// exist first. The trace file is closed last, after the form has said its
-// last word; the session log too, after the form has closed its port.
+// window. The ports read the machine's device list at start and again at
+// every scan the user starts. Everything is read through one environment
+// lookup (HOME and XDG_CONFIG_HOME too, for the file), and the device list
+// can be handed in, so a test can give the ports, the trace, the settings and
+// the language without touching the process's environment or the machine's
+// devices. A QApplication must exist first. The trace file is closed last,
+// after the form has said its last word; the session log too, after the form
+// has closed its port.
 //
 // Interface:
-//   App(args[, env])    build; env defaults to the process's environment
+//   App(args[, env[, devices]])  build; env defaults to the process's
+//                       environment, devices to the machine's serial devices
 //   start()             FormCreate, then the window shown centred
 //   form(), window(), loop(), ports()
 //   sessionLogPath(env, settings)  where the session log goes, if anywhere
@@ -42,7 +45,8 @@ std::optional<std::string> sessionLogPath(const EnvLookup& env, const UserSettin
 
 class App {
   public:
-    explicit App(std::vector<std::string> args, const EnvLookup& env = processEnvironment);
+    explicit App(std::vector<std::string> args, const EnvLookup& env = processEnvironment,
+                 const DeviceList& devices = systemSerialDevices);
     ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;

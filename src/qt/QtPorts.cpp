@@ -1,5 +1,7 @@
 #include "qt/QtPorts.h"
 
+#include <sys/stat.h>
+
 #include <QSerialPortInfo>
 #include <algorithm>
 #include <cstdio>
@@ -16,14 +18,16 @@ namespace isdnta::qt {
 
 namespace {
 
-// Group (0 ttyUSB, 1 ttyACM, 2 ttyS) and number of a device path, if it is one.
+// Group (0 ttyUSB, 1 ttyACM, 2 ttyS) and number of a device, by its node's
+// name wherever the node lies, if it is one.
 std::optional<std::pair<int, unsigned long>> deviceRank(std::string_view path) {
-    static constexpr std::string_view groups[] = {"/dev/ttyUSB", "/dev/ttyACM", "/dev/ttyS"};
+    static constexpr std::string_view groups[] = {"ttyUSB", "ttyACM", "ttyS"};
+    const std::string_view name = path.substr(path.rfind('/') + 1);
     for (int g = 0; g < 3; ++g) {
         const std::string_view prefix = groups[g];
-        if (path.substr(0, prefix.size()) != prefix)
+        if (name.substr(0, prefix.size()) != prefix)
             continue;
-        const std::string_view digits = path.substr(prefix.size());
+        const std::string_view digits = name.substr(prefix.size());
         if (digits.empty() || digits.size() > 6 ||
             !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return std::nullopt;
@@ -77,10 +81,9 @@ std::vector<SerialDevice> systemSerialDevices() {
     return out;
 }
 
-PortMap mapPorts(const EnvLookup& env, const UserSettings& file, const DeviceList& devices) {
+PortMap mapPorts(const EnvLookup& env, const UserSettings& file, const DeviceList& devices,
+                 const DeviceIdentity& identity) {
     PortMap map;
-    std::vector<int> unset;
-    std::set<std::string> named;
     for (int n = 1; n <= kPortCount; ++n) {
         const std::string var = "ISDNTA_COM" + std::to_string(n);
         std::optional<std::string> v = env(var);
@@ -92,7 +95,7 @@ PortMap mapPorts(const EnvLookup& env, const UserSettings& file, const DeviceLis
             }
         }
         if (!v) {
-            unset.push_back(n);
+            map.unset.push_back(n);
         } else if (v->empty()) {
             continue;
         } else if (isSimValue(*v)) {
@@ -105,21 +108,56 @@ PortMap mapPorts(const EnvLookup& env, const UserSettings& file, const DeviceLis
                                      " left out");
         } else {
             map.ports[n] = PortTarget{PortTarget::Kind::Device, *v, {}, {}};
-            named.insert(devicePath(*v));
         }
     }
-    if (unset.empty())
-        return map;
-    auto next = unset.begin();
-    for (SerialDevice& dev : orderDevices(devices())) {
-        if (next == unset.end())
-            break;
-        if (named.count(dev.path) || (!dev.stableName.empty() && named.count(dev.stableName)))
-            continue;
-        map.ports[*next++] = PortTarget{
-            PortTarget::Kind::Device, dev.stableName.empty() ? dev.path : dev.stableName, {}, {}};
-    }
+    if (!map.unset.empty())
+        giveDevices(map, devices(), identity);
     return map;
+}
+
+void giveDevices(PortMap& map, std::vector<SerialDevice> devices, const DeviceIdentity& identity) {
+    for (int n : map.unset)
+        map.ports.erase(n);
+    // What is named already, by text and by the device itself.
+    std::set<std::string> names;
+    std::set<unsigned long long> ids;
+    const auto idOf = [&](const std::string& name) {
+        return identity ? identity(name) : std::nullopt;
+    };
+    for (const auto& [n, t] : map.ports) {
+        if (t.kind != PortTarget::Kind::Device)
+            continue;
+        names.insert(devicePath(t.device));
+        if (const auto id = idOf(t.device))
+            ids.insert(*id);
+    }
+    auto next = map.unset.begin();
+    for (SerialDevice& dev : orderDevices(std::move(devices))) {
+        if (next == map.unset.end())
+            break;
+        const bool stable = !dev.stableName.empty();
+        std::optional<unsigned long long> id = idOf(dev.path);
+        if (!id && stable)
+            id = idOf(dev.stableName);
+        if (names.count(dev.path) || (stable && names.count(dev.stableName)) ||
+            (id && ids.count(*id)))
+            continue;
+        names.insert(dev.path);
+        if (stable)
+            names.insert(dev.stableName);
+        if (id)
+            ids.insert(*id);
+        map.ports[*next++] =
+            PortTarget{PortTarget::Kind::Device, stable ? dev.stableName : dev.path, {}, {}};
+    }
+}
+
+std::optional<unsigned long long> deviceIdentity(const std::string& name) {
+    struct stat st;
+    const std::string path = devicePath(name);
+    if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return std::nullopt;
+    return st.st_rdev;
 }
 
 std::string describeTarget(const PortTarget& t) {
@@ -131,27 +169,30 @@ std::string PortMap::deviceOf(int n) const {
     return it == ports.end() ? std::string() : describeTarget(it->second);
 }
 
-std::string portHint(const PortMap& map) {
-    std::string hint;
-    for (int n = 1; n <= kPortCount; ++n) {
-        const auto it = map.ports.find(n);
-        if (!hint.empty())
-            hint += '\n';
-        hint += "COM" + std::to_string(n) + ": ";
-        if (it == map.ports.end())
-            hint += "no device";
-        else if (it->second.kind == PortTarget::Kind::Sim)
-            hint += it->second.value + " (emulated adapter)";
-        else
-            hint += it->second.device;
-    }
-    return hint;
-}
-
-QtPorts::QtPorts(EventLoop& loop, PortMap map) : map_(std::move(map)), sim_(loop) {
+QtPorts::QtPorts(EventLoop& loop, PortMap map, DeviceList devices, DeviceIdentity identity)
+    : map_(std::move(map)),
+      devices_(std::move(devices)),
+      identity_(std::move(identity)),
+      sim_(loop) {
     for (const auto& [n, t] : map_.ports)
         if (t.kind == PortTarget::Kind::Sim)
             sim_.add(n, t.knobs);
+}
+
+PortInfo QtPorts::portInfo(int port) const {
+    const auto it = map_.ports.find(port);
+    if (it == map_.ports.end())
+        return {};
+    if (it->second.kind == PortTarget::Kind::Sim)
+        return {PortInfo::Kind::Emulated, it->second.value};
+    return {PortInfo::Kind::Device, it->second.device};
+}
+
+void QtPorts::rescan() {
+    // Only the ports set nowhere change, and never to an emulated adapter:
+    // the open connections, SimPorts' included, stay as they are.
+    if (devices_ && !map_.unset.empty())
+        giveDevices(map_, devices_(), identity_);
 }
 
 std::unique_ptr<PortConnection> QtPorts::open(int port, Sink sink) {
@@ -164,10 +205,11 @@ std::unique_ptr<PortConnection> QtPorts::open(int port, Sink sink) {
     return SerialPortDriver::open(it->second.device, std::move(sink), &lastFailure_);
 }
 
-std::unique_ptr<QtPorts> makePorts(EventLoop& loop, PortMap map) {
+std::unique_ptr<QtPorts> makePorts(EventLoop& loop, PortMap map, DeviceList devices,
+                                   DeviceIdentity identity) {
     for (const auto& e : map.errors)
         std::fprintf(stderr, "isdnta: %s\n", e.c_str());
-    return std::make_unique<QtPorts>(loop, std::move(map));
+    return std::make_unique<QtPorts>(loop, std::move(map), std::move(devices), std::move(identity));
 }
 
 std::optional<std::string> processEnvironment(const std::string& name) {

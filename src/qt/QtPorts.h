@@ -1,27 +1,33 @@
 // QtPorts: which device stands behind COM1..COM8, and opening it.
 //
-// How it works: mapPorts() decides once, at start-up, from the environment,
-// the settings file's [ports] group and the machine's serial devices, in that
-// order of precedence. A value (ISDNTA_COM<n>, or COM<n> in the file) that is
-// a device path gives that device; "sim" (optionally with knobs: "sim,silent",
-// "sim,delay=50") gives the built-in emulated adapter; empty gives no such
-// port. The ports set nowhere take the machine's devices not already named,
-// USB ones first (ttyUSB*, ttyACM*, then ttyS*, each in numeric order), in
-// ascending COM order, each by its stable /dev/serial/by-id/ name where it has
-// one. A bad knob is an error naming where the value came from and leaves
-// that port absent. QtPorts then
-// opens a device through SerialPortDriver, keeping why it failed, and an
-// emulated port through sim::SimPorts on the form's loop, with one Adapter
-// per port that keeps its state across opens (an emulated port tells no
-// reason).
+// How it works: mapPorts() reads, once, at start-up, the environment and the
+// settings file's [ports] group, in that order of precedence. A value
+// (ISDNTA_COM<n>, or COM<n> in the file) that is a device path gives that
+// device; "sim" (optionally with knobs: "sim,silent", "sim,delay=50") gives the
+// built-in emulated adapter; empty gives no such port. The ports set nowhere
+// take the machine's devices not already named (giveDevices), USB ones first
+// (ttyUSB*, ttyACM*, then ttyS*, each in numeric order), in ascending COM
+// order, each by its stable /dev/serial/by-id/ name where it has one. A device
+// counts as named whatever name leads to it (node, by-id, by-path or any
+// other link): names are compared as the device they stand for (st_rdev), as
+// well as by text. A bad knob is an error naming where the value came from
+// and leaves that port absent. QtPorts then opens a device through
+// SerialPortDriver, keeping why it failed, and an emulated port through
+// sim::SimPorts on the form's loop, with one Adapter per port that keeps its
+// state across opens (an emulated port tells no reason). At every scan the
+// user starts, rescan() reads the device list again and gives the ports set
+// nowhere their devices anew by the same rules; the values read at start-up
+// stay as they were, and a connection already open keeps its device.
 //
 // Interface:
-//   mapPorts(env, file, devices)  the pure mapping, for tests
+//   mapPorts(env, file, devices, identity)  the pure mapping, for tests
+//   giveDevices(map, devices, identity)     the ports set nowhere, anew
 //   orderDevices(devices)         USB first, numeric order, others dropped
 //   systemSerialDevices()         the machine's serial devices and by-id names
-//   describeTarget(t), portHint(map)  what a port maps to, for people
-//   QtPorts(loop, map)            the PortProvider over a mapping
-//   makePorts(loop, map)          print the map's errors to stderr and build
+//   deviceIdentity(name)          the device a name leads to (stat's st_rdev)
+//   describeTarget(t)             what a port maps to, for people
+//   QtPorts(loop, map, devices, identity)  the PortProvider over a mapping
+//   makePorts(...)                print the map's errors to stderr and build
 //   processEnvironment(name)      getenv as an EnvLookup
 #pragma once
 
@@ -57,6 +63,7 @@ struct SerialDevice {
 
 struct PortMap {
     std::map<int, PortTarget> ports;  // absent numbers are no port
+    std::vector<int> unset;           // set nowhere: these take the machine's devices
     std::vector<std::string> errors;
 
     // describeTarget() of port n; "" when there is no such port.
@@ -64,35 +71,47 @@ struct PortMap {
 };
 
 using DeviceList = std::function<std::vector<SerialDevice>()>;
+// The device a name leads to, through any links (st_rdev); none for a name
+// that leads to no character device. Empty: names are compared as text only.
+using DeviceIdentity = std::function<std::optional<unsigned long long>(const std::string& name)>;
 
 std::optional<std::string> processEnvironment(const std::string& name);
 
 inline constexpr int kPortCount = 8;
 
-PortMap mapPorts(const EnvLookup& env, const UserSettings& file, const DeviceList& devices);
+PortMap mapPorts(const EnvLookup& env, const UserSettings& file, const DeviceList& devices,
+                 const DeviceIdentity& identity = {});
+// Gives map.unset the devices not named by the other ports, dropping what
+// they had before.
+void giveDevices(PortMap& map, std::vector<SerialDevice> devices, const DeviceIdentity& identity);
 std::vector<SerialDevice> orderDevices(std::vector<SerialDevice> devices);
 std::vector<SerialDevice> systemSerialDevices();
+std::optional<unsigned long long> deviceIdentity(const std::string& name);
 
 // "/dev/ttyUSB0", or "sim" with its knobs.
 std::string describeTarget(const PortTarget& t);
-// One line per COM1..COM8: "COM3: /dev/serial/by-id/...", "COM2: no device".
-std::string portHint(const PortMap& map);
 
 class QtPorts : public PortProvider {
   public:
-    QtPorts(EventLoop& loop, PortMap map);
+    // Without a device list, rescan() leaves the map as it is.
+    QtPorts(EventLoop& loop, PortMap map, DeviceList devices = {}, DeviceIdentity identity = {});
 
     std::unique_ptr<PortConnection> open(int port, Sink sink) override;
     OpenFailure lastOpenFailure() const override { return lastFailure_; }
+    PortInfo portInfo(int port) const override;
+    void rescan() override;
     const PortMap& map() const { return map_; }
     sim::SimPorts& simPorts() { return sim_; }
 
   private:
     PortMap map_;
+    DeviceList devices_;
+    DeviceIdentity identity_;
     sim::SimPorts sim_;
     OpenFailure lastFailure_;
 };
 
-std::unique_ptr<QtPorts> makePorts(EventLoop& loop, PortMap map);
+std::unique_ptr<QtPorts> makePorts(EventLoop& loop, PortMap map, DeviceList devices = {},
+                                   DeviceIdentity identity = {});
 
 }  // namespace isdnta::qt

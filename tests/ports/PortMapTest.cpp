@@ -1,11 +1,18 @@
-// COM<n> mapping from the environment and the machine's devices, and the
-// emulated ports QtPorts builds from it.
+// COM<n> mapping from the environment and the machine's devices, the devices
+// given again at a scan, one device under many names, and the emulated ports
+// QtPorts builds from it.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "ScratchDir.h"
 #include "platform/VirtualLoop.h"
 #include "qt/QtPorts.h"
 
@@ -205,6 +212,190 @@ TEST_P(PortMapTest, Maps) {
 
 INSTANTIATE_TEST_SUITE_P(Table, PortMapTest, ::testing::ValuesIn(kMapCases),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// The environment and the file as a mapping reads them.
+EnvLookup envOf(const std::map<std::string, std::string>& env) {
+    return [env](const std::string& name) -> std::optional<std::string> {
+        auto it = env.find(name);
+        if (it == env.end())
+            return std::nullopt;
+        return it->second;
+    };
+}
+
+// What the machine has at start and at a later scan; the values read at
+// start-up stay as they were.
+struct RescanCase {
+    const char* name;
+    std::map<std::string, std::string> env;
+    std::vector<std::string> atStart;  // as in MapCase::devices
+    std::vector<std::string> later;
+    std::map<int, std::string> expected;  // after the rescan
+    std::map<int, std::string> file = {};
+};
+
+const RescanCase kRescanCases[] = {
+    {"APluggedInAdapterIsGiven", {}, {}, {"/dev/ttyUSB0"}, {{1, "dev:/dev/ttyUSB0"}}},
+    {"APluggedInAdapterTakesItsByIdName",
+     {},
+     {"/dev/ttyS0"},
+     {std::string("/dev/ttyUSB0>") + kById, "/dev/ttyS0"},
+     {{1, std::string("dev:") + kById}, {2, "dev:/dev/ttyS0"}}},
+    {"APulledDeviceIsNoLongerGiven",
+     {},
+     {"/dev/ttyUSB0", "/dev/ttyS0"},
+     {"/dev/ttyS0"},
+     {{1, "dev:/dev/ttyS0"}}},
+    {"ValuesReadAtStartStay",
+     {{"ISDNTA_COM1", "sim,delay=50"}, {"ISDNTA_COM2", ""}, {"ISDNTA_COM3", "/dev/ttyUSB5"}},
+     {},
+     {"/dev/ttyUSB5", "/dev/ttyUSB0"},
+     {{1, "sim:adapter/50/0"}, {3, "dev:/dev/ttyUSB5"}, {5, "dev:/dev/ttyUSB0"}},
+     {{2, "/dev/ttyUSB7"}, {4, ""}}},
+};
+
+void PrintTo(const RescanCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PortRescanTest : public ::testing::TestWithParam<RescanCase> {};
+
+TEST_P(PortRescanTest, GivesThePortsSetNowhereTheDevicesOfNow) {
+    const RescanCase& c = GetParam();
+    UserSettings file;
+    file.ports = c.file;
+    std::vector<std::string> machine = c.atStart;
+    const DeviceList devices = [&] { return serialDevices(machine); };
+    VirtualLoop loop;
+    QtPorts ports(loop, mapPorts(envOf(c.env), file, devices), devices);
+    machine = c.later;
+    ports.rescan();
+    EXPECT_EQ(describe(ports.map()), c.expected);
+    for (int n = 1; n <= kPortCount; ++n) {
+        const PortInfo p = ports.portInfo(n);
+        EXPECT_EQ(p.name, ports.map().deviceOf(n)) << "COM" << n;
+        EXPECT_EQ(p.kind == PortInfo::Kind::None, !ports.map().ports.count(n)) << "COM" << n;
+    }
+    EXPECT_TRUE(ports.map().errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PortRescanTest, ::testing::ValuesIn(kRescanCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A pseudo-terminal: a real character device, with its own st_rdev.
+struct Pty {
+    Pty() {
+        if (::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0)
+            node = ::ttyname(slave);
+    }
+    ~Pty() {
+        if (master >= 0)
+            ::close(master);
+        if (slave >= 0)
+            ::close(slave);
+    }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+
+    // What the other side wrote, once there are `count` bytes or `wait` is over.
+    std::string read(std::size_t count, std::chrono::milliseconds wait) const {
+        std::string got;
+        const auto end = std::chrono::steady_clock::now() + wait;
+        while (got.size() < count && std::chrono::steady_clock::now() < end) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 50) == 1 && (p.revents & POLLIN)) {
+                char buf[256];
+                const ssize_t n = ::read(master, buf, sizeof buf);
+                if (n > 0)
+                    got.append(buf, static_cast<std::size_t>(n));
+            }
+        }
+        return got;
+    }
+
+    int master = -1, slave = -1;
+    std::string node;  // /dev/pts/N
+};
+
+// Devices under the names a machine gives them, as links in a scratch folder
+// to pseudo-terminals: the device list's nodes (ttyUSB*), by-id and by-path
+// links, and plain links anywhere.
+class PortAliasTest : public test::ScratchDirTest {
+  protected:
+    PortAliasTest() : ScratchDirTest("ports") {}
+
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_FALSE(adapter_.node.empty());
+        ASSERT_FALSE(other_.node.empty());
+        for (const char* d : {"/serial/by-id", "/serial/by-path"})
+            std::filesystem::create_directories(dir_ + d);
+    }
+
+    std::string link(const std::string& name, const std::string& to) {
+        const std::string path = dir_ + "/" + name;
+        std::filesystem::create_symlink(to, path);
+        return path;
+    }
+
+    PortMap map(const std::string& com1, const std::vector<SerialDevice>& devices) {
+        return mapPorts(
+            envOf({{"ISDNTA_COM1", com1}}), {}, [&] { return devices; }, deviceIdentity);
+    }
+
+    Pty adapter_, other_;
+};
+
+// Whatever name COM1 is given the adapter by, the ports set nowhere do not
+// get it again, and take the other device.
+TEST_F(PortAliasTest, EveryNameOfADeviceIsThatDevice) {
+    const std::string node = link("ttyUSB0", adapter_.node);
+    const std::string byId = link("serial/by-id/usb-TA_1234-if00-port0", adapter_.node);
+    const std::string byPath = link("serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0", node);
+    const std::string plain = link("isdn-adapter", byId);
+    const std::string otherNode = link("ttyUSB1", other_.node);
+    const std::vector<SerialDevice> devices = {{node, byId}, {otherNode, ""}};
+
+    for (const std::string& name : {adapter_.node, node, byId, byPath, plain}) {
+        SCOPED_TRACE(name);
+        const PortMap m = map(name, devices);
+        EXPECT_EQ(describe(m),
+                  (std::map<int, std::string>{{1, "dev:" + name}, {2, "dev:" + otherNode}}));
+    }
+}
+
+// Two entries of the device list for one device give it once.
+TEST_F(PortAliasTest, ADeviceListedTwiceIsGivenOnce) {
+    const std::string usb = link("ttyUSB0", adapter_.node);
+    const std::string acm = link("ttyACM0", adapter_.node);
+    const std::string otherNode = link("ttyS0", other_.node);
+    const PortMap m = map("", {{acm, ""}, {usb, ""}, {otherNode, ""}});
+    EXPECT_EQ(describe(m),
+              (std::map<int, std::string>{{2, "dev:" + usb}, {3, "dev:" + otherNode}}));
+}
+
+// A scan moves the port to another device; the connection opened before it
+// still writes to the device it opened.
+TEST_F(PortAliasTest, AnOpenConnectionKeepsItsDevice) {
+    std::vector<SerialDevice> machine = {{link("ttyUSB0", adapter_.node), ""}};
+    const DeviceList devices = [&] { return machine; };
+    VirtualLoop loop;
+    QtPorts ports(loop, mapPorts(envOf({}), {}, devices, deviceIdentity), devices, deviceIdentity);
+    auto conn = ports.open(1, [](std::string) {});
+    ASSERT_NE(conn, nullptr) << ports.lastOpenFailure().detail;
+
+    std::filesystem::remove(machine[0].path);
+    machine = {{link("ttyUSB1", other_.node), ""}};
+    ports.rescan();
+    EXPECT_EQ(ports.map().deviceOf(1), machine[0].path);
+
+    conn->write("ATI0\r");
+    using namespace std::chrono_literals;
+    EXPECT_EQ(adapter_.read(5, 10s), "ATI0\r");
+    EXPECT_EQ(other_.read(1, 200ms), "");
+}
 
 // The emulated adapter behind ISDNTA_COM<n>=sim runs on the form's loop with
 // the knobs given, and keeps its state from one open to the next.

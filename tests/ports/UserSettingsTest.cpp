@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ScratchDir.h"
+#include "platform/VirtualLoop.h"
 #include "qt/App.h"
 #include "qt/QtPorts.h"
 #include "qt/UserSettings.h"
@@ -151,15 +152,26 @@ TEST(SessionLogPath, EnvironmentOverTheFile) {
     }
 }
 
-TEST(PortHint, OneLinePerPortWithItsDevice) {
+// What the form's port hint is made of (its words: tests/scenario/ScanTest.cpp).
+TEST(PortHint, EachPortTellsItsDevice) {
     PortMap m;
     m.ports[1] = {PortTarget::Kind::Device, "/dev/ttyS0", {}, {}};
     m.ports[3] = {PortTarget::Kind::Device, "/dev/serial/by-id/usb-FTDI_TA-if00-port0", {}, {}};
     m.ports[8] = {PortTarget::Kind::Sim, {}, {}, "sim,delay=50"};
-    EXPECT_EQ(portHint(m),
-              "COM1: /dev/ttyS0\nCOM2: no device\nCOM3: /dev/serial/by-id/usb-FTDI_TA-if00-port0\n"
-              "COM4: no device\nCOM5: no device\nCOM6: no device\nCOM7: no device\n"
-              "COM8: sim,delay=50 (emulated adapter)");
+    VirtualLoop loop;
+    const QtPorts ports(loop, m);
+    std::vector<std::string> got;
+    for (int n = 1; n <= kPortCount; ++n) {
+        const PortInfo p = ports.portInfo(n);
+        const char* kind = p.kind == PortInfo::Kind::Device     ? "device "
+                           : p.kind == PortInfo::Kind::Emulated ? "emulated "
+                                                                : "none";
+        got.push_back(kind + p.name);
+    }
+    EXPECT_EQ(got,
+              (std::vector<std::string>{"device /dev/ttyS0", "none",
+                                        "device /dev/serial/by-id/usb-FTDI_TA-if00-port0", "none",
+                                        "none", "none", "none", "emulated sim,delay=50"}));
 }
 
 }  // namespace

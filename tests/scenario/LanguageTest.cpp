@@ -8,6 +8,7 @@
 
 #include "i18n/Captions.h"
 #include "i18n/Messages.h"
+#include "support/PluggedPorts.h"
 #include "support/Rig.h"
 
 namespace isdnta::test {
@@ -206,6 +207,66 @@ TEST(Language, AChangeLeavesTheStatusLineAndUnselectedMeansEnglish) {
     EXPECT_EQ(f.Label1.Text(), "COM PORT:");
 }
 
+// The port list's hint speaks the user's language from the start and follows
+// a change in the Language box; the devices' names stay as they are.
+TEST(Language, ThePortHintFollowsTheLanguage) {
+    const std::map<int, PortInfo> given = {
+        {1, deviceInfo("/dev/ttyS0")},
+        {3, deviceInfo("/dev/serial/by-id/usb-FTDI_TA-if00-port0")},
+        {8, {PortInfo::Kind::Emulated, "sim,delay=50"}}};
+    auto lines = [](const std::string& hint) {
+        std::vector<std::string> out(1);
+        for (char ch : hint) {
+            if (ch == '\n')
+                out.emplace_back();
+            else
+                out.back().push_back(ch);
+        }
+        return out;
+    };
+
+    Rig english;
+    PluggedPorts englishPorts(english.ports, given);
+    english.provider = &englishPorts;
+    EXPECT_EQ(english.start({"AUTOOFF"}).ComPort.Hint(),
+              "COM1: /dev/ttyS0\nCOM2: no device\nCOM3: /dev/serial/by-id/usb-FTDI_TA-if00-port0\n"
+              "COM4: no device\nCOM5: no device\nCOM6: no device\nCOM7: no device\n"
+              "COM8: sim,delay=50 (emulated adapter)");
+
+    Rig rig;
+    rig.system.langId = 0x0414;
+    PluggedPorts ports(rig.ports, given);
+    rig.provider = &ports;
+    TForm1& f = rig.start({"AUTOOFF"});
+    struct Pick {
+        int index;  // -1: as started
+        const char* com1;
+        const char* com2;
+        const char* com8;
+    };
+    for (const Pick& p : {
+             Pick{-1, "COM1: /dev/ttyS0", "COM2: ingen enhet",
+                  "COM8: sim,delay=50 (emulert modem)"},
+             Pick{1, "COM1: /dev/ttyS0", "COM2: ningún dispositivo",
+                  "COM8: sim,delay=50 (módem emulado)"},
+             Pick{5, "COM1: /dev/ttyS0", "COM2: geen apparaat",
+                  "COM8: sim,delay=50 (geëmuleerde ISDN TA)"},
+             Pick{2, "COM1：/dev/ttyS0", "COM2：無裝置", "COM8：sim,delay=50（模擬數據機）"},
+             Pick{3, "COM1：/dev/ttyS0", "COM2：无设备", "COM8：sim,delay=50（模拟调制解调器）"},
+             Pick{0, "COM1: /dev/ttyS0", "COM2: no device",
+                  "COM8: sim,delay=50 (emulated adapter)"},
+         }) {
+        if (p.index >= 0)
+            f.Language.userSelect(p.index);
+        const auto got = lines(f.ComPort.Hint());
+        ASSERT_EQ(got.size(), 8u) << p.index;
+        EXPECT_EQ(got[0], p.com1) << p.index;
+        EXPECT_EQ(got[1], p.com2) << p.index;
+        EXPECT_EQ(got[7], p.com8) << p.index;
+    }
+    EXPECT_EQ(f.ComPort.Hint(), english.form->ComPort.Hint());
+}
+
 // Every text of a set must survive its own code page, so the tables stay
 // true to the texts the adapter's users know.
 std::string roundTrip(const std::string& utf8, const char* codepage, bool& ok) {
@@ -298,12 +359,15 @@ TEST(Language, EveryFormatTakesTheEnglishArguments) {
                                                    {kMsgAcceptsSeconds, "dd"},
                                                    {kMsgNotRead, "s"},
                                                    {kMsgReplyUnusable, "s"},
-                                                   {kMsgRefusedLine, "ss"}};
+                                                   {kMsgRefusedLine, "ss"},
+                                                   {kMsgPortLine, "ds"},
+                                                   {kMsgEmulated, "s"}};
     for (const auto& [entry, args] : formats)
         EXPECT_EQ(conversions(english.entries[static_cast<std::size_t>(entry)]), args) << entry;
     for (int i = kMsgFindingFirst; i < kMsgHangUpLine; ++i)
         EXPECT_EQ(conversions(english.entries[static_cast<std::size_t>(i)]), "") << i;
-    for (int i : {kMsgNoReply, kMsgReplyError, kMsgRefusedHead, kMsgNotStored, kMsgReadingBack})
+    for (int i : {kMsgNoReply, kMsgReplyError, kMsgRefusedHead, kMsgNotStored, kMsgReadingBack,
+                  kMsgNoDevice})
         EXPECT_EQ(conversions(english.entries[static_cast<std::size_t>(i)]), "") << i;
     for (LangSet set : {LangSet::Spanish, LangSet::Norwegian, LangSet::Dutch,
                         LangSet::ChineseTraditional, LangSet::ChineseSimplified}) {

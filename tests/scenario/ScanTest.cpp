@@ -4,6 +4,7 @@
 #include <map>
 #include <tuple>
 
+#include "support/PluggedPorts.h"
 #include "support/Rig.h"
 
 namespace isdnta::test {
@@ -395,6 +396,68 @@ TEST(Scan, AScanWarnsOnlyOfItsOwnRefusals) {
     rig.loop.runFor(30000);
     ASSERT_EQ(rig.dialogs.shown.size(), 3u);
     EXPECT_EQ(rig.dialogs.shown[2].kind, DialogKind::Error);
+}
+
+// An adapter plugged in after start-up is found by the next scan the user
+// starts, from either control, and the port list's hint follows; a device
+// pulled since is no longer given. The scan at start-up takes the ports as
+// they were made.
+TEST(Scan, AUserScanTakesTheMachinesDevicesAsTheyAreNow) {
+    const std::string noDevices =
+        "COM1: no device\nCOM2: no device\nCOM3: no device\nCOM4: no device\n"
+        "COM5: no device\nCOM6: no device\nCOM7: no device\nCOM8: no device";
+    const std::string plugged =
+        "COM1: no device\nCOM2: /dev/serial/by-id/usb-TA-if00-port0\nCOM3: no device\n"
+        "COM4: no device\nCOM5: no device\nCOM6: no device\nCOM7: no device\n"
+        "COM8: no device";
+    for (const char* control : {"SpeedButton1", "Label1"}) {
+        SCOPED_TRACE(control);
+        Rig rig;
+        rig.ports.add(2);
+        PluggedPorts ports(rig.ports, {});
+        rig.provider = &ports;
+        TForm1& f = rig.start();
+        rig.loop.runFor(30000);
+        EXPECT_EQ(ports.rescans, 0);
+        EXPECT_EQ(f.state.AdapterFound, 0);
+        EXPECT_EQ(f.ComPort.Hint(), noDevices);
+
+        ports.plugged = {{2, deviceInfo("/dev/serial/by-id/usb-TA-if00-port0")}};
+        f.controls.get(control).userClick();
+        EXPECT_EQ(ports.rescans, 1);
+        EXPECT_EQ(f.ComPort.Hint(), plugged);
+        rig.loop.runFor(30000);
+        EXPECT_EQ(f.state.AdapterFound, 1);
+        EXPECT_EQ(f.ComPort.Text(), "COM2");
+        ASSERT_EQ(rig.events(PortEvent::Open, 2).size(), 1u);
+
+        ports.plugged.clear();
+        f.controls.get(control).userClick();
+        EXPECT_EQ(f.ComPort.Hint(), noDevices);
+        rig.loop.runFor(30000);
+        EXPECT_EQ(rig.events(PortEvent::Open, 2).size(), 1u) << "the pulled device is not opened";
+        EXPECT_EQ(f.state.AdapterFound, 0);
+    }
+}
+
+// The ports are looked at again only once the port of whatever ran is
+// closed: an open connection never has its device changed under it.
+TEST(Scan, TheDevicesAreReadAgainOnlyWithNoPortOpen) {
+    Rig rig;
+    rig.ports.add(1);
+    PluggedPorts ports(rig.ports, {{1, deviceInfo("/dev/ttyUSB0")}});
+    rig.provider = &ports;
+    TForm1& f = rig.start();
+    std::vector<bool> openAtRescan;
+    ports.onRescan = [&] { openAtRescan.push_back(f.Comm1.isOpen()); };
+    // Into the read-back of the adapter's settings, its port open.
+    while (!(f.Comm1.isOpen() && f.Timer1.HandlerName() == "GetSetCMD") && rig.loop.now() < 30000)
+        rig.loop.runFor(10);
+    ASSERT_TRUE(f.Comm1.isOpen());
+    f.Label1.userClick();
+    rig.loop.runFor(30000);
+    EXPECT_EQ(openAtRescan, std::vector<bool>{false});
+    EXPECT_EQ(f.state.AdapterFound, 1);
 }
 
 }  // namespace
