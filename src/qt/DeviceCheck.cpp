@@ -5,6 +5,7 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string_view>
 
 namespace isdnta::qt {
 
@@ -47,25 +49,70 @@ std::string programName(const std::string& commPath) {
     return name;
 }
 
-bool holdsDevice(const std::string& fdDir, unsigned long long rdev) {
-    const DirPtr dir = openDir(fdDir);
+// N of /dev/pts/N: the kernel numbers every slave under one major.
+constexpr unsigned kPtySlaveMajor = 136;
+
+std::optional<unsigned> ptyIndex(unsigned long long rdev) {
+    if (major(rdev) != kPtySlaveMajor)
+        return std::nullopt;
+    return minor(rdev);
+}
+
+// The slave a pseudo-terminal master serves, from its fd's fdinfo.
+std::optional<unsigned> servedPty(const std::string& fdinfo) {
+    std::ifstream in(fdinfo);
+    const std::string key = "tty-index:";
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(key, 0) != 0)
+            continue;
+        const std::size_t at = line.find_first_not_of(" \t", key.size());
+        if (at == std::string::npos || !isNumber(line.c_str() + at))
+            return std::nullopt;
+        return static_cast<unsigned>(std::atol(line.c_str() + at));
+    }
+    return std::nullopt;
+}
+
+struct OpenFiles {
+    bool device = false;  // the device itself, on some fd
+    bool master = false;  // the master of the pseudo-terminal that it is
+};
+
+// What a process has open of the device and, when the device is a
+// pseudo-terminal's slave (pty), of its master.
+OpenFiles openFiles(const std::string& pidDir, unsigned long long rdev,
+                    std::optional<unsigned> pty) {
+    OpenFiles found;
+    const DirPtr dir = openDir(pidDir + "/fd");
     if (!dir)
-        return false;  // not ours to read, or gone meanwhile
+        return found;  // not ours to read, or gone meanwhile
     while (const dirent* e = ::readdir(dir.get())) {
         if (!isNumber(e->d_name))
             continue;
-        const std::string fd = fdDir + "/" + e->d_name;
+        const std::string fd = pidDir + "/fd/" + e->d_name;
         // Only what was opened under /dev: sockets, pipes and files (some of
         // them on a network that may not answer) need no stat.
-        char target[8];
+        char target[16];
         const ssize_t n = ::readlink(fd.c_str(), target, sizeof target);
         if (n < 5 || std::memcmp(target, "/dev/", 5) != 0)
             continue;
+        const std::string_view name(target, static_cast<std::size_t>(n));
+        if (pty && (name == "/dev/ptmx" || name == "/dev/pts/ptmx")) {
+            if (servedPty(pidDir + "/fdinfo/" + e->d_name) == pty) {
+                found.master = true;
+                break;
+            }
+            continue;
+        }
         struct stat st;
-        if (::stat(fd.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == rdev)
-            return true;
+        if (!found.device && ::stat(fd.c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
+            st.st_rdev == rdev) {
+            found.device = true;
+            if (!pty)
+                break;
+        }
     }
-    return false;
+    return found;
 }
 
 // The group whose members may read and write the device, if there is one.
@@ -99,12 +146,17 @@ std::vector<DeviceHolder> deviceHolders(const std::string& procRoot, unsigned lo
     const DirPtr proc = openDir(procRoot);
     if (!proc)
         return out;
+    const std::optional<unsigned> pty = ptyIndex(rdev);
     while (const dirent* e = ::readdir(proc.get())) {
         const int pid = pidOf(e->d_name);
         if (pid <= 0 || pid == selfPid)
             continue;
         const std::string dir = procRoot + "/" + e->d_name;
-        if (holdsDevice(dir + "/fd", rdev))
+        // One that serves the pseudo-terminal's master provides the device
+        // (socat keeps the slave open too); it uses it no more than the
+        // emulator does.
+        const OpenFiles files = openFiles(dir, rdev, pty);
+        if (files.device && !files.master)
             out.push_back({pid, programName(dir + "/comm")});
     }
     std::sort(out.begin(), out.end(),

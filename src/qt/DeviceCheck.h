@@ -4,20 +4,23 @@
 //
 // How it works: checkDevice() looks before the device is opened, so that a
 // device in another program's hands is not touched at all: stat() finds a
-// missing device, faccessat() one this user may not read and write (with the
-// group that may, the one to join), and deviceHolders() one that another
-// process holds open. deviceHolders() walks <proc>/<pid>/fd/*, skipping our
-// own pid and whatever this user may not read, and matches the character
-// device behind each fd opened under /dev against the device's st_rdev; the
-// program's name is <proc>/<pid>/comm. The open files of another user's
-// processes (and with hidepid the processes themselves) are root's to see
-// only, and programs that open the device after the check are not seen; a
-// held lock file or flock still stops the open then, and lockHolder() reads
-// the pid from a lock file LCK..<name> to name its holder (not when it is
-// ours: two ports may name one device). probeOpen() asks open(2) itself when
-// the serial library's open failed and nothing above explains it: a security
-// module may refuse what the mode bits allow, and TIOCEXCL gives EBUSY.
-// describe() puts a failure into words for stderr.
+// missing device, faccessat() one this user may not read and write (with
+// the group that may, the one to join), and deviceHolders() one that
+// another process holds open. deviceHolders() walks <proc>/<pid>/fd/*,
+// skipping our own pid and whatever this user may not read, and matches the
+// character device behind each fd opened under /dev against the device's
+// st_rdev; the program's name is <proc>/<pid>/comm. A process that also holds
+// the master of that same pseudo-terminal (an fd on /dev/ptmx whose fdinfo
+// says tty-index: N for /dev/pts/N) provides the device, as socat does, and
+// is no holder. The open files of another user's processes (and with hidepid
+// the processes themselves) are root's to see only, and programs that open
+// the device after the check are not seen; a held lock file or flock still
+// stops the open then, and lockHolder() reads the pid from a lock file
+// LCK..<name> to name its holder (not when it is ours: two ports may name
+// one device). probeOpen() asks open(2) itself when the serial library's
+// open failed and nothing above explains it: a security module may refuse
+// what the mode bits allow, and TIOCEXCL gives EBUSY. describe() puts a
+// failure into words for stderr.
 //
 // Interface:
 //   devicePath(name)                      a bare name is one under /dev
@@ -59,6 +62,7 @@ std::optional<DeviceHolder> lockHolder(const std::string& device,
                                        const std::string& procRoot);
 
 OpenFailure checkDevice(const std::string& device, const std::string& procRoot = "/proc");
+
 OpenFailure probeOpen(const std::string& device);
 
 std::string describe(const OpenFailure& failure);

@@ -19,10 +19,25 @@
 #include "ScratchDir.h"
 
 namespace isdnta::qt {
+
+void PrintTo(const DeviceHolder& h, std::ostream* os) {
+    *os << h.program << " (pid " << h.pid << ")";
+}
+
 namespace {
 
 namespace fs = std::filesystem;
 using Kind = OpenFailure::Kind;
+
+// One process of the made-up /proc: its open files and its name.
+struct FakeProcess {
+    const char* entry;                                     // the directory's name under the root
+    std::vector<std::pair<const char*, std::string>> fds;  // fd -> link target
+    const char* comm;                                      // null: no comm file
+    bool holds;                                            // expected
+    const char* program;                                   // expected name
+    std::vector<std::pair<const char*, std::string>> fdinfo = {};  // fd -> its fdinfo
+};
 
 class DeviceCheckTest : public test::ScratchDirTest {
   protected:
@@ -32,6 +47,25 @@ class DeviceCheckTest : public test::ScratchDirTest {
         fs::create_directories(fs::path(path).parent_path());
         std::ofstream(path) << text;
     }
+    // Lays the tree out under root; the holders it should yield.
+    std::vector<DeviceHolder> lay(const std::string& root, const std::vector<FakeProcess>& tree) {
+        std::vector<DeviceHolder> expected;
+        for (const FakeProcess& p : tree) {
+            const std::string dir = root + "/" + p.entry;
+            fs::create_directories(dir);
+            if (!p.fds.empty())
+                fs::create_directories(dir + "/fd");
+            for (const auto& [fd, target] : p.fds)
+                fs::create_symlink(target, dir + "/fd/" + fd);
+            for (const auto& [fd, text] : p.fdinfo)
+                write(dir + "/fdinfo/" + fd, text);
+            if (p.comm)
+                write(dir + "/comm", p.comm);
+            if (p.holds)
+                expected.push_back({std::atoi(p.entry), p.program});
+        }
+        return expected;
+    }
 };
 
 unsigned long long rdevOf(const char* path) {
@@ -39,15 +73,6 @@ unsigned long long rdevOf(const char* path) {
     ::stat(path, &st);
     return st.st_rdev;
 }
-
-// One process of the made-up /proc: its open files and its name.
-struct FakeProcess {
-    const char* entry;                                     // the directory's name under the root
-    std::vector<std::pair<const char*, std::string>> fds;  // fd -> link target
-    const char* comm;                                      // null: no comm file
-    bool holds;                                            // expected
-    const char* program;                                   // expected name
-};
 
 TEST_F(DeviceCheckTest, HoldersAreTheOtherProcessesWithTheDeviceOnAnFd) {
     const int self = 300;
@@ -64,24 +89,55 @@ TEST_F(DeviceCheckTest, HoldersAreTheOtherProcessesWithTheDeviceOnAnFd) {
         {"1x", {{"3", "/dev/null"}}, "notapid\n", false, ""},
     };
     const std::string root = dir_ + "/proc";
-    std::vector<DeviceHolder> expected;
-    for (const FakeProcess& p : tree) {
-        const std::string dir = root + "/" + p.entry;
-        fs::create_directories(dir);
-        if (!p.fds.empty())
-            fs::create_directories(dir + "/fd");
-        for (const auto& [fd, target] : p.fds)
-            fs::create_symlink(target, dir + "/fd/" + fd);
-        if (p.comm)
-            write(dir + "/comm", p.comm);
-        if (p.holds)
-            expected.push_back({std::atoi(p.entry), p.program});
-    }
+    const std::vector<DeviceHolder> expected = lay(root, tree);
     fs::create_directory_symlink("100", root + "/self");
 
     EXPECT_EQ(deviceHolders(root, rdevOf("/dev/null"), self), expected);
     EXPECT_TRUE(deviceHolders(root, rdevOf("/dev/full"), self).empty());
     EXPECT_TRUE(deviceHolders(dir_ + "/none", rdevOf("/dev/null"), self).empty());
+}
+
+// socat serving a pseudo-terminal keeps its slave open as well as its
+// master: it provides the device and is no holder. A master of another
+// pseudo-terminal, or one whose fdinfo cannot be read, makes no provider.
+TEST_F(DeviceCheckTest, TheMasterOfTheSamePseudoTerminalProvidesIt) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string slave = ::ptsname(master);
+    const unsigned index = static_cast<unsigned>(std::stoul(slave.substr(slave.rfind('/') + 1)));
+    auto fdinfo = [](unsigned n) {
+        return "pos:\t0\nflags:\t02\nmnt_id:\t23\nino:\t89\ntty-index:\t" + std::to_string(n) +
+               "\n";
+    };
+    const std::string plain = "pos:\t0\nflags:\t02\nmnt_id:\t23\nino:\t4\n";
+    const std::vector<FakeProcess> tree = {
+        {"100",
+         {{"5", "/dev/ptmx"}, {"6", slave}},
+         "socat\n",
+         false,
+         "",
+         {{"5", fdinfo(index)}, {"6", plain}}},
+        {"110",
+         {{"6", slave}, {"9", "/dev/pts/ptmx"}},
+         "socat\n",
+         false,
+         "",
+         {{"6", plain}, {"9", fdinfo(index)}}},
+        {"120", {{"5", "/dev/ptmx"}}, "isdnta-sim\n", false, "", {{"5", fdinfo(index)}}},
+        {"200",
+         {{"5", "/dev/ptmx"}, {"6", slave}},
+         "other\n",
+         true,
+         "other",
+         {{"5", fdinfo(index + 1)}, {"6", plain}}},
+        {"300", {{"0", slave}}, "sleep\n", true, "sleep", {{"0", plain}}},
+        {"400", {{"5", "/dev/ptmx"}, {"6", slave}}, "unread\n", true, "unread"},
+    };
+    const std::string root = dir_ + "/proc";
+    EXPECT_EQ(deviceHolders(root, rdevOf(slave.c_str()), 1), lay(root, tree));
+    ::close(master);
 }
 
 TEST_F(DeviceCheckTest, LockFileNamesALiveHolderOtherThanUs) {
@@ -225,7 +281,8 @@ TEST(DeviceCheck, DescribesEachFailure) {
     const std::pair<OpenFailure, std::string> cases[] = {
         {failure(Kind::Missing, "", "", 0, ""), "no such device"},
         {failure(Kind::Permission, "dialout", "", 0, ""),
-         "no permission to use the device (join the group dialout and log in again)"},
+         "no permission to use the device (join the group dialout and log in "
+         "again)"},
         {failure(Kind::Permission, "", "", 0, ""), "no permission to use the device"},
         {failure(Kind::Busy, "", "minicom", 1234, ""),
          "in use by another program (minicom, pid 1234)"},
