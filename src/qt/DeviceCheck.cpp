@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -115,6 +116,30 @@ OpenFiles openFiles(const std::string& pidDir, unsigned long long rdev,
     return found;
 }
 
+// The pid a lock file holds: in decimal on its first line, maybe padded
+// (UUCP's "     1234\n"; Qt's pid, program and host lines), or as the four
+// bytes of a binary int, as older programs wrote it.
+std::optional<long> lockPid(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char buf[64];
+    in.read(buf, sizeof buf);
+    const std::string_view text(buf, static_cast<std::size_t>(in.gcount()));
+    std::string_view line = text.substr(0, text.find('\n'));
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    if (first != std::string_view::npos) {
+        line = line.substr(first, line.find_last_not_of(" \t\r") + 1 - first);
+        const std::string digits(line);
+        if (isNumber(digits.c_str()))
+            return std::atol(digits.c_str());
+    }
+    if (text.size() == sizeof(std::int32_t)) {
+        std::int32_t pid = 0;
+        std::memcpy(&pid, text.data(), sizeof pid);
+        return pid;
+    }
+    return std::nullopt;
+}
+
 // The group whose members may read and write the device, if there is one.
 std::string groupThatMay(const struct stat& st) {
     if ((st.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP))
@@ -165,8 +190,11 @@ std::vector<DeviceHolder> deviceHolders(const std::string& procRoot, unsigned lo
 }
 
 const std::vector<std::string>& lockDirectories() {
-    static const std::vector<std::string> dirs = {"/var/lock", "/run/lock", "/var/spool/locks",
-                                                  "/var/spool/uucp", "/tmp"};
+    // Also every one the serial library may put its own lock in, so that no
+    // lock it would take for stale goes unseen.
+    static const std::vector<std::string> dirs = {
+        "/var/lock",        "/run/lock",       "/etc/locks", "/var/lock/lockdev",
+        "/var/spool/locks", "/var/spool/uucp", "/tmp",       "/var/tmp"};
     return dirs;
 }
 
@@ -182,21 +210,21 @@ std::optional<DeviceHolder> lockHolder(const std::string& device,
     const std::string base = device.substr(device.rfind('/') + 1);
     for (const std::string& dir : dirs) {
         for (const std::string& n : {name, base}) {
-            std::ifstream in(dir + "/LCK.." + n);
-            long pid = 0;
-            if (!(in >> pid) || pid <= 0 || pid > 999999999)
+            const std::optional<long> pid = lockPid(dir + "/LCK.." + n);
+            if (!pid || *pid <= 0 || *pid > 999999999)
                 continue;
             // A lock left by a program that has ended holds nothing.
-            if (pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM))
+            if (*pid == ::getpid() || (::kill(static_cast<pid_t>(*pid), 0) != 0 && errno != EPERM))
                 continue;
-            return DeviceHolder{static_cast<int>(pid),
-                                programName(procRoot + "/" + std::to_string(pid) + "/comm")};
+            return DeviceHolder{static_cast<int>(*pid),
+                                programName(procRoot + "/" + std::to_string(*pid) + "/comm")};
         }
     }
     return std::nullopt;
 }
 
-OpenFailure checkDevice(const std::string& device, const std::string& procRoot) {
+OpenFailure checkDevice(const std::string& device, const std::string& procRoot,
+                        const std::vector<std::string>& lockDirs) {
     OpenFailure f;
     f.device = device;
     const std::string path = devicePath(device);
@@ -220,13 +248,19 @@ OpenFailure checkDevice(const std::string& device, const std::string& procRoot) 
         f.group = groupThatMay(st);
         return f;
     }
-    if (S_ISCHR(st.st_mode)) {
-        const auto holders = deviceHolders(procRoot, st.st_rdev, static_cast<int>(::getpid()));
-        if (!holders.empty()) {
-            f.kind = OpenFailure::Kind::Busy;
-            f.pid = holders.front().pid;
-            f.program = holders.front().program;
-        }
+    std::vector<DeviceHolder> holders;
+    if (S_ISCHR(st.st_mode))
+        holders = deviceHolders(procRoot, st.st_rdev, static_cast<int>(::getpid()));
+    // A live program's lock in any format: the serial library takes one it
+    // cannot read, or an old one, for stale and deletes it.
+    if (holders.empty()) {
+        if (auto holder = lockHolder(realDevice(device), lockDirs, procRoot))
+            holders.push_back(std::move(*holder));
+    }
+    if (!holders.empty()) {
+        f.kind = OpenFailure::Kind::Busy;
+        f.pid = holders.front().pid;
+        f.program = holders.front().program;
     }
     return f;
 }

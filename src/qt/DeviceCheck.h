@@ -15,19 +15,21 @@
 // is no holder. The open files of another user's processes (and with hidepid
 // the processes themselves) are root's to see only, and programs that open
 // the device after the check are not seen; a held lock file or flock still
-// stops the open then, and lockHolder() reads the pid from a lock file
-// LCK..<name> to name its holder (not when it is ours: two ports may name
-// one device). probeOpen() asks open(2) itself when the serial library's
-// open failed and nothing above explains it: a security module may refuse
-// what the mode bits allow, and TIOCEXCL gives EBUSY. describe() puts a
-// failure into words for stderr.
+// stops the open then. lockHolder() reads the pid from a lock file
+// LCK..<name> (decimal text, Qt's lines, or a binary int) and names its holder
+// while that process lives (not when it is ours: two ports may name one
+// device); checkDevice() counts it as in use, since the serial library
+// would delete a lock it takes for stale. probeOpen() asks open(2) itself
+// when the serial library's open failed and nothing above explains it: a
+// security module may refuse what the mode bits allow, and TIOCEXCL gives
+// EBUSY. describe() puts a failure into words for stderr.
 //
 // Interface:
 //   devicePath(name)                      a bare name is one under /dev
 //   realDevice(name)                      through its links (by-id names)
 //   deviceHolders(proc, rdev, self)       processes holding that device open
-//   lockHolder(device, dirs, proc)        the process a lock file names, if any
-//   checkDevice(device, proc)             Missing, Permission, Busy, or None
+//   lockHolder(device, dirs, proc)        the live process a lock file names
+//   checkDevice(device, proc, dirs)       Missing, Permission, Busy, or None
 //   probeOpen(device)                     what open(2) says of it
 //   describe(failure)                     "in use by another program (sleep, pid 42)"
 #pragma once
@@ -61,7 +63,8 @@ std::optional<DeviceHolder> lockHolder(const std::string& device,
                                        const std::vector<std::string>& dirs,
                                        const std::string& procRoot);
 
-OpenFailure checkDevice(const std::string& device, const std::string& procRoot = "/proc");
+OpenFailure checkDevice(const std::string& device, const std::string& procRoot = "/proc",
+                        const std::vector<std::string>& lockDirs = lockDirectories());
 
 OpenFailure probeOpen(const std::string& device);
 

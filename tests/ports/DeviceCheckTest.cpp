@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "ChildProcess.h"
+#include "LockFiles.h"
 #include "ScratchDir.h"
 
 namespace isdnta::qt {
@@ -159,6 +160,7 @@ TEST_F(DeviceCheckTest, LockFileNamesALiveHolderOtherThanUs) {
     const Case cases[] = {
         {"ASCII pid, device path", a + "/LCK..pts_77", "     " + holder + "\n", true},
         {"pid, app and host lines", a + "/LCK..pts_77", holder + "\nminicom\nhost\n", true},
+        {"binary pid", a + "/LCK..pts_77", test::lockText(test::LockFormat::Binary, pid, ""), true},
         {"last part of the path, second directory", b + "/LCK..77", holder, true},
         {"not a pid", a + "/LCK..pts_77", "garbage\n", false},
         {"no such process", a + "/LCK..pts_77", "999999999\n", false},
@@ -281,8 +283,7 @@ TEST(DeviceCheck, DescribesEachFailure) {
     const std::pair<OpenFailure, std::string> cases[] = {
         {failure(Kind::Missing, "", "", 0, ""), "no such device"},
         {failure(Kind::Permission, "dialout", "", 0, ""),
-         "no permission to use the device (join the group dialout and log in "
-         "again)"},
+         "no permission to use the device (join the group dialout and log in again)"},
         {failure(Kind::Permission, "", "", 0, ""), "no permission to use the device"},
         {failure(Kind::Busy, "", "minicom", 1234, ""),
          "in use by another program (minicom, pid 1234)"},
