@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -15,7 +16,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string_view>
 
 namespace isdnta::qt {
@@ -140,6 +143,58 @@ std::optional<long> lockPid(const std::string& path) {
     return std::nullopt;
 }
 
+// The terminal this process runs in, under any name: /dev/tty itself, or
+// the device behind it. fstat() on /dev/tty gives /dev/tty's own number;
+// TIOCGDEV gives the device's.
+bool isOwnTerminal(unsigned long long rdev) {
+    if (rdev == makedev(5, 0))
+        return true;
+    const int fd = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;  // it has none
+    unsigned int dev = 0;
+    const bool known = ::ioctl(fd, TIOCGDEV, &dev) == 0;
+    ::close(fd);
+    // The kernel's own encoding: 12 bits of major, 20 of minor.
+    return known && makedev((dev >> 8) & 0xfff, (dev & 0xff) | ((dev >> 12) & 0xfff00)) == rdev;
+}
+
+// Whether the kernel has a terminal driver for the device, from the
+// table of them in <proc>/tty/drivers ("serial /dev/ttyS 4 64-95 serial");
+// unknown when that cannot be read. Nothing is opened: the device may be
+// in another program's hands.
+std::optional<bool> isTerminalDevice(const std::string& procRoot, unsigned long long rdev) {
+    std::ifstream in(procRoot + "/tty/drivers");
+    if (!in)
+        return std::nullopt;
+    const unsigned maj = major(rdev), min = minor(rdev);
+    for (std::string line; std::getline(in, line);) {
+        // The last three fields: major, minor or range of minors, type.
+        std::istringstream fields(line);
+        std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
+        if (f.size() < 3)
+            continue;
+        const std::string& minors = f[f.size() - 2];
+        const std::size_t dash = minors.find('-');
+        const unsigned long first = std::strtoul(minors.c_str(), nullptr, 10);
+        const unsigned long last = dash == std::string::npos
+                                       ? first
+                                       : std::strtoul(minors.c_str() + dash + 1, nullptr, 10);
+        if (std::strtoul(f[f.size() - 3].c_str(), nullptr, 10) == maj && first <= min &&
+            min <= last)
+            return true;
+    }
+    return false;
+}
+
+OpenFailure notASerialPort(OpenFailure f, const char* why) {
+    f.kind = OpenFailure::Kind::Other;
+    f.detail = why;
+    return f;
+}
+
+constexpr const char* kNoTerminal = "not a serial port (no terminal device)";
+
 // The group whose members may read and write the device, if there is one.
 std::string groupThatMay(const struct stat& st) {
     if ((st.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP))
@@ -241,6 +296,11 @@ OpenFailure checkDevice(const std::string& device, const std::string& procRoot,
         }
         return f;
     }
+    if (!S_ISCHR(st.st_mode) || isTerminalDevice(procRoot, st.st_rdev) == false)
+        return notASerialPort(std::move(f), kNoTerminal);
+    // Its user types there: an adapter's commands do not belong in it.
+    if (isOwnTerminal(st.st_rdev))
+        return notASerialPort(std::move(f), "the terminal this program runs in, not a serial port");
     // The effective ids, as open() will use them.
     if (::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0 &&
         (errno == EACCES || errno == EPERM)) {
@@ -248,9 +308,7 @@ OpenFailure checkDevice(const std::string& device, const std::string& procRoot,
         f.group = groupThatMay(st);
         return f;
     }
-    std::vector<DeviceHolder> holders;
-    if (S_ISCHR(st.st_mode))
-        holders = deviceHolders(procRoot, st.st_rdev, static_cast<int>(::getpid()));
+    auto holders = deviceHolders(procRoot, st.st_rdev, static_cast<int>(::getpid()));
     // A live program's lock in any format: the serial library takes one it
     // cannot read, or an old one, for stale and deletes it.
     if (holders.empty()) {
@@ -262,6 +320,23 @@ OpenFailure checkDevice(const std::string& device, const std::string& procRoot,
         f.pid = holders.front().pid;
         f.program = holders.front().program;
     }
+    return f;
+}
+
+TerminalHold::TerminalHold(const std::string& device)
+    : device_(device),
+      fd_(::open(devicePath(device).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {}
+
+TerminalHold::~TerminalHold() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+OpenFailure TerminalHold::failure() const {
+    OpenFailure f;
+    f.device = device_;
+    if (fd_ >= 0 && !::isatty(fd_))
+        return notASerialPort(std::move(f), kNoTerminal);
     return f;
 }
 

@@ -103,6 +103,11 @@ bool SerialPortDriver::openOnWorker() {
         return refuse(std::move(f));
 
     opened_ = realDevice(device_);
+    // isatty() has the last word on what the kernel's table did not tell;
+    // held until the port has opened, so that its close drops no line.
+    const TerminalHold hold(device_);
+    if (OpenFailure f = hold.failure(); f.kind != OpenFailure::Kind::None)
+        return refuse(std::move(f));
     port_->setPortName(QString::fromStdString(opened_));
     port_->setBaudRate(QSerialPort::Baud115200);
     port_->setDataBits(QSerialPort::Data8);

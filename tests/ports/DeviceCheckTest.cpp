@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "ChildProcess.h"
 #include "LockFiles.h"
@@ -202,6 +203,81 @@ TEST(DeviceCheck, AFreeDeviceHasNothingInTheWay) {
     ASSERT_GE(fd, 0);
     EXPECT_EQ(checkDevice(slave).kind, Kind::None);
     ::close(fd);
+    ::close(master);
+}
+
+// The terminal this program runs in is no port, whatever it is called: the
+// scan's commands would go to its user. A child process leads a session of
+// its own on a pseudo-terminal and checks its names.
+TEST_F(DeviceCheckTest, TheTerminalThisProgramRunsInIsNoPort) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string slave = ::ptsname(master), link = dir_ + "/ttyOWN";
+    fs::create_symlink(slave, link);
+    const std::string own = "the terminal this program runs in, not a serial port";
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Its first terminal opened becomes the session's.
+        std::string said = "no terminal of its own";
+        const int fd = ::setsid() < 0 ? -1 : ::open(slave.c_str(), O_RDWR);
+        if (fd >= 0 && ::tcgetpgrp(fd) == ::getpid()) {
+            said.clear();
+            for (const std::string& name : {std::string("/dev/tty"), slave, link})
+                said += checkDevice(name).detail + "|";
+        }
+        (void)!::write(out[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string said;
+    char buf[512];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+        said.append(buf, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(said, own + "|" + own + "|" + own + "|");
+    // Not this process's terminal: a port like any other.
+    EXPECT_EQ(checkDevice(slave).kind, Kind::None);
+    ::close(master);
+}
+
+// Which character devices are terminals the kernel's table of terminal
+// drivers tells, without opening them; where it cannot be read, the open
+// tells (SerialPortDriverTest).
+TEST_F(DeviceCheckTest, TheKernelsTableOfTerminalDriversTellsWhatIsOne) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string slave = ::ptsname(master), index = slave.substr(slave.rfind('/') + 1);
+    const std::string none = "not a serial port (no terminal device)";
+    const struct {
+        const char* what;
+        std::optional<std::string> table;  // nullopt: none to read
+        std::string pty, null;             // what the check says of each
+    } cases[] = {
+        {"the pseudo-terminals' range",
+         "/dev/tty             /dev/tty        5       0 system:/dev/tty\n"
+         "serial               /dev/ttyS       4      64 serial\n"
+         "pty_slave            /dev/pts      136 0-1048575 pty:slave\n",
+         "", none},
+        {"that one minor", "pty_slave /dev/pts 136 " + index + " pty:slave\n", "", none},
+        {"no pseudo-terminals", "serial /dev/ttyS 4 64-95 serial\n", none, none},
+        {"no table", std::nullopt, "", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string proc = dir_ + "/proc-" + std::to_string(&c - cases);
+        fs::create_directories(proc);
+        if (c.table)
+            write(proc + "/tty/drivers", *c.table);
+        EXPECT_EQ(checkDevice(slave, proc).detail, c.pty) << c.what;
+        EXPECT_EQ(checkDevice("/dev/null", proc).detail, c.null) << c.what;
+    }
     ::close(master);
 }
 

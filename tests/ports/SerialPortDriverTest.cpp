@@ -423,6 +423,44 @@ TEST(SerialPortDriverOpenTest, InputWaitingBeforeTheOpenIsDiscarded) {
     EXPECT_EQ(rx.waitFor("fresh\r\n"), "fresh\r\n");
 }
 
+// Only a terminal device is a port, and not the one this program runs in
+// (/dev/tty): the scan's commands would go to its user. What is none is left
+// out before a byte is written, with why on stderr.
+TEST(SerialPortDriverOpenTest, OnlyATerminalOtherThanOursIsAPort) {
+    Pty pty;
+    ASSERT_FALSE(pty.slave().empty());
+    char dir[] = "/tmp/isdnta-ports-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/file", fifo = std::string(dir) + "/fifo";
+    std::ofstream(file) << "ATI3\r";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string none = "not a serial port (no terminal device)";
+    const struct {
+        std::string device, why;  // why empty: it opens
+    } cases[] = {
+        {"/dev/tty", "the terminal this program runs in, not a serial port"},
+        {"tty", "the terminal this program runs in, not a serial port"},
+        {"/dev/null", none},
+        {file, none},
+        {fifo, none},
+        {dir, none},
+        {pty.slave(), ""},
+    };
+    for (const auto& c : cases) {
+        CapturedStderr err;
+        OpenFailure why;
+        auto port = SerialPortDriver::open(
+            c.device, [](std::string) {}, &why);
+        EXPECT_EQ(port != nullptr, c.why.empty()) << c.device;
+        EXPECT_EQ(why.detail, c.why) << c.device;
+        EXPECT_EQ(why.kind, c.why.empty() ? Kind::None : Kind::Other) << c.device;
+        EXPECT_EQ(err.text(),
+                  c.why.empty() ? "" : "isdnta: cannot open " + c.device + ": " + c.why + "\n");
+    }
+    EXPECT_EQ(fileText(file), "ATI3\r") << "nothing written";
+    std::filesystem::remove_all(dir);
+}
+
 // The other end of the line answering every byte with itself, as an adapter
 // that echoes its input does, until it goes.
 class EchoingPeer {
