@@ -18,6 +18,7 @@
 
 #include "ChildProcess.h"
 #include "LockFiles.h"
+#include "Pty.h"
 #include "ScratchDir.h"
 
 namespace isdnta::qt {
@@ -103,11 +104,9 @@ TEST_F(DeviceCheckTest, HoldersAreTheOtherProcessesWithTheDeviceOnAnFd) {
 // master: it provides the device and is no holder. A master of another
 // pseudo-terminal, or one whose fdinfo cannot be read, makes no provider.
 TEST_F(DeviceCheckTest, TheMasterOfTheSamePseudoTerminalProvidesIt) {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    const std::string slave = ::ptsname(master);
+    test::Pty pty;
+    ASSERT_FALSE(pty.slave().empty());
+    const std::string slave = pty.slave();
     const unsigned index = static_cast<unsigned>(std::stoul(slave.substr(slave.rfind('/') + 1)));
     auto fdinfo = [](unsigned n) {
         return "pos:\t0\nflags:\t02\nmnt_id:\t23\nino:\t89\ntty-index:\t" + std::to_string(n) +
@@ -139,7 +138,6 @@ TEST_F(DeviceCheckTest, TheMasterOfTheSamePseudoTerminalProvidesIt) {
     };
     const std::string root = dir_ + "/proc";
     EXPECT_EQ(deviceHolders(root, rdevOf(slave.c_str()), 1), lay(root, tree));
-    ::close(master);
 }
 
 TEST_F(DeviceCheckTest, LockFileNamesALiveHolderOtherThanUs) {
@@ -192,29 +190,24 @@ TEST_F(DeviceCheckTest, MissingDevices) {
 }
 
 TEST(DeviceCheck, AFreeDeviceHasNothingInTheWay) {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    const std::string slave = ::ptsname(master);
+    test::Pty pty;
+    ASSERT_FALSE(pty.slave().empty());
+    const std::string slave = pty.slave();
     EXPECT_EQ(checkDevice(slave).kind, Kind::None);
     // Ours alone: our own process does not count as another program.
     const int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(checkDevice(slave).kind, Kind::None);
     ::close(fd);
-    ::close(master);
 }
 
 // The terminal this program runs in is no port, whatever it is called: the
 // scan's commands would go to its user. A child process leads a session of
 // its own on a pseudo-terminal and checks its names.
 TEST_F(DeviceCheckTest, TheTerminalThisProgramRunsInIsNoPort) {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    const std::string slave = ::ptsname(master), link = dir_ + "/ttyOWN";
+    test::Pty pty;
+    ASSERT_FALSE(pty.slave().empty());
+    const std::string slave = pty.slave(), link = dir_ + "/ttyOWN";
     fs::create_symlink(slave, link);
     const std::string own = "the terminal this program runs in, not a serial port";
     int out[2];
@@ -243,18 +236,15 @@ TEST_F(DeviceCheckTest, TheTerminalThisProgramRunsInIsNoPort) {
     EXPECT_EQ(said, own + "|" + own + "|" + own + "|");
     // Not this process's terminal: a port like any other.
     EXPECT_EQ(checkDevice(slave).kind, Kind::None);
-    ::close(master);
 }
 
 // Which character devices are terminals the kernel's table of terminal
 // drivers tells, without opening them; where it cannot be read, the open
 // tells (SerialPortDriverTest).
 TEST_F(DeviceCheckTest, TheKernelsTableOfTerminalDriversTellsWhatIsOne) {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    const std::string slave = ::ptsname(master), index = slave.substr(slave.rfind('/') + 1);
+    test::Pty pty;
+    ASSERT_FALSE(pty.slave().empty());
+    const std::string slave = pty.slave(), index = slave.substr(slave.rfind('/') + 1);
     const std::string none = "not a serial port (no terminal device)";
     const struct {
         const char* what;
@@ -278,7 +268,6 @@ TEST_F(DeviceCheckTest, TheKernelsTableOfTerminalDriversTellsWhatIsOne) {
         EXPECT_EQ(checkDevice(slave, proc).detail, c.pty) << c.what;
         EXPECT_EQ(checkDevice("/dev/null", proc).detail, c.null) << c.what;
     }
-    ::close(master);
 }
 
 // As an ordinary user, what the check before the open and open(2) itself
@@ -288,11 +277,9 @@ TEST_F(DeviceCheckTest, TheKernelsTableOfTerminalDriversTellsWhatIsOne) {
 TEST_F(DeviceCheckTest, AsAnOrdinaryUser) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to become another user";
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    const std::string slave = ::ptsname(master);
+    test::Pty pty;
+    ASSERT_FALSE(pty.slave().empty());
+    const std::string slave = pty.slave();
     struct stat st {};
     ASSERT_EQ(::stat(slave.c_str(), &st), 0);
     const std::string tty = ::getgrgid(st.st_gid)->gr_name;
@@ -341,7 +328,6 @@ TEST_F(DeviceCheckTest, AsAnOrdinaryUser) {
                   c.check + "|" + c.probe)
             << std::oct << c.mode << (c.exclusive ? " exclusive" : "");
     }
-    ::close(master);
 }
 
 TEST(DeviceCheck, DescribesEachFailure) {

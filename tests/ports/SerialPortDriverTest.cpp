@@ -22,6 +22,7 @@
 #include "CapturedStderr.h"
 #include "ChildProcess.h"
 #include "LockFiles.h"
+#include "Pty.h"
 #include "ScratchDir.h"
 #include "Sleeper.h"
 #include "qt/DeviceCheck.h"
@@ -340,43 +341,7 @@ TEST_F(SerialPortDriverTest, VanishedDeviceCountsAsClosed) {
     port->purgeRx();
 }
 
-// A pseudo-terminal whose master end this test reads, or leaves unread.
-class Pty {
-  public:
-    Pty() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK)) {
-        if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0)
-            slave_ = ::ptsname(master_);
-    }
-    ~Pty() { hangUp(); }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-
-    const std::string& slave() const { return slave_; }
-    int master() const { return master_; }
-    // The other end goes: the device hangs up.
-    void hangUp() {
-        if (master_ >= 0)
-            ::close(master_);
-        master_ = -1;
-    }
-    // As the other end of a line sending.
-    void write(const std::string& bytes) {
-        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    // What the master has to read, waiting up to kWait for the first byte.
-    std::size_t read() {
-        pollfd p{master_, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kWait).count())) != 1)
-            return 0;
-        char buf[4096];
-        const ssize_t n = ::read(master_, buf, sizeof buf);
-        return n > 0 ? static_cast<std::size_t>(n) : 0;
-    }
-
-  private:
-    int master_;
-    std::string slave_;
-};
+using test::Pty;
 
 TEST(SerialPortDriverOutQueueTest, CountsOutputUntilTheOtherEndHasReadItAll) {
     Pty pty;
