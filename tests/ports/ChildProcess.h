@@ -30,7 +30,10 @@ class ChildProcess {
   public:
     using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
     struct Options {
-        bool captureStdout = false;
+        // Every field may be left out, the later ones first.
+        Options(bool capture = false, std::string dir = {}, std::string tty = {})
+            : captureStdout(capture), workDir(std::move(dir)), terminal(std::move(tty)) {}
+        bool captureStdout;
         std::string workDir;   // empty: the test's
         std::string terminal;  // empty: the test's, if any
     };
