@@ -4,16 +4,22 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
+#include <string_view>
 
 namespace isdnta::qt {
 
@@ -47,26 +53,147 @@ std::string programName(const std::string& commPath) {
     return name;
 }
 
-bool holdsDevice(const std::string& fdDir, unsigned long long rdev) {
-    const DirPtr dir = openDir(fdDir);
+// N of /dev/pts/N: the kernel numbers every slave under one major.
+constexpr unsigned kPtySlaveMajor = 136;
+
+std::optional<unsigned> ptyIndex(unsigned long long rdev) {
+    if (major(rdev) != kPtySlaveMajor)
+        return std::nullopt;
+    return minor(rdev);
+}
+
+// The slave a pseudo-terminal master serves, from its fd's fdinfo.
+std::optional<unsigned> servedPty(const std::string& fdinfo) {
+    std::ifstream in(fdinfo);
+    const std::string key = "tty-index:";
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(key, 0) != 0)
+            continue;
+        const std::size_t at = line.find_first_not_of(" \t", key.size());
+        if (at == std::string::npos || !isNumber(line.c_str() + at))
+            return std::nullopt;
+        return static_cast<unsigned>(std::atol(line.c_str() + at));
+    }
+    return std::nullopt;
+}
+
+struct OpenFiles {
+    bool device = false;  // the device itself, on some fd
+    bool master = false;  // the master of the pseudo-terminal that it is
+};
+
+// What a process has open of the device and, when the device is a
+// pseudo-terminal's slave (pty), of its master.
+OpenFiles openFiles(const std::string& pidDir, unsigned long long rdev,
+                    std::optional<unsigned> pty) {
+    OpenFiles found;
+    const DirPtr dir = openDir(pidDir + "/fd");
     if (!dir)
-        return false;  // not ours to read, or gone meanwhile
+        return found;  // not ours to read, or gone meanwhile
     while (const dirent* e = ::readdir(dir.get())) {
         if (!isNumber(e->d_name))
             continue;
-        const std::string fd = fdDir + "/" + e->d_name;
+        const std::string fd = pidDir + "/fd/" + e->d_name;
         // Only what was opened under /dev: sockets, pipes and files (some of
         // them on a network that may not answer) need no stat.
-        char target[8];
+        char target[16];
         const ssize_t n = ::readlink(fd.c_str(), target, sizeof target);
         if (n < 5 || std::memcmp(target, "/dev/", 5) != 0)
             continue;
+        const std::string_view name(target, static_cast<std::size_t>(n));
+        if (pty && (name == "/dev/ptmx" || name == "/dev/pts/ptmx")) {
+            if (servedPty(pidDir + "/fdinfo/" + e->d_name) == pty) {
+                found.master = true;
+                break;
+            }
+            continue;
+        }
         struct stat st;
-        if (::stat(fd.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == rdev)
+        if (!found.device && ::stat(fd.c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
+            st.st_rdev == rdev) {
+            found.device = true;
+            if (!pty)
+                break;
+        }
+    }
+    return found;
+}
+
+// The pid a lock file holds: in decimal on its first line, maybe padded
+// (UUCP's "     1234\n"; Qt's pid, program and host lines), or as the four
+// bytes of a binary int, as older programs wrote it.
+std::optional<long> lockPid(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char buf[64];
+    in.read(buf, sizeof buf);
+    const std::string_view text(buf, static_cast<std::size_t>(in.gcount()));
+    std::string_view line = text.substr(0, text.find('\n'));
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    if (first != std::string_view::npos) {
+        line = line.substr(first, line.find_last_not_of(" \t\r") + 1 - first);
+        const std::string digits(line);
+        if (isNumber(digits.c_str()))
+            return std::atol(digits.c_str());
+    }
+    if (text.size() == sizeof(std::int32_t)) {
+        std::int32_t pid = 0;
+        std::memcpy(&pid, text.data(), sizeof pid);
+        return pid;
+    }
+    return std::nullopt;
+}
+
+// The terminal this process runs in, under any name: /dev/tty itself, or
+// the device behind it. fstat() on /dev/tty gives /dev/tty's own number;
+// TIOCGDEV gives the device's.
+bool isOwnTerminal(unsigned long long rdev) {
+    if (rdev == makedev(5, 0))
+        return true;
+    const int fd = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;  // it has none
+    unsigned int dev = 0;
+    const bool known = ::ioctl(fd, TIOCGDEV, &dev) == 0;
+    ::close(fd);
+    // The kernel's own encoding: 12 bits of major, 20 of minor.
+    return known && makedev((dev >> 8) & 0xfff, (dev & 0xff) | ((dev >> 12) & 0xfff00)) == rdev;
+}
+
+// Whether the kernel has a terminal driver for the device, from the
+// table of them in <proc>/tty/drivers ("serial /dev/ttyS 4 64-95 serial");
+// unknown when that cannot be read. Nothing is opened: the device may be
+// in another program's hands.
+std::optional<bool> isTerminalDevice(const std::string& procRoot, unsigned long long rdev) {
+    std::ifstream in(procRoot + "/tty/drivers");
+    if (!in)
+        return std::nullopt;
+    const unsigned maj = major(rdev), min = minor(rdev);
+    for (std::string line; std::getline(in, line);) {
+        // The last three fields: major, minor or range of minors, type.
+        std::istringstream fields(line);
+        std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
+        if (f.size() < 3)
+            continue;
+        const std::string& minors = f[f.size() - 2];
+        const std::size_t dash = minors.find('-');
+        const unsigned long first = std::strtoul(minors.c_str(), nullptr, 10);
+        const unsigned long last = dash == std::string::npos
+                                       ? first
+                                       : std::strtoul(minors.c_str() + dash + 1, nullptr, 10);
+        if (std::strtoul(f[f.size() - 3].c_str(), nullptr, 10) == maj && first <= min &&
+            min <= last)
             return true;
     }
     return false;
 }
+
+OpenFailure notASerialPort(OpenFailure f, const char* why) {
+    f.kind = OpenFailure::Kind::Other;
+    f.detail = why;
+    return f;
+}
+
+constexpr const char* kNoTerminal = "not a serial port (no terminal device)";
 
 // The group whose members may read and write the device, if there is one.
 std::string groupThatMay(const struct stat& st) {
@@ -99,12 +226,17 @@ std::vector<DeviceHolder> deviceHolders(const std::string& procRoot, unsigned lo
     const DirPtr proc = openDir(procRoot);
     if (!proc)
         return out;
+    const std::optional<unsigned> pty = ptyIndex(rdev);
     while (const dirent* e = ::readdir(proc.get())) {
         const int pid = pidOf(e->d_name);
         if (pid <= 0 || pid == selfPid)
             continue;
         const std::string dir = procRoot + "/" + e->d_name;
-        if (holdsDevice(dir + "/fd", rdev))
+        // One that serves the pseudo-terminal's master provides the device
+        // (socat keeps the slave open too); it uses it no more than the
+        // emulator does.
+        const OpenFiles files = openFiles(dir, rdev, pty);
+        if (files.device && !files.master)
             out.push_back({pid, programName(dir + "/comm")});
     }
     std::sort(out.begin(), out.end(),
@@ -113,8 +245,11 @@ std::vector<DeviceHolder> deviceHolders(const std::string& procRoot, unsigned lo
 }
 
 const std::vector<std::string>& lockDirectories() {
-    static const std::vector<std::string> dirs = {"/var/lock", "/run/lock", "/var/spool/locks",
-                                                  "/var/spool/uucp", "/tmp"};
+    // Also every one the serial library may put its own lock in, so that no
+    // lock it would take for stale goes unseen.
+    static const std::vector<std::string> dirs = {
+        "/var/lock",        "/run/lock",       "/etc/locks", "/var/lock/lockdev",
+        "/var/spool/locks", "/var/spool/uucp", "/tmp",       "/var/tmp"};
     return dirs;
 }
 
@@ -130,21 +265,21 @@ std::optional<DeviceHolder> lockHolder(const std::string& device,
     const std::string base = device.substr(device.rfind('/') + 1);
     for (const std::string& dir : dirs) {
         for (const std::string& n : {name, base}) {
-            std::ifstream in(dir + "/LCK.." + n);
-            long pid = 0;
-            if (!(in >> pid) || pid <= 0 || pid > 999999999)
+            const std::optional<long> pid = lockPid(dir + "/LCK.." + n);
+            if (!pid || *pid <= 0 || *pid > 999999999)
                 continue;
             // A lock left by a program that has ended holds nothing.
-            if (pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM))
+            if (*pid == ::getpid() || (::kill(static_cast<pid_t>(*pid), 0) != 0 && errno != EPERM))
                 continue;
-            return DeviceHolder{static_cast<int>(pid),
-                                programName(procRoot + "/" + std::to_string(pid) + "/comm")};
+            return DeviceHolder{static_cast<int>(*pid),
+                                programName(procRoot + "/" + std::to_string(*pid) + "/comm")};
         }
     }
     return std::nullopt;
 }
 
-OpenFailure checkDevice(const std::string& device, const std::string& procRoot) {
+OpenFailure checkDevice(const std::string& device, const std::string& procRoot,
+                        const std::vector<std::string>& lockDirs) {
     OpenFailure f;
     f.device = device;
     const std::string path = devicePath(device);
@@ -161,6 +296,11 @@ OpenFailure checkDevice(const std::string& device, const std::string& procRoot) 
         }
         return f;
     }
+    if (!S_ISCHR(st.st_mode) || isTerminalDevice(procRoot, st.st_rdev) == false)
+        return notASerialPort(std::move(f), kNoTerminal);
+    // Its user types there: an adapter's commands do not belong in it.
+    if (isOwnTerminal(st.st_rdev))
+        return notASerialPort(std::move(f), "the terminal this program runs in, not a serial port");
     // The effective ids, as open() will use them.
     if (::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0 &&
         (errno == EACCES || errno == EPERM)) {
@@ -168,14 +308,35 @@ OpenFailure checkDevice(const std::string& device, const std::string& procRoot) 
         f.group = groupThatMay(st);
         return f;
     }
-    if (S_ISCHR(st.st_mode)) {
-        const auto holders = deviceHolders(procRoot, st.st_rdev, static_cast<int>(::getpid()));
-        if (!holders.empty()) {
-            f.kind = OpenFailure::Kind::Busy;
-            f.pid = holders.front().pid;
-            f.program = holders.front().program;
-        }
+    auto holders = deviceHolders(procRoot, st.st_rdev, static_cast<int>(::getpid()));
+    // A live program's lock in any format: the serial library takes one it
+    // cannot read, or an old one, for stale and deletes it.
+    if (holders.empty()) {
+        if (auto holder = lockHolder(realDevice(device), lockDirs, procRoot))
+            holders.push_back(std::move(*holder));
     }
+    if (!holders.empty()) {
+        f.kind = OpenFailure::Kind::Busy;
+        f.pid = holders.front().pid;
+        f.program = holders.front().program;
+    }
+    return f;
+}
+
+TerminalHold::TerminalHold(const std::string& device)
+    : device_(device),
+      fd_(::open(devicePath(device).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {}
+
+TerminalHold::~TerminalHold() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+OpenFailure TerminalHold::failure() const {
+    OpenFailure f;
+    f.device = device_;
+    if (fd_ >= 0 && !::isatty(fd_))
+        return notASerialPort(std::move(f), kNoTerminal);
     return f;
 }
 

@@ -97,11 +97,17 @@ bool SerialPortDriver::openOnWorker() {
         return false;
     };
     // Before the open: opening a terminal another program uses would change
-    // its line settings under it.
+    // its line settings under it, and the serial library would delete a live
+    // program's lock file that it takes for stale.
     if (OpenFailure f = checkDevice(device_); f.kind != OpenFailure::Kind::None)
         return refuse(std::move(f));
 
     opened_ = realDevice(device_);
+    // isatty() has the last word on what the kernel's table did not tell;
+    // held until the port has opened, so that its close drops no line.
+    const TerminalHold hold(device_);
+    if (OpenFailure f = hold.failure(); f.kind != OpenFailure::Kind::None)
+        return refuse(std::move(f));
     port_->setPortName(QString::fromStdString(opened_));
     port_->setBaudRate(QSerialPort::Baud115200);
     port_->setDataBits(QSerialPort::Data8);
@@ -137,8 +143,8 @@ bool SerialPortDriver::openOnWorker() {
     return true;
 }
 
-// The system's view first: the serial library reports a held lock file,
-// TIOCEXCL and EACCES alike as permission errors.
+// The system's view first, lock files included: the serial library reports
+// a held lock file, TIOCEXCL and EACCES alike as permission errors.
 OpenFailure SerialPortDriver::failureAfterOpenError() const {
     OpenFailure f = checkDevice(device_);
     if (f.kind != OpenFailure::Kind::None)
@@ -147,14 +153,6 @@ OpenFailure SerialPortDriver::failureAfterOpenError() const {
     if (error == QSerialPort::DeviceNotFoundError) {
         f.kind = OpenFailure::Kind::Missing;
         return f;
-    }
-    if (error == QSerialPort::PermissionError) {
-        if (auto holder = lockHolder(realDevice(device_), lockDirectories(), "/proc")) {
-            f.kind = OpenFailure::Kind::Busy;
-            f.pid = holder->pid;
-            f.program = holder->program;
-            return f;
-        }
     }
     f = probeOpen(device_);
     if (f.kind != OpenFailure::Kind::None)

@@ -4,13 +4,16 @@
 // output keeps flowing while the main thread sleeps inside the form's waits.
 // open() runs on the calling thread and waits for the worker to open the
 // device (115200 8N1, RTS/CTS). Before it touches the device it asks
-// DeviceCheck whether the device is missing, not ours to use, or held open
-// by another process; after the open it takes an exclusive flock, since a
-// program without lock files, or root, gets past the lock file and
-// TIOCEXCL. A failed open says why (OpenFailure, and a line on stderr but for
-// a missing device). Input that was waiting before the open (a late reply
-// to an earlier session, another program's traffic) is discarded, in the
-// kernel and in the QSerialPort, before the first byte can be received.
+// DeviceCheck whether the device is missing, no serial port, not ours to
+// use, held open by another process or locked by a live one (a lock file in
+// any format, which the serial library would delete as stale); a
+// TerminalHold keeps a device that is no terminal from being opened as a
+// port. After the open it takes an exclusive flock, since a program without
+// lock files, or root, gets past the lock file and TIOCEXCL. A failed open
+// says why (OpenFailure, and a line on stderr but for a missing device).
+// Input that was waiting before the open (a late reply to an earlier
+// session, another program's traffic) is discarded, in the kernel and in the
+// QSerialPort, before the first byte can be received.
 // write() copies the bytes and queues them to the worker without waiting;
 // the worker hands them to the QSerialPort in order, which writes them whole.
 // purgeRx() is queued the same way: it drops what has come in by the time

@@ -40,19 +40,6 @@ const std::string kReady = "Select COM PORT and FILE,Press [UPGRADE]...";
 const std::string kThankYou = "Upgrade over . Thank you !!";
 const std::string kNewVersion = "ISDN TA e2e 9.99";
 
-std::optional<std::string> onPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "";
-    for (std::size_t at = 0; at <= dirs.size();) {
-        const std::size_t colon = std::min(dirs.find(':', at), dirs.size());
-        const std::string candidate = dirs.substr(at, colon - at) + "/" + program;
-        if (colon > at && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        at = colon + 1;
-    }
-    return std::nullopt;
-}
-
 class WindowUpgradeTest : public ScratchDirTest {
   protected:
     // 64 KiB of random bytes, kept in image_, as an S-record file with the

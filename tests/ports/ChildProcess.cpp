@@ -63,6 +63,12 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, const EnvChanges& env,
             err = errno;
         if (!err && !opts.workDir.empty() && ::chdir(opts.workDir.c_str()) != 0)
             err = errno;
+        if (!err && !opts.terminal.empty()) {
+            // A session leader's first terminal opened becomes its own.
+            const int tty = ::setsid() < 0 ? -1 : ::open(opts.terminal.c_str(), O_RDWR);
+            if (tty < 0 || ::dup2(tty, STDIN_FILENO) < 0)
+                err = errno;
+        }
         if (!err) {
             ::execve(args[0], args.data(), envp.data());
             err = errno;

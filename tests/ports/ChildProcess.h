@@ -2,7 +2,9 @@
 //
 // How it works: fork() and execve() start the program with the test's
 // environment plus the given changes (a value sets a variable, nullopt
-// removes it), in the given directory; it is killed when the test's process
+// removes it), in the given directory, and if asked in a session of its own
+// whose controlling terminal, and stdin, is the given one (as a program
+// started from a terminal has it); it is killed when the test's process
 // ends, however that ends. Its stdout can be captured through a pipe and read a
 // line at a time; stderr is the test's, so a failing run shows what it said.
 // Every wait takes a time-out and polls, so a hung child fails the test
@@ -28,8 +30,12 @@ class ChildProcess {
   public:
     using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
     struct Options {
-        bool captureStdout = false;
-        std::string workDir;  // empty: the test's
+        // Every field may be left out, the later ones first.
+        Options(bool capture = false, std::string dir = {}, std::string tty = {})
+            : captureStdout(capture), workDir(std::move(dir)), terminal(std::move(tty)) {}
+        bool captureStdout;
+        std::string workDir;   // empty: the test's
+        std::string terminal;  // empty: the test's, if any
     };
 
     ChildProcess(std::vector<std::string> argv, const EnvChanges& env, Options opts);

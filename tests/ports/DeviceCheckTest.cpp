@@ -14,15 +14,33 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "ChildProcess.h"
+#include "LockFiles.h"
+#include "Pty.h"
 #include "ScratchDir.h"
 
 namespace isdnta::qt {
+
+void PrintTo(const DeviceHolder& h, std::ostream* os) {
+    *os << h.program << " (pid " << h.pid << ")";
+}
+
 namespace {
 
 namespace fs = std::filesystem;
 using Kind = OpenFailure::Kind;
+
+// One process of the made-up /proc: its open files and its name.
+struct FakeProcess {
+    const char* entry;                                     // the directory's name under the root
+    std::vector<std::pair<const char*, std::string>> fds;  // fd -> link target
+    const char* comm;                                      // null: no comm file
+    bool holds;                                            // expected
+    const char* program;                                   // expected name
+    std::vector<std::pair<const char*, std::string>> fdinfo = {};  // fd -> its fdinfo
+};
 
 class DeviceCheckTest : public test::ScratchDirTest {
   protected:
@@ -32,6 +50,25 @@ class DeviceCheckTest : public test::ScratchDirTest {
         fs::create_directories(fs::path(path).parent_path());
         std::ofstream(path) << text;
     }
+    // Lays the tree out under root; the holders it should yield.
+    std::vector<DeviceHolder> lay(const std::string& root, const std::vector<FakeProcess>& tree) {
+        std::vector<DeviceHolder> expected;
+        for (const FakeProcess& p : tree) {
+            const std::string dir = root + "/" + p.entry;
+            fs::create_directories(dir);
+            if (!p.fds.empty())
+                fs::create_directories(dir + "/fd");
+            for (const auto& [fd, target] : p.fds)
+                fs::create_symlink(target, dir + "/fd/" + fd);
+            for (const auto& [fd, text] : p.fdinfo)
+                write(dir + "/fdinfo/" + fd, text);
+            if (p.comm)
+                write(dir + "/comm", p.comm);
+            if (p.holds)
+                expected.push_back({std::atoi(p.entry), p.program});
+        }
+        return expected;
+    }
 };
 
 unsigned long long rdevOf(const char* path) {
@@ -39,15 +76,6 @@ unsigned long long rdevOf(const char* path) {
     ::stat(path, &st);
     return st.st_rdev;
 }
-
-// One process of the made-up /proc: its open files and its name.
-struct FakeProcess {
-    const char* entry;                                     // the directory's name under the root
-    std::vector<std::pair<const char*, std::string>> fds;  // fd -> link target
-    const char* comm;                                      // null: no comm file
-    bool holds;                                            // expected
-    const char* program;                                   // expected name
-};
 
 TEST_F(DeviceCheckTest, HoldersAreTheOtherProcessesWithTheDeviceOnAnFd) {
     const int self = 300;
@@ -64,24 +92,52 @@ TEST_F(DeviceCheckTest, HoldersAreTheOtherProcessesWithTheDeviceOnAnFd) {
         {"1x", {{"3", "/dev/null"}}, "notapid\n", false, ""},
     };
     const std::string root = dir_ + "/proc";
-    std::vector<DeviceHolder> expected;
-    for (const FakeProcess& p : tree) {
-        const std::string dir = root + "/" + p.entry;
-        fs::create_directories(dir);
-        if (!p.fds.empty())
-            fs::create_directories(dir + "/fd");
-        for (const auto& [fd, target] : p.fds)
-            fs::create_symlink(target, dir + "/fd/" + fd);
-        if (p.comm)
-            write(dir + "/comm", p.comm);
-        if (p.holds)
-            expected.push_back({std::atoi(p.entry), p.program});
-    }
+    const std::vector<DeviceHolder> expected = lay(root, tree);
     fs::create_directory_symlink("100", root + "/self");
 
     EXPECT_EQ(deviceHolders(root, rdevOf("/dev/null"), self), expected);
     EXPECT_TRUE(deviceHolders(root, rdevOf("/dev/full"), self).empty());
     EXPECT_TRUE(deviceHolders(dir_ + "/none", rdevOf("/dev/null"), self).empty());
+}
+
+// socat serving a pseudo-terminal keeps its slave open as well as its
+// master: it provides the device and is no holder. A master of another
+// pseudo-terminal, or one whose fdinfo cannot be read, makes no provider.
+TEST_F(DeviceCheckTest, TheMasterOfTheSamePseudoTerminalProvidesIt) {
+    test::Pty pty;
+    ASSERT_FALSE(pty.slave().empty());
+    const std::string slave = pty.slave();
+    const unsigned index = static_cast<unsigned>(std::stoul(slave.substr(slave.rfind('/') + 1)));
+    auto fdinfo = [](unsigned n) {
+        return "pos:\t0\nflags:\t02\nmnt_id:\t23\nino:\t89\ntty-index:\t" + std::to_string(n) +
+               "\n";
+    };
+    const std::string plain = "pos:\t0\nflags:\t02\nmnt_id:\t23\nino:\t4\n";
+    const std::vector<FakeProcess> tree = {
+        {"100",
+         {{"5", "/dev/ptmx"}, {"6", slave}},
+         "socat\n",
+         false,
+         "",
+         {{"5", fdinfo(index)}, {"6", plain}}},
+        {"110",
+         {{"6", slave}, {"9", "/dev/pts/ptmx"}},
+         "socat\n",
+         false,
+         "",
+         {{"6", plain}, {"9", fdinfo(index)}}},
+        {"120", {{"5", "/dev/ptmx"}}, "isdnta-sim\n", false, "", {{"5", fdinfo(index)}}},
+        {"200",
+         {{"5", "/dev/ptmx"}, {"6", slave}},
+         "other\n",
+         true,
+         "other",
+         {{"5", fdinfo(index + 1)}, {"6", plain}}},
+        {"300", {{"0", slave}}, "sleep\n", true, "sleep", {{"0", plain}}},
+        {"400", {{"5", "/dev/ptmx"}, {"6", slave}}, "unread\n", true, "unread"},
+    };
+    const std::string root = dir_ + "/proc";
+    EXPECT_EQ(deviceHolders(root, rdevOf(slave.c_str()), 1), lay(root, tree));
 }
 
 TEST_F(DeviceCheckTest, LockFileNamesALiveHolderOtherThanUs) {
@@ -103,6 +159,7 @@ TEST_F(DeviceCheckTest, LockFileNamesALiveHolderOtherThanUs) {
     const Case cases[] = {
         {"ASCII pid, device path", a + "/LCK..pts_77", "     " + holder + "\n", true},
         {"pid, app and host lines", a + "/LCK..pts_77", holder + "\nminicom\nhost\n", true},
+        {"binary pid", a + "/LCK..pts_77", test::lockText(test::LockFormat::Binary, pid, ""), true},
         {"last part of the path, second directory", b + "/LCK..77", holder, true},
         {"not a pid", a + "/LCK..pts_77", "garbage\n", false},
         {"no such process", a + "/LCK..pts_77", "999999999\n", false},
@@ -133,18 +190,84 @@ TEST_F(DeviceCheckTest, MissingDevices) {
 }
 
 TEST(DeviceCheck, AFreeDeviceHasNothingInTheWay) {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    const std::string slave = ::ptsname(master);
+    test::Pty pty;
+    ASSERT_FALSE(pty.slave().empty());
+    const std::string slave = pty.slave();
     EXPECT_EQ(checkDevice(slave).kind, Kind::None);
     // Ours alone: our own process does not count as another program.
     const int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(checkDevice(slave).kind, Kind::None);
     ::close(fd);
-    ::close(master);
+}
+
+// The terminal this program runs in is no port, whatever it is called: the
+// scan's commands would go to its user. A child process leads a session of
+// its own on a pseudo-terminal and checks its names.
+TEST_F(DeviceCheckTest, TheTerminalThisProgramRunsInIsNoPort) {
+    test::Pty pty;
+    ASSERT_FALSE(pty.slave().empty());
+    const std::string slave = pty.slave(), link = dir_ + "/ttyOWN";
+    fs::create_symlink(slave, link);
+    const std::string own = "the terminal this program runs in, not a serial port";
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Its first terminal opened becomes the session's.
+        std::string said = "no terminal of its own";
+        const int fd = ::setsid() < 0 ? -1 : ::open(slave.c_str(), O_RDWR);
+        if (fd >= 0 && ::tcgetpgrp(fd) == ::getpid()) {
+            said.clear();
+            for (const std::string& name : {std::string("/dev/tty"), slave, link})
+                said += checkDevice(name).detail + "|";
+        }
+        (void)!::write(out[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string said;
+    char buf[512];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+        said.append(buf, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(said, own + "|" + own + "|" + own + "|");
+    // Not this process's terminal: a port like any other.
+    EXPECT_EQ(checkDevice(slave).kind, Kind::None);
+}
+
+// Which character devices are terminals the kernel's table of terminal
+// drivers tells, without opening them; where it cannot be read, the open
+// tells (SerialPortDriverTest).
+TEST_F(DeviceCheckTest, TheKernelsTableOfTerminalDriversTellsWhatIsOne) {
+    test::Pty pty;
+    ASSERT_FALSE(pty.slave().empty());
+    const std::string slave = pty.slave(), index = slave.substr(slave.rfind('/') + 1);
+    const std::string none = "not a serial port (no terminal device)";
+    const struct {
+        const char* what;
+        std::optional<std::string> table;  // nullopt: none to read
+        std::string pty, null;             // what the check says of each
+    } cases[] = {
+        {"the pseudo-terminals' range",
+         "/dev/tty             /dev/tty        5       0 system:/dev/tty\n"
+         "serial               /dev/ttyS       4      64 serial\n"
+         "pty_slave            /dev/pts      136 0-1048575 pty:slave\n",
+         "", none},
+        {"that one minor", "pty_slave /dev/pts 136 " + index + " pty:slave\n", "", none},
+        {"no pseudo-terminals", "serial /dev/ttyS 4 64-95 serial\n", none, none},
+        {"no table", std::nullopt, "", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string proc = dir_ + "/proc-" + std::to_string(&c - cases);
+        fs::create_directories(proc);
+        if (c.table)
+            write(proc + "/tty/drivers", *c.table);
+        EXPECT_EQ(checkDevice(slave, proc).detail, c.pty) << c.what;
+        EXPECT_EQ(checkDevice("/dev/null", proc).detail, c.null) << c.what;
+    }
 }
 
 // As an ordinary user, what the check before the open and open(2) itself
@@ -154,11 +277,9 @@ TEST(DeviceCheck, AFreeDeviceHasNothingInTheWay) {
 TEST_F(DeviceCheckTest, AsAnOrdinaryUser) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to become another user";
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    const std::string slave = ::ptsname(master);
+    test::Pty pty;
+    ASSERT_FALSE(pty.slave().empty());
+    const std::string slave = pty.slave();
     struct stat st {};
     ASSERT_EQ(::stat(slave.c_str(), &st), 0);
     const std::string tty = ::getgrgid(st.st_gid)->gr_name;
@@ -207,7 +328,6 @@ TEST_F(DeviceCheckTest, AsAnOrdinaryUser) {
                   c.check + "|" + c.probe)
             << std::oct << c.mode << (c.exclusive ? " exclusive" : "");
     }
-    ::close(master);
 }
 
 TEST(DeviceCheck, DescribesEachFailure) {

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -20,7 +21,10 @@
 
 #include "CapturedStderr.h"
 #include "ChildProcess.h"
+#include "LockFiles.h"
+#include "Pty.h"
 #include "ScratchDir.h"
+#include "Sleeper.h"
 #include "qt/DeviceCheck.h"
 #include "qt/SerialPortDriver.h"
 
@@ -164,30 +168,7 @@ TEST_F(SerialPortDriverTest, HeldOrMissingDeviceDoesNotOpen) {
     EXPECT_EQ(err.text(), "");
 }
 
-// What the kernel lists as the program that holds a file open.
-std::string commOf(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    std::getline(in, name);
-    return name;
-}
-
-// Another program: a shell that runs `setup` (with the device as $0), then
-// becomes "sleep"; ready once it has.
-struct Sleeper {
-    Sleeper(const std::string& setup, const std::string& device)
-        : process({"/bin/sh", "-c", setup + "echo $$ && exec sleep 60", device}, {}, {true, {}}) {
-        if (const auto line = process.readLine(kWait))
-            pid = std::stoi(*line);
-        const auto end = std::chrono::steady_clock::now() + kWait;
-        while (pid > 0 && commOf(pid) != "sleep" && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(5ms);
-    }
-    bool ready() const { return pid > 0 && commOf(pid) == "sleep"; }
-
-    ChildProcess process;
-    int pid = 0;
-};
+using test::Sleeper;
 
 // A program that takes no lock (a terminal program, a modem manager probing
 // a new device) holds the device open: refused before it is touched, with
@@ -216,6 +197,18 @@ TEST_F(SerialPortDriverTest, DeviceOpenInAnotherProcessIsRefusedNamingIt) {
     EXPECT_EQ(rx.waitFor("OK\r\n"), kVersionReply);
 }
 
+// The name of a device's lock file: LCK..pts_3 for /dev/pts/3.
+std::string lockFileName(const std::string& device) {
+    std::string name = device.substr(std::string("/dev/").size());
+    std::replace(name.begin(), name.end(), '/', '_');
+    return "LCK.." + name;
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
 // A program that keeps a lock file for the device, as serial programs do,
 // whether or not this user may see it hold the device: in use, named from
 // the lock file, not a "permission error". The lock is the device's own
@@ -229,9 +222,7 @@ TEST_F(SerialPortDriverTest, DeviceLockedByAnotherProgramIsRefusedNamingIt) {
     ASSERT_TRUE(holder.ready());
     const int pid = holder.pid;
     // As the serial library writes it: pid, program, host (empty: this one).
-    std::string name = device_.substr(std::string("/dev/").size());
-    std::replace(name.begin(), name.end(), '/', '_');
-    const std::string lock = lockDir + "/LCK.." + name;
+    const std::string lock = lockDir + "/" + lockFileName(device_);
     ASSERT_FALSE(std::filesystem::exists(lock));
     std::ofstream(lock) << pid << "\nsleep\n\n";
 
@@ -240,6 +231,65 @@ TEST_F(SerialPortDriverTest, DeviceLockedByAnotherProgramIsRefusedNamingIt) {
     std::filesystem::remove(lock);
     Received rx;
     EXPECT_NE(SerialPortDriver::open(device_, rx.sink()), nullptr);
+}
+
+// A live program's lock file is never removed, whatever its format: the
+// device is in use by it, also while the program does not have it open. A
+// dead program's lock is stale and taken over. The check reads the lock
+// directories it is given; the open reads the machine's, where the serial
+// library would delete a lock it cannot read as stale and open the device.
+TEST_F(SerialPortDriverTest, ALiveProgramsLockFileIsNeverRemovedWhateverItsFormat) {
+    using test::LockFormat;
+    enum class Holder { HasTheDeviceOpen, HasItClosed, HasEnded };
+    const std::string given = dir_ + "/locks", machine = "/var/lock";
+    std::filesystem::create_directories(given);
+    const bool machineLocks = ::access(machine.c_str(), W_OK) == 0;
+    for (const LockFormat format : {LockFormat::Qt, LockFormat::Decimal, LockFormat::Binary}) {
+        for (const Holder holder :
+             {Holder::HasTheDeviceOpen, Holder::HasItClosed, Holder::HasEnded}) {
+            SCOPED_TRACE("format " + std::to_string(static_cast<int>(format)) + ", holder " +
+                         std::to_string(static_cast<int>(holder)));
+            Sleeper sleeper(holder == Holder::HasTheDeviceOpen ? "exec 3<>\"$0\" && " : "",
+                            device_);
+            ASSERT_TRUE(sleeper.ready());
+            const int pid = sleeper.pid;
+            const bool live = holder != Holder::HasEnded;
+            if (!live) {
+                sleeper.process.signal(SIGTERM);
+                ASSERT_TRUE(sleeper.process.waitExit(kWait).has_value());
+            }
+            const std::string text = test::lockText(format, pid, "sleep");
+
+            const std::string ours = given + "/" + lockFileName(device_);
+            std::ofstream(ours, std::ios::binary) << text;
+            const OpenFailure f = checkDevice(device_, "/proc", {given});
+            EXPECT_EQ(f.kind, live ? Kind::Busy : Kind::None);
+            EXPECT_EQ(f.pid, live ? pid : 0);
+            EXPECT_EQ(f.program, live ? "sleep" : "");
+            EXPECT_EQ(fileText(ours), text);
+
+            if (!machineLocks)
+                continue;
+            const std::string lock = machine + "/" + lockFileName(device_);
+            ASSERT_FALSE(std::filesystem::exists(lock));
+            struct RemovedAtEnd {
+                std::string path;
+                ~RemovedAtEnd() { std::filesystem::remove(path); }
+            } removed{lock};
+            std::ofstream(lock, std::ios::binary) << text;
+            // Taken an hour ago: the serial library counts the age of a lock
+            // whose pid it cannot read or whose program it does not know.
+            std::filesystem::last_write_time(
+                lock, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+            if (live) {
+                expectHeldBySleep(device_, pid);
+                EXPECT_EQ(fileText(lock), text) << "the program's lock file, as it was";
+            } else {
+                Received rx;
+                EXPECT_NE(SerialPortDriver::open(device_, rx.sink()), nullptr);
+            }
+        }
+    }
 }
 
 // Root passes TIOCEXCL, and a program without lock files leaves none.
@@ -291,43 +341,7 @@ TEST_F(SerialPortDriverTest, VanishedDeviceCountsAsClosed) {
     port->purgeRx();
 }
 
-// A pseudo-terminal whose master end this test reads, or leaves unread.
-class Pty {
-  public:
-    Pty() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK)) {
-        if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0)
-            slave_ = ::ptsname(master_);
-    }
-    ~Pty() { hangUp(); }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-
-    const std::string& slave() const { return slave_; }
-    int master() const { return master_; }
-    // The other end goes: the device hangs up.
-    void hangUp() {
-        if (master_ >= 0)
-            ::close(master_);
-        master_ = -1;
-    }
-    // As the other end of a line sending.
-    void write(const std::string& bytes) {
-        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    // What the master has to read, waiting up to kWait for the first byte.
-    std::size_t read() {
-        pollfd p{master_, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kWait).count())) != 1)
-            return 0;
-        char buf[4096];
-        const ssize_t n = ::read(master_, buf, sizeof buf);
-        return n > 0 ? static_cast<std::size_t>(n) : 0;
-    }
-
-  private:
-    int master_;
-    std::string slave_;
-};
+using test::Pty;
 
 TEST(SerialPortDriverOutQueueTest, CountsOutputUntilTheOtherEndHasReadItAll) {
     Pty pty;
@@ -372,6 +386,44 @@ TEST(SerialPortDriverOpenTest, InputWaitingBeforeTheOpenIsDiscarded) {
     ASSERT_NE(port, nullptr);
     pty.write("fresh\r\n");
     EXPECT_EQ(rx.waitFor("fresh\r\n"), "fresh\r\n");
+}
+
+// Only a terminal device is a port, and not the one this program runs in
+// (/dev/tty): the scan's commands would go to its user. What is none is left
+// out before a byte is written, with why on stderr.
+TEST(SerialPortDriverOpenTest, OnlyATerminalOtherThanOursIsAPort) {
+    Pty pty;
+    ASSERT_FALSE(pty.slave().empty());
+    char dir[] = "/tmp/isdnta-ports-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/file", fifo = std::string(dir) + "/fifo";
+    std::ofstream(file) << "ATI3\r";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string none = "not a serial port (no terminal device)";
+    const struct {
+        std::string device, why;  // why empty: it opens
+    } cases[] = {
+        {"/dev/tty", "the terminal this program runs in, not a serial port"},
+        {"tty", "the terminal this program runs in, not a serial port"},
+        {"/dev/null", none},
+        {file, none},
+        {fifo, none},
+        {dir, none},
+        {pty.slave(), ""},
+    };
+    for (const auto& c : cases) {
+        CapturedStderr err;
+        OpenFailure why;
+        auto port = SerialPortDriver::open(
+            c.device, [](std::string) {}, &why);
+        EXPECT_EQ(port != nullptr, c.why.empty()) << c.device;
+        EXPECT_EQ(why.detail, c.why) << c.device;
+        EXPECT_EQ(why.kind, c.why.empty() ? Kind::None : Kind::Other) << c.device;
+        EXPECT_EQ(err.text(),
+                  c.why.empty() ? "" : "isdnta: cannot open " + c.device + ": " + c.why + "\n");
+    }
+    EXPECT_EQ(fileText(file), "ATI3\r") << "nothing written";
+    std::filesystem::remove_all(dir);
 }
 
 // The other end of the line answering every byte with itself, as an adapter
