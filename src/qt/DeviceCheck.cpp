@@ -119,30 +119,6 @@ OpenFiles openFiles(const std::string& pidDir, unsigned long long rdev,
     return found;
 }
 
-// The pid a lock file holds: in decimal on its first line, maybe padded
-// (UUCP's "     1234\n"; Qt's pid, program and host lines), or as the four
-// bytes of a binary int, as older programs wrote it.
-std::optional<long> lockPid(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    char buf[64];
-    in.read(buf, sizeof buf);
-    const std::string_view text(buf, static_cast<std::size_t>(in.gcount()));
-    std::string_view line = text.substr(0, text.find('\n'));
-    const std::size_t first = line.find_first_not_of(" \t\r");
-    if (first != std::string_view::npos) {
-        line = line.substr(first, line.find_last_not_of(" \t\r") + 1 - first);
-        const std::string digits(line);
-        if (isNumber(digits.c_str()))
-            return std::atol(digits.c_str());
-    }
-    if (text.size() == sizeof(std::int32_t)) {
-        std::int32_t pid = 0;
-        std::memcpy(&pid, text.data(), sizeof pid);
-        return pid;
-    }
-    return std::nullopt;
-}
-
 // The terminal this process runs in, under any name: /dev/tty itself, or
 // the device behind it. fstat() on /dev/tty gives /dev/tty's own number;
 // TIOCGDEV gives the device's.
@@ -209,6 +185,34 @@ std::string groupThatMay(const struct stat& st) {
 
 }  // namespace
 
+// The pid a lock file holds: in decimal on its first line, maybe padded
+// (UUCP's "     1234\n"; Qt's pid, program and host lines), or as the four
+// bytes of a binary int, as older programs wrote it.
+std::optional<long> lockFilePid(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char buf[64];
+    in.read(buf, sizeof buf);
+    const std::string_view text(buf, static_cast<std::size_t>(in.gcount()));
+    // Four bytes that are not all text are a binary pid, even when some of
+    // them read as digits (pid 12596 is "41" and two zero bytes).
+    const bool binary = text.size() == sizeof(std::int32_t) &&
+                        text.find_first_not_of("0123456789 \t\r\n") != std::string_view::npos;
+    std::string_view line = binary ? std::string_view() : text.substr(0, text.find('\n'));
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    if (first != std::string_view::npos) {
+        line = line.substr(first, line.find_last_not_of(" \t\r") + 1 - first);
+        const std::string digits(line);
+        if (isNumber(digits.c_str()))
+            return std::atol(digits.c_str());
+    }
+    if (text.size() == sizeof(std::int32_t)) {
+        std::int32_t pid = 0;
+        std::memcpy(&pid, text.data(), sizeof pid);
+        return pid;
+    }
+    return std::nullopt;
+}
+
 std::string devicePath(const std::string& name) {
     return name.empty() || name[0] == '/' ? name : "/dev/" + name;
 }
@@ -265,7 +269,7 @@ std::optional<DeviceHolder> lockHolder(const std::string& device,
     const std::string base = device.substr(device.rfind('/') + 1);
     for (const std::string& dir : dirs) {
         for (const std::string& n : {name, base}) {
-            const std::optional<long> pid = lockPid(dir + "/LCK.." + n);
+            const std::optional<long> pid = lockFilePid(dir + "/LCK.." + n);
             if (!pid || *pid <= 0 || *pid > 999999999)
                 continue;
             // A lock left by a program that has ended holds nothing.

@@ -35,6 +35,7 @@
 //   devicePath(name)                      a bare name is one under /dev
 //   realDevice(name)                      through its links (by-id names)
 //   deviceHolders(proc, rdev, self)       processes holding that device open
+//   lockFilePid(path)                     the pid a lock file holds, any format
 //   lockHolder(device, dirs, proc)        the live process a lock file names
 //   checkDevice(device, proc, dirs)       Missing, Permission, Busy, Other, or None
 //   TerminalHold(device).failure()        Other when it opens and is no terminal
@@ -67,6 +68,7 @@ std::vector<DeviceHolder> deviceHolders(const std::string& procRoot, unsigned lo
 
 // The lock directories searched by default, in the order serial programs use.
 const std::vector<std::string>& lockDirectories();
+std::optional<long> lockFilePid(const std::string& path);
 std::optional<DeviceHolder> lockHolder(const std::string& device,
                                        const std::vector<std::string>& dirs,
                                        const std::string& procRoot);

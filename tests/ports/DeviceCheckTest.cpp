@@ -179,6 +179,26 @@ TEST_F(DeviceCheckTest, LockFileNamesALiveHolderOtherThanUs) {
     }
 }
 
+// Every format serial programs write, and binary pids whose bytes happen to
+// read as digits (12596 is "41" and two zero bytes).
+TEST_F(DeviceCheckTest, LockFilePidInEveryFormat) {
+    auto binary = [](std::int32_t pid) {
+        return std::string(reinterpret_cast<const char*>(&pid), sizeof pid);
+    };
+    const std::pair<std::string, std::optional<long>> cases[] = {{"     1234\n", 1234},
+                                                                 {"1234\nminicom\nhost\n", 1234},
+                                                                 {"123\n", 123},
+                                                                 {binary(1234), 1234},
+                                                                 {binary(12596), 12596},
+                                                                 {"  77", 77},
+                                                                 {"garbage\n", std::nullopt},
+                                                                 {"", std::nullopt}};
+    for (const auto& [text, pid] : cases) {
+        write(dir_ + "/LCK..x", text);
+        EXPECT_EQ(lockFilePid(dir_ + "/LCK..x"), pid) << text.size() << " bytes";
+    }
+}
+
 TEST_F(DeviceCheckTest, MissingDevices) {
     write(dir_ + "/file", "");
     for (const std::string& path :
