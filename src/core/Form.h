@@ -81,6 +81,9 @@ struct FormState {
     static constexpr std::size_t kCmdLimit = 80;  // a command, its CR included
     // Room for a SPID, or an MSN and its sub-address, in their commands.
     static constexpr std::size_t kValueRoom = kCmdLimit - std::string_view("ATSPID0=\r").size();
+    // The seconds the dial standby list offers.
+    static constexpr int kFirstStandby = 3;
+    static constexpr int kLastStandby = 10;
 
     std::uint8_t RunMode = 0;
     std::uint8_t PortOpen = 0;

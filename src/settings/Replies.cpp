@@ -52,4 +52,8 @@ std::optional<int> wholeNumber(std::string_view text) {
     return n;
 }
 
+bool fitsNumbers(std::string_view a, std::string_view b, std::size_t room) {
+    return isDigits(a) && isDigits(b) && a.size() + b.size() <= room;
+}
+
 }  // namespace isdnta

@@ -13,6 +13,9 @@
 //   isDigits(text)           only digits (or nothing): what a SPID, an MSN
 //                            and a sub-address hold
 //   wholeNumber(text)        a number of up to nine digits, no sign
+//   fitsNumbers(a, b, room)  what a SPID, or an MSN and its sub-address,
+//                            may hold: digits or nothing, at most room
+//                            characters together
 #pragma once
 
 #include <optional>
@@ -36,5 +39,6 @@ MsnSubAddress msnAndSubAddress(std::string_view line);
 
 bool isDigits(std::string_view text);
 std::optional<int> wholeNumber(std::string_view text);
+bool fitsNumbers(std::string_view a, std::string_view b, std::size_t room);
 
 }  // namespace isdnta

@@ -11,8 +11,8 @@ namespace isdnta {
 namespace {
 
 constexpr std::size_t kRoom = FormState::kValueRoom;
-constexpr int kFirstStandby = 3;
-constexpr int kLastStandby = 10;
+constexpr int kFirstStandby = FormState::kFirstStandby;
+constexpr int kLastStandby = FormState::kLastStandby;
 
 std::string withoutColon(std::string s) {
     while (!s.empty() && (s.back() == ':' || s.back() == ' '))
@@ -132,7 +132,7 @@ std::optional<std::string> TForm1::settingsRefusal() {
     };
     for (const auto& [field, edit] : {std::pair{"ATSPID0=", &SPID1}, {"ATSPID1=", &SPID2}}) {
         const std::string& text = edit->Text();
-        if (!leftOut(field) && (!isDigits(text) || text.size() > kRoom))
+        if (!leftOut(field) && !fitsNumbers(text, {}, kRoom))
             return refuse(field, digits);
     }
     if (!leftOut("ATSTBY=")) {
@@ -150,8 +150,7 @@ std::optional<std::string> TForm1::settingsRefusal() {
     for (const auto& [field, pair] : pots) {
         const std::string& msn = pair.first->Text();
         const std::string& sad = pair.second->Text();
-        if (!leftOut(field) &&
-            (!isDigits(msn) || !isDigits(sad) || msn.size() + sad.size() > kRoom))
+        if (!leftOut(field) && !fitsNumbers(msn, sad, kRoom))
             return refuse(field, digits);
     }
     return std::nullopt;

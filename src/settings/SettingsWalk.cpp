@@ -17,8 +17,8 @@ namespace {
 
 constexpr Millis kLineInterval = 1000;
 constexpr int kSwitchTypes = 28;
-constexpr int kFirstStandby = 3;
-constexpr int kLastStandby = 10;
+constexpr int kFirstStandby = FormState::kFirstStandby;
+constexpr int kLastStandby = FormState::kLastStandby;
 constexpr Millis kStoreDrain = 2000;
 constexpr std::size_t kHeardLimit = 64 * 1024;  // a walk's replies fill a few hundred bytes
 constexpr std::size_t kRoom = FormState::kValueRoom;
@@ -291,8 +291,7 @@ std::optional<std::string> TForm1::readSetting(const std::string& cmd, const Ans
     const std::optional<std::string> value = valueAfterEquals(line);
     auto setMsn = [&](Control& msn, Control& sub) -> std::optional<std::string> {
         const MsnSubAddress v = msnAndSubAddress(line);
-        if (!value || !isDigits(v.msn) || !isDigits(v.subAddress) ||
-            v.msn.size() + v.subAddress.size() > kRoom)
+        if (!value || !fitsNumbers(v.msn, v.subAddress, kRoom))
             return unusable;
         msn.setText(v.msn);
         sub.setText(v.subAddress);
@@ -310,7 +309,7 @@ std::optional<std::string> TForm1::readSetting(const std::string& cmd, const Ans
         return listed ? std::nullopt : std::optional(unusable);
     }
     if (cmd == "ATSPID0?" || cmd == "ATSPID1?") {
-        if (!value || !isDigits(*value) || value->size() > kRoom)
+        if (!value || !fitsNumbers(*value, {}, kRoom))
             return unusable;
         (cmd == "ATSPID0?" ? SPID1 : SPID2).setText(*value);
         return std::nullopt;
