@@ -59,5 +59,3 @@ BENCHMARK(DialoguePhase)->Arg(16)->Arg(200);
 
 }  // namespace
 }  // namespace isdnta
-
-BENCHMARK_MAIN();

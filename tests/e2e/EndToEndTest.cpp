@@ -69,10 +69,7 @@ class EndToEndTest : public ScratchDirTest {
         ChildProcess::EnvChanges env{
             {"QT_QPA_PLATFORM", "offscreen"},
             {"ISDNTA_TRACE", tracePath_.empty() ? dir_ + "/trace.jsonl" : tracePath_},
-            {"LC_ALL", std::nullopt},
-            {"LC_MESSAGES", std::nullopt},
             {"LANG", lang},
-            {"LANGUAGE", std::nullopt},
             {"XDG_CONFIG_HOME", dir_ + "/config"}};
         for (int n = 1; n <= 8; ++n) {
             auto it = ports.find(n);

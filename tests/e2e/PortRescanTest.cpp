@@ -46,15 +46,15 @@ class PortRescanTest : public ScratchDirTest {
         std::filesystem::create_directories(devDir_);
     }
 
-    // Only what is given here: nothing of the user's settings or ports.
+    // Only the trace and the settings folder: the ports come from the device
+    // list alone.
     qt::EnvLookup environment() const {
         const std::map<std::string, std::string> vars = {{"ISDNTA_TRACE", dir_ + "/trace.jsonl"},
-                                                         {"LANG", "C.UTF-8"},
-                                                         {"HOME", dir_},
                                                          {"XDG_CONFIG_HOME", dir_ + "/config"}};
         return [vars](const std::string& name) -> std::optional<std::string> {
             const auto it = vars.find(name);
-            return it == vars.end() ? std::nullopt : std::optional<std::string>(it->second);
+            return it == vars.end() ? qt::processEnvironment(name)
+                                    : std::optional<std::string>(it->second);
         };
     }
 

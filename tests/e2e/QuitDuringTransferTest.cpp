@@ -234,10 +234,6 @@ TEST_P(QuitSignalDuringTransfer, EndsWithinASecondClosesThePortAndSendsNothingMo
         {"QT_QPA_PLATFORM", "vnc:size=" + std::to_string(kScreenWidth) + "x" +
                                 std::to_string(kScreenHeight) + ":port=" + std::to_string(vncPort)},
         {"ISDNTA_TRACE", dir_ + "/trace.jsonl"},
-        {"LC_ALL", std::nullopt},
-        {"LC_MESSAGES", std::nullopt},
-        {"LANG", "C.UTF-8"},
-        {"LANGUAGE", std::nullopt},
         {"XDG_CONFIG_HOME", dir_ + "/config"}};
     for (int n = 1; n <= 8; ++n)
         env.emplace_back("ISDNTA_COM" + std::to_string(n), n == 1 ? link_ : "");

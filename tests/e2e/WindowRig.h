@@ -4,10 +4,10 @@
 // the program itself, its environment and where a tool is on the PATH.
 //
 // How it works: the environment gives one port a device and leaves the other
-// ports empty, sends the trace to a file, sets an English locale, and looks
-// for the settings file beside the trace, without a session log, so that
-// the user's own file and log stay out of the test; every other variable
-// comes from the process. The program run as a child draws offscreen.
+// ports empty, sends the trace to a file and looks for the settings file
+// beside the trace; every other variable comes from the process, which runs
+// in the tests' own environment (support/TestEnvironment.h): no HOME, log,
+// locale or port of the user's. The program run as a child draws offscreen.
 #pragma once
 
 #include <unistd.h>
@@ -32,12 +32,7 @@ using Variables = std::map<std::string, std::optional<std::string>>;
 inline Variables programVariables(const std::string& traceFile, int port,
                                   const std::string& device) {
     Variables vars = {{"ISDNTA_TRACE", traceFile},
-                      {"ISDNTA_LOG", std::nullopt},
-                      {"XDG_CONFIG_HOME", traceFile.substr(0, traceFile.rfind('/')) + "/config"},
-                      {"LC_ALL", std::nullopt},
-                      {"LC_MESSAGES", std::nullopt},
-                      {"LANGUAGE", std::nullopt},
-                      {"LANG", "C.UTF-8"}};
+                      {"XDG_CONFIG_HOME", traceFile.substr(0, traceFile.rfind('/')) + "/config"}};
     for (int n = 1; n <= qt::kPortCount; ++n)
         vars["ISDNTA_COM" + std::to_string(n)] = n == port ? device : "";
     return vars;

@@ -4,7 +4,10 @@
 
 #include <QCoreApplication>
 
+#include "TestEnvironment.h"
+
 int main(int argc, char** argv) {
+    isdnta::test::enterTestEnvironment();
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -4,9 +4,11 @@
 
 #include <QApplication>
 
+#include "TestEnvironment.h"
 #include "qt/WindowFont.h"
 
 int main(int argc, char** argv) {
+    isdnta::test::enterTestEnvironment();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
