@@ -241,6 +241,9 @@ class SimConnection : public PortConnection {
             });
             waiting_.clear();
             flights_.clear();
+            // Nor does the host read what it said as it went: a hang-up
+            // flushes what the driver had not handed on, as a real one does.
+            return;
         }
         if (closing_)
             return;

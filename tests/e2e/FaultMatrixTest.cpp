@@ -1,6 +1,11 @@
-// The fault matrix: a vanishing device, an adapter that falls silent, hostile
-// replies and bad firmware files, each met by the program against isdnta-sim
-// on a pseudo-terminal through the real QSerialPort driver, offscreen. For
+// The fault matrix, where the real window, the serial driver or the real
+// binary is the point: a device vanishing through the driver, an adapter that
+// talks during the transfer (the serial thread's reads after each purge),
+// clicks and keys during a run, a file replaced by a FIFO, a value pasted
+// through the clipboard, and the scan's hostile replies met by the binary;
+// each against isdnta-sim on a pseudo-terminal through the real QSerialPort
+// driver, offscreen. The faults whose point is the form's own behaviour are
+// in tests/scenario/FaultTableTest, in virtual time, with the same checks. For
 // every case: no crash; the outcome within a bound (a time-out on the awaited
 // outcome, never an assertion of duration); the status line or a box saying
 // what happened; the port closed; and a scan started by a click on COM PORT
@@ -63,20 +68,9 @@ const std::string kVersion = "ISDN TA matrix 7.01";
 const std::string kNewVersion = "ISDN TA matrix 7.02";
 const std::string kReady = "Select COM PORT and FILE,Press [UPGRADE]...";
 const std::string kDetectError = "      Modem detect error\rClick [COM PORT] to detect again.";
-const std::string kUpgradeError = "UPGRADE ERROR.";
 const std::string kThankYou = "Upgrade over . Thank you !!";
-const std::string kNoFile = "File not found ?!";
-const std::string kModemError = "Modem Error";
 const std::string kHungUpAtLine = "Device hung up or unplugged at line ";
-const std::string kHungUpAtStandby = "Device hung up or unplugged at \"ATSTBY=\". Port closed.";
 const std::string kSpidAccepts = "SPID1 accepts digits only, at most 71, or nothing.";
-
-// The question before a file the adapter would reject.
-std::string preflight(int line, const std::string& finding) {
-    return "FW, line " + std::to_string(line) + ": " + finding +
-           ".\rThe adapter erases its flash before the file is sent; if it rejects the file, it "
-           "is left without firmware.\rSend this file anyway?";
-}
 
 enum class Act {
     Scan,           // the fault meets the start-up scan
@@ -87,8 +81,6 @@ enum class Act {
     Write,          // the settings' OK after the start-up scan
 };
 
-enum class File { Small, LfOnly, Empty, Unreadable, OneMiB, WrongChecksum, CutShort, NoSRecords };
-
 struct Box {
     std::string kind;  // "error", "warning" or "question"
     std::string text;
@@ -98,24 +90,16 @@ struct FaultCase {
     std::string name;
     std::vector<std::string> knobs = {};  // isdnta-sim's options
     Act act;
-    File file = File::Small;
     std::string pasted = {};  // into SPID1 before the settings' OK
     std::string status = {};  // the status line once it is over
     std::optional<Box> box = {};
-    // A failed upgrade step leaves its port open for the next scan to close.
-    bool portLeftOpen = false;
     bool upgraded = false;  // the adapter holds the file's image
-    // The adapter still waits for the rest of its firmware, as a real one
-    // does until it is switched off and on; so is this one before the scan.
-    bool adapterWaits = false;
     // status and the box's text are only their beginnings (a line number
     // that depends on the machine's pace follows).
     bool prefixes = false;
     // The device is lost mid-transfer: the port is closed within a second
     // of the last line that reached it.
     bool stopsAtOnce = false;
-    bool answerYes = false;     // a question is answered Yes (else No)
-    std::string hint = {};      // in the status line's hint, if not empty
     bool portUnopened = false;  // refused before the port was opened
 };
 
@@ -161,61 +145,11 @@ struct Firmware {
     std::string image;
 };
 
-// 24-bit addresses, 93 data bytes a record (the most the adapter's line of
-// 199 characters holds): lines of 200 bytes with their CR LF, until the file
-// holds at least `size` bytes; S8 ends it.
-std::string longRecords(std::size_t size, std::string& image) {
-    std::string out;
-    std::vector<std::uint8_t> data = testImage(93);
-    for (std::uint32_t at = 0; out.size() < size; at += 93) {
-        data[0] = static_cast<std::uint8_t>(at >> 8);
-        out += srecord('2', at, 3, data.data(), data.size()) + "\r\n";
-        image.append(data.begin(), data.end());
-    }
-    return out + srecord('8', 0, 3, nullptr, 0) + "\r\n";
-}
-
-Firmware firmware(File kind, const std::string& dir) {
+Firmware firmware(const std::string& dir) {
     Firmware fw{dir + "/fw.abs", {}};
     const std::vector<std::uint8_t> small = testImage(320);
-    std::string text;
-    switch (kind) {
-        case File::Small:
-        case File::LfOnly:
-            text = srecordFile(small);
-            fw.image.assign(small.begin(), small.end());
-            if (kind == File::LfOnly)
-                std::erase(text, '\r');
-            break;
-        case File::OneMiB:
-            text = longRecords(1 << 20, fw.image);
-            break;
-        case File::WrongChecksum:
-        case File::CutShort:
-            text = srecordFile(small);
-            fw.image.assign(small.begin(), small.end());
-            if (kind == File::CutShort) {
-                text.resize(text.rfind("S9"));  // the last records never came
-            } else {
-                // Line 10: its checksum's last digit.
-                std::size_t at = 0;
-                for (int line = 0; line < 10; ++line)
-                    at = text.find("\r\n", at) + 2;
-                text[at - 3] = text[at - 3] == '0' ? '1' : '0';
-            }
-            break;
-        case File::NoSRecords:
-            text = ":10010000214601360121470136007EFE09D2190140\r\n:00000001FF\r\n";
-            break;
-        case File::Empty:
-            break;
-        case File::Unreadable:
-            // A regular file whose every read fails (nothing is mapped at
-            // address 0). A file without read permission fails only for a
-            // user other than root.
-            fw.path = "/proc/self/mem";
-            return fw;
-    }
+    const std::string text = srecordFile(small);
+    fw.image.assign(small.begin(), small.end());
     std::ofstream(fw.path, std::ios::binary).write(text.data(), std::streamsize(text.size()));
     return fw;
 }
@@ -288,7 +222,7 @@ TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
     const FaultCase& c = GetParam();
     startSim(c.knobs);
     ASSERT_FALSE(HasFatalFailure());
-    const Firmware fw = firmware(c.file, dir_);
+    const Firmware fw = firmware(dir_);
 
     TraceLog trace(dir_ + "/trace.jsonl");
     // COM1 is the pseudo-terminal and no other port exists.
@@ -297,7 +231,7 @@ TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
                 windowEnvironment(dir_ + "/trace.jsonl", 1, link_));
     TForm1& form = app.form();
     qt::MainWindow& window = app.window();
-    BoxCloser closer(c.answerYes);
+    BoxCloser closer;
     app.start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
@@ -365,20 +299,14 @@ TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
     } else {
         EXPECT_EQ(form.Panel14.Text(), c.status) << trace.tail();
     }
-    if (!c.hint.empty()) {
-        EXPECT_NE(form.Panel14.Hint().find(c.hint), std::string::npos) << form.Panel14.Hint();
-    }
     const std::vector<Box> shown = dialogs(trace, from);
     EXPECT_EQ(shown.size(), c.box ? 1u : 0u) << trace.tail();
     if (c.box && !shown.empty()) {
         EXPECT_EQ(shown.front().kind, c.box->kind);
-        std::string expected = c.box->text;
-        if (startsWith(expected, "FW,"))
-            expected.replace(0, 2, fw.path);
         if (c.prefixes) {
-            EXPECT_PRED2(startsWith, shown.front().text, expected);
+            EXPECT_PRED2(startsWith, shown.front().text, c.box->text);
         } else {
-            EXPECT_EQ(shown.front().text, expected);
+            EXPECT_EQ(shown.front().text, c.box->text);
         }
     }
     if (c.stopsAtOnce) {
@@ -408,10 +336,8 @@ TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
         for (std::size_t i = from; i < trace.lines().size(); ++i)
             EXPECT_NE(TraceLog::text(trace.lines()[i], "event"), "open") << trace.tail();
     }
-    EXPECT_EQ(form.Comm1.isOpen(), c.portLeftOpen);
-    if (!c.portLeftOpen) {
-        EXPECT_NE(lastPortEvent(trace), "open") << trace.tail();
-    }
+    EXPECT_FALSE(form.Comm1.isOpen());
+    EXPECT_NE(lastPortEvent(trace), "open") << trace.tail();
     if (c.upgraded) {
         EXPECT_EQ(form.Panel9.Text(), kNewVersion);
         EXPECT_TRUE(readAll(dir_ + "/image.bin") == fw.image)
@@ -420,7 +346,7 @@ TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
 
     // The next scan, on a fresh adapter where this one was made to misbehave
     // (which has the old version again).
-    const bool fresh = !c.knobs.empty() || c.adapterWaits;
+    const bool fresh = !c.knobs.empty();
     if (fresh) {
         stopSim();
         startSim({});
@@ -444,21 +370,6 @@ TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
     EXPECT_TRUE(dialogs(trace, from).empty()) << trace.tail();
     EXPECT_FALSE(form.Comm1.isOpen());
     EXPECT_EQ(lastPortEvent(trace), "close") << trace.tail();
-}
-
-// A failed upgrade step leaves its port open for the next scan to close.
-std::vector<FaultCase> muteAtEveryStep() {
-    std::vector<FaultCase> out;
-    for (const char* step : {"atupg", "y", "transfer", "n", "at", "ati0", "ath3", "atz"}) {
-        std::string name = std::string("SilentFrom") + step;
-        name[10] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[10])));
-        out.push_back({.name = name,
-                       .knobs = {"--mute", step},
-                       .act = Act::Upgrade,
-                       .status = kUpgradeError,
-                       .portLeftOpen = true});
-    }
-    return out;
 }
 
 const FaultCase kScanCases[] = {
@@ -497,37 +408,6 @@ const FaultCase kOtherCases[] = {
      .box = Box{"error", kHungUpAtLine},
      .prefixes = true,
      .stopsAtOnce = true},
-    {.name = "EmptyFirmwareFile", .act = Act::Upgrade, .file = File::Empty, .status = kNoFile},
-    {.name = "UnreadableFirmwareFile",
-     .act = Act::Upgrade,
-     .file = File::Unreadable,
-     .status = kNoFile},
-    // Lines end at a CR: the whole file is one line, which the adapter would
-    // reject once its flash is erased. Asked first; No sends nothing.
-    {.name = "LfOnlyFirmwareFile",
-     .act = Act::Upgrade,
-     .file = File::LfOnly,
-     .status = kReady,
-     .box = Box{"question", preflight(1,
-                                      "longer than the adapter's line of 199 characters (do "
-                                      "the lines end in CR LF?)")}},
-    {.name = "WrongChecksumFirmwareFile",
-     .act = Act::Upgrade,
-     .file = File::WrongChecksum,
-     .status = kReady,
-     .box = Box{"question", preflight(10, "wrong checksum")}},
-    {.name = "CutShortFirmwareFile",
-     .act = Act::Upgrade,
-     .file = File::CutShort,
-     .status = kReady,
-     .box = Box{"question", preflight(21,
-                                      "no termination record (S7, S8 or S9) at the end: "
-                                      "the file may be cut short")}},
-    {.name = "NoSRecordsFirmwareFile",
-     .act = Act::Upgrade,
-     .file = File::NoSRecords,
-     .status = kReady,
-     .box = Box{"question", preflight(1, "not an S-record (S0 to S9)")}},
     // Clicks on Upgrade and on the detect button during the run do nothing.
     {.name = "DoubleClickOnUpgrade",
      .act = Act::UpgradeTwice,
@@ -559,40 +439,10 @@ const FaultCase kOtherCases[] = {
      .act = Act::Upgrade,
      .status = kThankYou,
      .upgraded = true},
-    // A bad record, asked about and sent on Yes: the adapter's "Retry <Y/N>?"
-    // during the transfer must not pass for the "<Y/N>" after it. It fails
-    // with the adapter's own words in the hint.
-    {.name = "FailureReportedDuringTheTransfer",
-     .knobs = {"--retry"},
-     .act = Act::Upgrade,
-     .file = File::WrongChecksum,
-     .status = kUpgradeError,
-     .box = Box{"question", preflight(10, "wrong checksum")},
-     .portLeftOpen = true,
-     .adapterWaits = true,
-     .answerYes = true,
-     .hint = "Step \"SEND3\", the adapter's last reply: \"Upgrade failed: 1 bad records\""},
     {.name = "FileReplacedAfterTheClick",
      .act = Act::UpgradeSwap,
      .status = kThankYou,
      .upgraded = true},
-    {.name = "OneMiBFirmwareFile",
-     .act = Act::Upgrade,
-     .file = File::OneMiB,
-     .status = kThankYou,
-     .upgraded = true},
-    // Unplugged in the middle of the write: stopped at that command at once.
-    {.name = "VanishesInTheSettingsWrite",
-     .knobs = {"--vanish-on", "ATSTBY="},
-     .act = Act::Write,
-     .status = kHungUpAtStandby,
-     .box = Box{"error", kHungUpAtStandby}},
-    {.name = "CarriageReturnInASettingsField",
-     .act = Act::Write,
-     .pasted = "123\r456",
-     .status = kReady,
-     .box = Box{"warning", kSpidAccepts},
-     .portUnopened = true},
     // A factory reset chained to the SPID never reaches the adapter.
     {.name = "CommandChainedToASpid",
      .act = Act::Write,
@@ -600,16 +450,6 @@ const FaultCase kOtherCases[] = {
      .status = kReady,
      .box = Box{"warning", kSpidAccepts},
      .portUnopened = true},
-    // The adapter refuses one MSN: named with what was sent, the rest stored,
-    // and the settings read back.
-    {.name = "RefusedMsnInTheSettingsWrite",
-     .knobs = {"--error-for", "AT&ZI0="},
-     .act = Act::Write,
-     .status = kReady,
-     .box = Box{"warning",
-                "The adapter refused these settings and kept its own values:\rPOTS1 MSN + SAD: "
-                "\"1234567*\"\rThe settings are read back now, so this tab shows what the "
-                "adapter holds."}},
 };
 
 // The real binary meets the scan's faults in its start-up scan. Without a
@@ -620,15 +460,8 @@ TEST_P(FaultMatrixBinary, SaysWhatHappenedAndClosesThePort) {
     const FaultCase& c = GetParam();
     startSim(c.knobs);
     ASSERT_FALSE(HasFatalFailure());
-    ChildProcess::EnvChanges env{{"QT_QPA_PLATFORM", "offscreen"},
-                                 {"ISDNTA_TRACE", dir_ + "/trace.jsonl"},
-                                 {"LC_ALL", std::nullopt},
-                                 {"LC_MESSAGES", std::nullopt},
-                                 {"LANG", "C.UTF-8"},
-                                 {"LANGUAGE", std::nullopt}};
-    for (int n = 1; n <= 8; ++n)
-        env.emplace_back("ISDNTA_COM" + std::to_string(n), n == 1 ? link_ : "");
-    ChildProcess app({ISDNTA_BIN}, env, {false, dir_});
+    ChildProcess app({ISDNTA_BIN}, childEnvironment(dir_ + "/trace.jsonl", 1, link_),
+                     {false, dir_});
     ASSERT_TRUE(app.started());
 
     TraceLog trace(dir_ + "/trace.jsonl");
@@ -659,9 +492,7 @@ std::string caseName(const testing::TestParamInfo<FaultCase>& p) {
     return p.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scan, FaultMatrix, testing::ValuesIn(kScanCases), caseName);
 INSTANTIATE_TEST_SUITE_P(Scan, FaultMatrixBinary, testing::ValuesIn(kScanCases), caseName);
-INSTANTIATE_TEST_SUITE_P(Upgrade, FaultMatrix, testing::ValuesIn(muteAtEveryStep()), caseName);
 INSTANTIATE_TEST_SUITE_P(Other, FaultMatrix, testing::ValuesIn(kOtherCases), caseName);
 
 }  // namespace

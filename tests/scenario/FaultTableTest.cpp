@@ -1,0 +1,447 @@
+// The faults the form itself must meet, in virtual time: a device that
+// vanishes in the scan, the transfer or a settings write; an adapter that
+// falls silent at each step of the upgrade; replies with zero bytes, 0xFF
+// bytes, no line ends or 47,000 bytes; firmware files that are empty,
+// unreadable, 1 MiB or that the adapter would reject; a failure the adapter
+// reports during the transfer; a CR pasted into a field; a refused MSN.
+// Each row is met by the whole form against the emulated adapter on COM1
+// (its knob words as isdnta-sim's options), with the checks of the real-time
+// fault matrix: the status line or one box saying what happened, the port
+// closed (or left open where a failed step leaves it for the next scan), and
+// a click on COM PORT finding the adapter again, on a fresh adapter where
+// the row had knobs. What needs the real window, the serial driver or the
+// real binary stays in tests/e2e/FaultMatrixTest.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "i18n/Messages.h"
+#include "support/Rig.h"
+#include "support/SRecords.h"
+
+namespace isdnta::test {
+namespace {
+
+const char* const kVersion = "ISDN TA matrix 7.01";
+const char* const kNewVersion = "ISDN TA matrix 7.02";
+const char* const kFile = "/fw/fw.abs";
+
+std::string entry(int n) {
+    return messageSet(LangSet::English).entries[static_cast<std::size_t>(n)];
+}
+const std::string kReady = entry(1);
+const std::string kDetectError = entry(2);
+const std::string kUpgradeError = entry(5);
+const std::string kThankYou = entry(6);
+const std::string kNoFile = entry(12);
+// Only their beginnings: the line number depends on the row.
+const std::string kHungUpAtLine = entry(kMsgHangUpLine).substr(0, entry(kMsgHangUpLine).find('%'));
+const std::string kHungUpAtStandby = formatEntry(entry(kMsgHangUpStep), "ATSTBY=");
+const std::string kSpidAccepts = formatEntry(entry(kMsgFieldAccepts), "SPID1",
+                                             formatEntry(entry(kMsgAcceptsDigits), 71).c_str());
+
+std::string preflight(int line, int finding) {
+    return formatEntry(entry(kMsgPreflight), kFile, line,
+                       entry(kMsgFindingFirst + finding).c_str());
+}
+// The findings, in the order of their entries.
+constexpr int kTooLong = 0, kNotSRecord = 1, kWrongChecksum = 4, kCutShort = 5;
+
+enum class Act {
+    Scan,     // the fault meets the start-up scan
+    Upgrade,  // a firmware upgrade of the file after the start-up scan
+    Write,    // the settings' OK after the start-up scan
+};
+
+enum class File { Small, LfOnly, Empty, Unreadable, OneMiB, WrongChecksum, CutShort, NoSRecords };
+
+struct Box {
+    DialogKind kind;
+    std::string text;
+};
+
+struct FaultRow {
+    std::string name;
+    std::string knobs = {};  // the emulated adapter's knob words
+    Act act;
+    File file = File::Small;
+    std::string pasted = {};  // into SPID1 before the settings' OK
+    std::string status = {};  // the status line once it is over
+    std::optional<Box> box = {};
+    // A failed upgrade step leaves its port open for the next scan to close.
+    bool portLeftOpen = false;
+    bool upgraded = false;  // the adapter holds the file's image
+    // The adapter still waits for the rest of its firmware, as a real one
+    // does until it is switched off and on.
+    bool adapterWaits = false;
+    // status and the box's text are only their beginnings.
+    bool prefixes = false;
+    // The device is lost mid-transfer: the port is closed within a second
+    // of the last line that reached it.
+    bool stopsAtOnce = false;
+    bool answerYes = false;     // a question is answered Yes (else No)
+    std::string hint = {};      // in the status line's hint, if not empty
+    bool portUnopened = false;  // refused before the port was opened
+};
+
+void PrintTo(const FaultRow& r, std::ostream* os) {
+    *os << r.name;
+}
+
+bool startsWith(const std::string& s, const std::string& prefix) {
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// 24-bit addresses, 93 data bytes a record (the most the adapter's line of
+// 199 characters holds): lines of 200 bytes with their CR LF, until the file
+// holds at least `size` bytes; S8 ends it.
+std::string longRecords(std::size_t size, std::vector<std::uint8_t>& image) {
+    std::string out;
+    std::vector<std::uint8_t> data = testImage(93);
+    for (std::uint32_t at = 0; out.size() < size; at += 93) {
+        data[0] = static_cast<std::uint8_t>(at >> 8);
+        out += srecord('2', at, 3, data.data(), data.size()) + "\r\n";
+        image.insert(image.end(), data.begin(), data.end());
+    }
+    return out + srecord('8', 0, 3, nullptr, 0) + "\r\n";
+}
+
+// The file's text, and the image an adapter that takes it ends up with.
+std::string firmware(File kind, std::vector<std::uint8_t>& image) {
+    const std::vector<std::uint8_t> small = testImage(320);
+    std::string text;
+    switch (kind) {
+        case File::Small:
+        case File::LfOnly:
+            text = srecordFile(small);
+            image = small;
+            if (kind == File::LfOnly)
+                std::erase(text, '\r');
+            break;
+        case File::OneMiB:
+            text = longRecords(1 << 20, image);
+            break;
+        case File::WrongChecksum:
+        case File::CutShort:
+            text = srecordFile(small);
+            image = small;
+            if (kind == File::CutShort) {
+                text.resize(text.rfind("S9"));  // the last records never came
+            } else {
+                // Line 10: its checksum's last digit.
+                std::size_t at = 0;
+                for (int line = 0; line < 10; ++line)
+                    at = text.find("\r\n", at) + 2;
+                text[at - 3] = text[at - 3] == '0' ? '1' : '0';
+            }
+            break;
+        case File::NoSRecords:
+            text = ":10010000214601360121470136007EFE09D2190140\r\n:00000001FF\r\n";
+            break;
+        case File::Empty:
+        case File::Unreadable:
+            break;
+    }
+    return text;
+}
+
+sim::AdapterOptions adapterWith(const std::string& knobs) {
+    sim::AdapterOptions o;
+    std::string error;
+    EXPECT_TRUE(knobs.empty() || sim::parseAdapterOptions(knobs, o, &error)) << error;
+    o.versionLine = kVersion;
+    o.newVersionLine = kNewVersion;
+    return o;
+}
+
+// Bounds on each awaited outcome, in virtual time.
+constexpr Millis kScanLimit = 60000;
+constexpr Millis kRunLimit = 600000;
+
+class FaultTable : public testing::TestWithParam<FaultRow> {
+  protected:
+    bool idle() const {
+        return !f->Timer1.Enabled() && !f->Timer2.Enabled() && !f->Timer3.Enabled();
+    }
+    bool scanned() {
+        return rig.loop.runUntil([&] { return idle() && f->Panel14.Text() == kReady; }, kScanLimit);
+    }
+    // The last open or close of the port since `from`.
+    std::optional<PortEvent> lastOpenOrClose(std::size_t from = 0) const {
+        std::optional<PortEvent> last;
+        for (std::size_t i = from; i < rig.portLog.size(); ++i)
+            if (rig.portLog[i].event == PortEvent::Open || rig.portLog[i].event == PortEvent::Close)
+                last = rig.portLog[i].event;
+        return last;
+    }
+
+    Rig rig;
+    TForm1* f = nullptr;
+};
+
+TEST_P(FaultTable, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
+    const FaultRow& r = GetParam();
+    sim::Adapter* adapter = &rig.ports.add(1, adapterWith(r.knobs));
+    std::vector<std::uint8_t> image;
+    rig.system.put(kFile, firmware(r.file, image));
+    if (r.file == File::Unreadable)
+        rig.system.unreadable.insert(kFile);
+    if (r.answerYes)
+        rig.dialogs.answers = {true};
+    f = &rig.start();
+
+    ASSERT_TRUE(scanned()) << "the start-up scan did not end: " << f->Panel14.Text();
+    std::size_t from = 0, portsFrom = 0;
+    if (r.act != Act::Scan) {
+        ASSERT_EQ(f->Panel7.Text(), kVersion) << "the start-up scan found no adapter";
+        from = rig.dialogs.shown.size();
+        portsFrom = rig.portLog.size();
+    }
+
+    if (r.act == Act::Upgrade) {
+        f->Edit1.userEdit(kFile);
+        f->UPGRADE.userClick();
+    } else if (r.act == Act::Write) {
+        f->TabUpGrade.userSelect(1);
+        if (!r.pasted.empty()) {
+            f->SPID1.userEdit(r.pasted);
+            ASSERT_EQ(f->SPID1.Text(), r.pasted);
+        }
+        f->SetPots.userClick();
+        ASSERT_TRUE(f->PotsSet.Visible());
+        f->Button2.userClick();
+    }
+    ASSERT_TRUE(rig.loop.runUntil([&] { return idle(); }, kRunLimit))
+        << "not over: " << f->Panel14.Text();
+
+    if (r.prefixes) {
+        EXPECT_PRED2(startsWith, f->Panel14.Text(), r.status);
+    } else {
+        EXPECT_EQ(f->Panel14.Text(), r.status);
+    }
+    if (!r.hint.empty()) {
+        EXPECT_NE(f->Panel14.Hint().find(r.hint), std::string::npos) << f->Panel14.Hint();
+    }
+    const std::vector<FakeDialogs::Shown> shown(rig.dialogs.shown.begin() + long(from),
+                                                rig.dialogs.shown.end());
+    EXPECT_EQ(shown.size(), r.box ? 1u : 0u);
+    if (r.box && !shown.empty()) {
+        EXPECT_EQ(shown.front().kind, r.box->kind);
+        if (r.prefixes) {
+            EXPECT_PRED2(startsWith, shown.front().text, r.box->text);
+        } else {
+            EXPECT_EQ(shown.front().text, r.box->text);
+        }
+    }
+    if (r.stopsAtOnce) {
+        // From the last line sent to the port's close.
+        std::optional<Millis> lastTx, closed;
+        for (std::size_t i = portsFrom; i < rig.portLog.size(); ++i) {
+            if (rig.portLog[i].event == PortEvent::Tx)
+                lastTx = rig.portLog[i].at;
+            else if (rig.portLog[i].event == PortEvent::Close)
+                closed = rig.portLog[i].at;
+        }
+        ASSERT_TRUE(lastTx && closed);
+        EXPECT_GE(*closed, *lastTx);
+        EXPECT_LE(*closed - *lastTx, 1000);
+        for (const ChangeRecord& c : rig.texts("Panel14"))
+            EXPECT_NE(c.text, kThankYou);
+    }
+    if (r.act == Act::Scan) {
+        // Found, noise and all, or not found at all.
+        if (r.box)
+            EXPECT_EQ(f->Panel7.Text(), "ERROR");
+        else
+            EXPECT_NE(f->Panel7.Text().find(kVersion), std::string::npos) << f->Panel7.Text();
+    }
+    if (r.portUnopened) {
+        for (std::size_t i = portsFrom; i < rig.portLog.size(); ++i)
+            EXPECT_NE(rig.portLog[i].event, PortEvent::Open);
+    }
+    EXPECT_EQ(f->Comm1.isOpen(), r.portLeftOpen);
+    if (!r.portLeftOpen) {
+        EXPECT_NE(lastOpenOrClose(), PortEvent::Open);
+    }
+    if (r.upgraded) {
+        EXPECT_EQ(f->Panel9.Text(), kNewVersion);
+        EXPECT_TRUE(adapter->upgraded());
+        EXPECT_TRUE(adapter->flatImage() == image) << "the adapter's image differs from the file's";
+    }
+
+    // The next scan, on a fresh adapter where this one was made to misbehave
+    // (which has the old version again).
+    const bool fresh = !r.knobs.empty() || r.adapterWaits;
+    if (fresh)
+        adapter = &rig.ports.add(1, adapterWith(""));
+    from = rig.dialogs.shown.size();
+    portsFrom = rig.portLog.size();
+    // COM PORT is on the upgrade tab: a user comes back to it first.
+    f->TabUpGrade.userSelect(0);
+    f->Label1.userClick();
+    // The scan has started: the next wait is for its end, not for a status
+    // line that still reads as ready from before.
+    ASSERT_EQ(f->Timer1.HandlerName(), "Timer1Timer");
+    ASSERT_TRUE(f->Timer1.Enabled());
+    ASSERT_TRUE(scanned()) << "the next scan did not end: " << f->Panel14.Text();
+    EXPECT_EQ(f->Panel7.Text(), r.upgraded && !fresh ? kNewVersion : kVersion);
+    EXPECT_EQ(rig.dialogs.shown.size(), from);
+    EXPECT_FALSE(f->Comm1.isOpen());
+    EXPECT_EQ(lastOpenOrClose(portsFrom), PortEvent::Close);
+}
+
+std::vector<FaultRow> silentAtEveryStep() {
+    std::vector<FaultRow> out;
+    for (std::string step : {"atupg", "y", "transfer", "n", "at", "ati0", "ath3", "atz"}) {
+        std::string name = "SilentFrom" + step;
+        name[10] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[10])));
+        out.push_back({.name = name,
+                       .knobs = "mute=" + step,
+                       .act = Act::Upgrade,
+                       .status = kUpgradeError,
+                       .portLeftOpen = true});
+    }
+    return out;
+}
+
+const FaultRow kScanRows[] = {
+    {.name = "VanishesInTheScan",
+     .knobs = "vanishon=ATI",
+     .act = Act::Scan,
+     .status = kReady,
+     .box = Box{DialogKind::Error, kDetectError}},
+    // A zero byte ends a delivery's text in the log: the reply line is lost.
+    {.name = "ZeroBytesInReplies",
+     .knobs = "noise=00",
+     .act = Act::Scan,
+     .status = kReady,
+     .box = Box{DialogKind::Error, kDetectError}},
+    {.name = "FFBytesInReplies", .knobs = "noise=FF", .act = Act::Scan, .status = kReady},
+    // No line ends: no reply line after the command's echo.
+    {.name = "RepliesWithoutLineEnds",
+     .knobs = "nolineends",
+     .act = Act::Scan,
+     .status = kReady,
+     .box = Box{DialogKind::Error, kDetectError}},
+    // The log keeps its last 1000 characters or so: the echo is gone from it
+    // once the driver has handed on the reply, piece by piece.
+    {.name = "Reply47000Bytes",
+     .knobs = "bigreply=47000,chunk=1024",
+     .act = Act::Scan,
+     .status = kReady,
+     .box = Box{DialogKind::Error, kDetectError}},
+};
+
+const FaultRow kOtherRows[] = {
+    // Unplugged: stopped at the line in hand, told at once.
+    {.name = "VanishesInTheTransfer",
+     .knobs = "vanish=10",
+     .act = Act::Upgrade,
+     .status = kHungUpAtLine,
+     .box = Box{DialogKind::Error, kHungUpAtLine},
+     .prefixes = true,
+     .stopsAtOnce = true},
+    {.name = "EmptyFirmwareFile", .act = Act::Upgrade, .file = File::Empty, .status = kNoFile},
+    {.name = "UnreadableFirmwareFile",
+     .act = Act::Upgrade,
+     .file = File::Unreadable,
+     .status = kNoFile},
+    // Lines end at a CR: the whole file is one line, which the adapter would
+    // reject once its flash is erased. Asked first; No sends nothing.
+    {.name = "LfOnlyFirmwareFile",
+     .act = Act::Upgrade,
+     .file = File::LfOnly,
+     .status = kReady,
+     .box = Box{DialogKind::Question, preflight(1, kTooLong)}},
+    {.name = "WrongChecksumFirmwareFile",
+     .act = Act::Upgrade,
+     .file = File::WrongChecksum,
+     .status = kReady,
+     .box = Box{DialogKind::Question, preflight(10, kWrongChecksum)}},
+    {.name = "CutShortFirmwareFile",
+     .act = Act::Upgrade,
+     .file = File::CutShort,
+     .status = kReady,
+     .box = Box{DialogKind::Question, preflight(21, kCutShort)}},
+    {.name = "NoSRecordsFirmwareFile",
+     .act = Act::Upgrade,
+     .file = File::NoSRecords,
+     .status = kReady,
+     .box = Box{DialogKind::Question, preflight(1, kNotSRecord)}},
+    {.name = "OneMiBFirmwareFile",
+     .act = Act::Upgrade,
+     .file = File::OneMiB,
+     .status = kThankYou,
+     .upgraded = true},
+    // An adapter that talks during the transfer.
+    {.name = "AcknowledgesEachRecordWithADot",
+     .knobs = "ack=.",
+     .act = Act::Upgrade,
+     .status = kThankYou,
+     .upgraded = true},
+    {.name = "EchoesEachRecord",
+     .knobs = "echofw",
+     .act = Act::Upgrade,
+     .status = kThankYou,
+     .upgraded = true},
+    {.name = "AnswersOneRecordWithError",
+     .knobs = "errorat=5",
+     .act = Act::Upgrade,
+     .status = kThankYou,
+     .upgraded = true},
+    // A bad record, asked about and sent on Yes: the adapter's "Retry <Y/N>?"
+    // during the transfer must not pass for the "<Y/N>" after it. It fails
+    // with the adapter's own words in the hint.
+    {.name = "FailureReportedDuringTheTransfer",
+     .knobs = "retry",
+     .act = Act::Upgrade,
+     .file = File::WrongChecksum,
+     .status = kUpgradeError,
+     .box = Box{DialogKind::Question, preflight(10, kWrongChecksum)},
+     .portLeftOpen = true,
+     .adapterWaits = true,
+     .answerYes = true,
+     .hint = formatEntry(entry(kMsgStepReason), "SEND3", "Upgrade failed: 1 bad records")},
+    // Unplugged in the middle of the write: stopped at that command at once.
+    {.name = "VanishesInTheSettingsWrite",
+     .knobs = "vanishon=ATSTBY=",
+     .act = Act::Write,
+     .status = kHungUpAtStandby,
+     .box = Box{DialogKind::Error, kHungUpAtStandby}},
+    {.name = "CarriageReturnInASettingsField",
+     .act = Act::Write,
+     .pasted = "123\r456",
+     .status = kReady,
+     .box = Box{DialogKind::Warning, kSpidAccepts},
+     .portUnopened = true},
+    {.name = "CommandChainedToASpid",
+     .act = Act::Write,
+     .pasted = "123;AT&F",
+     .status = kReady,
+     .box = Box{DialogKind::Warning, kSpidAccepts},
+     .portUnopened = true},
+    // The adapter refuses one MSN: named with what was sent, the rest stored,
+    // and the settings read back.
+    {.name = "RefusedMsnInTheSettingsWrite",
+     .knobs = "errorfor=AT&ZI0=",
+     .act = Act::Write,
+     .status = kReady,
+     .box = Box{DialogKind::Warning,
+                entry(kMsgRefusedHead) + "\r" +
+                    formatEntry(entry(kMsgRefusedLine), "POTS1 MSN + SAD", "1234567*") + "\r" +
+                    entry(kMsgReadingBack)}},
+};
+
+std::string rowName(const testing::TestParamInfo<FaultRow>& p) {
+    return p.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scan, FaultTable, testing::ValuesIn(kScanRows), rowName);
+INSTANTIATE_TEST_SUITE_P(Upgrade, FaultTable, testing::ValuesIn(silentAtEveryStep()), rowName);
+INSTANTIATE_TEST_SUITE_P(Other, FaultTable, testing::ValuesIn(kOtherRows), rowName);
+
+}  // namespace
+}  // namespace isdnta::test
