@@ -39,7 +39,7 @@ void TForm1::Label1Click() {
     // A new scan must not hand a device found earlier over to the read-back.
     state.AdapterFound = 0;
 
-    state.RunMode = 2;
+    state.RunMode = RunMode::Upgrade;
     ClearAllID();
     Panel14.setText(state.Msg[4]);
     Progress.setMax(8);
@@ -71,11 +71,11 @@ void TForm1::ClearID() {
 
 void TForm1::Timer1Timer() {
     Timer1.setEnabled(false);
-    if (state.RunMode != 4)
+    if (state.RunMode != RunMode::SettingsRead)
         Memo1.clear();
     if (state.PortOpen == 1)
         Comm1.CommClose();
-    if (state.RunMode == 5)
+    if (state.RunMode == RunMode::SettingsWrite)
         return;  // the end of a settings write
 
     ++state.StepCounter;
@@ -107,7 +107,7 @@ void TForm1::Timer1Timer() {
         Comm1.CommDelay(kSettle);
         Comm1.CommWrite("ATE1\r", 5);
         Comm1.CommDelay(kSettle);
-        const bool ati0 = state.RunMode == 2 || state.RunMode == 3;
+        const bool ati0 = identifiesWithAti0(state.RunMode);
         Comm1.CommWrite(ati0 ? "ATI0\r" : "ATI3\r", 5);
         Timer3.setEnabled(true);
     } else {
@@ -146,7 +146,7 @@ void TForm1::Timer3Timer() {
 
 void TForm1::Timer2Timer() {
     Timer2.setEnabled(false);
-    SearchVer(0, state.RunMode == 2 || state.RunMode == 3 ? "ATI0" : "ATI3");
+    SearchVer(0, identifiesWithAti0(state.RunMode) ? "ATI0" : "ATI3");
     const std::string reply = RxView();
     Panel7.setText(reply);
     if (reply.empty())
@@ -156,7 +156,7 @@ void TForm1::Timer2Timer() {
     Repaint();
     Memo1.clear();
     state.ScriptLine = 0;
-    state.RunMode = 4;
+    state.RunMode = RunMode::SettingsRead;
     if (state.AdapterFound == 1) {
         beginWalkRecord();
         setTimerHandler(Timer1, "GetSetCMD", &TForm1::GetSetCMD);

@@ -25,11 +25,11 @@ constexpr int kFileLine = 2;  // where "$" sends the run
 
 Control& TForm1::scriptList() {
     switch (state.RunMode) {
-        case 0:
+        case RunMode::Boot:
             return ListBox1;
-        case 1:
+        case RunMode::InitAndUpgrade:
             return ListBox2;
-        case 3:
+        case RunMode::DirectUpgrade:
             return ListBox4;
         default:
             return ListBox3;
@@ -66,7 +66,7 @@ void TForm1::noteStepFailure(const std::string& reply) {
 
 void TForm1::Comm1HangUp(const std::string& why) {
     (void)why;  // the logs have it from the port
-    const bool writing = settingsWalkRunning() && state.RunMode == 5;
+    const bool writing = settingsWalkRunning() && state.RunMode == RunMode::SettingsWrite;
     // In a scan or a read-back a lost device fails as a silent one does.
     if (!upgradeRunning_ && !writing)
         return;
@@ -219,7 +219,7 @@ void TForm1::Timer2C() {
         SendCMD();
         return;
     }
-    SearchVer(0, state.RunMode == 2 || state.RunMode == 3 ? "ATI0" : "ATI3");
+    SearchVer(0, identifiesWithAti0(state.RunMode) ? "ATI0" : "ATI3");
     Panel9.setText(RxView());
     Panel14.setText(state.Msg[6]);
     Comm1.CommClose();

@@ -160,7 +160,7 @@ void TForm1::Button2Click() {
     // A write or an upgrade already holds the port: a second write would
     // interleave its commands with the first's. The buttons are disabled
     // meanwhile; this holds for a click that reaches the form anyway.
-    if (upgradeRunning_ || (settingsWalkRunning() && state.RunMode == 5))
+    if (upgradeRunning_ || (settingsWalkRunning() && state.RunMode == RunMode::SettingsWrite))
         return;
     // A value its field does not take refuses the whole write before
     // anything is opened or sent.
@@ -180,7 +180,7 @@ void TForm1::Button2Click() {
     }
     beginWalkRecord();
     state.ScriptLine = 0;
-    state.RunMode = 5;
+    state.RunMode = RunMode::SettingsWrite;
     setTimerHandler(Timer1, "GetSetCMD", &TForm1::GetSetCMD);
     Timer1.setEnabled(true);
     PotsSet.setVisible(false);

@@ -44,8 +44,8 @@ void TForm1::GetSetCMD() {
     Timer1.setEnabled(false);
     // Any other mode (an upgrade took over, say) ends the walk rather than
     // sending write lines without their values.
-    const bool writing = state.RunMode == 5;
-    if (state.RunMode != 4 && !writing) {
+    const bool writing = state.RunMode == RunMode::SettingsWrite;
+    if (state.RunMode != RunMode::SettingsRead && !writing) {
         endSettingsWalk();
         return;
     }
@@ -211,7 +211,7 @@ void TForm1::readBackAfterWrite() {
     Memo1.clear();
     beginWalkRecord();
     state.ScriptLine = 0;
-    state.RunMode = 4;
+    state.RunMode = RunMode::SettingsRead;
     setTimerHandler(Timer1, "GetSetCMD", &TForm1::GetSetCMD);
     Timer1.setInterval(100);
     Timer1.setEnabled(true);
@@ -263,9 +263,9 @@ void TForm1::GetSetCMDP(std::string_view heard) {
     saved.SavedMSN = {MSN1.Text(), MSN2.Text(), MSN3.Text(), MSN4.Text()};
     saved.SavedSAD = {SAD1.Text(), SAD2.Text(), SAD3.Text(), SAD4.Text()};
     if (readingBackWrite_) {
-        // The write's own end: Timer1Timer in mode 5 only clears the log.
+        // The write's own end: Timer1Timer in SettingsWrite only clears the log.
         readingBackWrite_ = false;
-        state.RunMode = 5;
+        state.RunMode = RunMode::SettingsWrite;
         Comm1.CommClose();
     }
     returnTimer1ToScan();

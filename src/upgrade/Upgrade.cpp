@@ -23,7 +23,7 @@ void TForm1::UPGRADEClick() {
     // this holds also for input that reaches the model some other way.
     if (upgradeRunning_ || settingsWalkRunning())
         return;
-    state.RunMode = 2;
+    state.RunMode = RunMode::Upgrade;
     Memo1.clear();
     const std::string file = Edit1.Text();
     // Read once: the check and the transfer use this copy, so a file

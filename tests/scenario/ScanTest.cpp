@@ -32,7 +32,7 @@ TEST(Scan, AdapterOnCom3BehindSilentCom1AndMissingCom2) {
 
     rig.loop.runFor(30000);
 
-    // COM1 opens at the first tick and is asked with ATI0 (run mode 2).
+    // COM1 opens at the first tick and is asked with ATI0 (RunMode::Upgrade).
     auto tx1 = rig.events(PortEvent::Tx, 1);
     ASSERT_EQ(tx1.size(), 2u);
     EXPECT_EQ(tx1[0].bytes, "ATE1\r");

@@ -215,7 +215,7 @@ TEST(SettingsWalk, ATickOutsideTheReadBackEndsTheWalk) {
     rig.loop.runFor(1000);
     f.Comm1.setPort(1);
     ASSERT_TRUE(f.Comm1.CommOpen());
-    f.state.RunMode = 2;  // an upgrade click that found no file
+    f.state.RunMode = RunMode::Upgrade;  // an upgrade click that found no file
     f.Button4.setVisible(true);
     f.GetSetCMD();
     EXPECT_TRUE(rig.events(PortEvent::Tx).empty());

@@ -49,7 +49,7 @@ class SettingsSafety : public testing::Test {
     ~SettingsSafety() override { form.reset(); }
     // The parse at the end of a scan's read-back, and the scan's end.
     void readBack(const std::string& log) {
-        f->state.RunMode = 4;
+        f->state.RunMode = RunMode::SettingsRead;
         f->state.StepCounter = 8;
         f->state.AdapterFound = 1;
         f->GetSetCMDP(log);

@@ -54,7 +54,7 @@ TEST_F(SettingsWrite, BothOkButtonsSendTheTwelveCommandsAndStoreThem) {
         fill();
         f->SetPots.userClick();
         button->userClick();
-        EXPECT_EQ(f->state.RunMode, 5);
+        EXPECT_EQ(f->state.RunMode, RunMode::SettingsWrite);
         EXPECT_FALSE(f->PotsSet.Visible());
         EXPECT_TRUE(f->Button4.Visible());
         EXPECT_EQ(f->Timer1.HandlerName(), "GetSetCMD");
@@ -66,7 +66,7 @@ TEST_F(SettingsWrite, BothOkButtonsSendTheTwelveCommandsAndStoreThem) {
         EXPECT_FALSE(f->Comm1.isOpen());
         EXPECT_FALSE(f->Button4.Visible());
         EXPECT_TRUE(dialogs.shown.empty());
-        EXPECT_FALSE(f->Timer1.Enabled());  // Timer1Timer's tick in mode 5 stops it
+        EXPECT_FALSE(f->Timer1.Enabled());  // Timer1Timer's tick in SettingsWrite stops it
         EXPECT_EQ(f->Timer1.HandlerName(), "Timer1Timer");
     }
 }
@@ -182,7 +182,7 @@ TEST_F(SettingsWrite, BusyPortWarnsAndLeavesThePanelOpen) {
     ports.busy = true;
     f->SetPots.userClick();
     f->MSN1.userEdit("999");
-    const int runMode = f->state.RunMode;
+    const RunMode runMode = f->state.RunMode;
     f->Button2.userClick();
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Warning);

@@ -58,7 +58,7 @@ TEST(Params, TypeNumbers) {
 
 struct StartCase {
     std::vector<std::string> args;
-    int runMode;
+    RunMode runMode;
     bool initRowVisible;
     bool memoVisible;
     const char* listShown;  // or nullptr
@@ -84,17 +84,18 @@ TEST_P(StartUp, OptionsShapeTheForm) {
     EXPECT_EQ(f.Progress.Max(), 8);
 }
 
-INSTANTIATE_TEST_SUITE_P(All, StartUp,
-                         testing::Values(StartCase{{}, 2, false, false, nullptr},
-                                         StartCase{{"TYPE=2"}, 1, true, false, nullptr},
-                                         StartCase{{"TYPE=2", "DEBUG"}, 1, true, true, "ListBox2"},
-                                         StartCase{{"DEBUG"}, 2, false, true, "ListBox3"},
-                                         StartCase{{"debug", "type=4"}, 3, false, true, "ListBox4"},
-                                         StartCase{{"TYPE=1", "DEBUG"}, 0, true, true, nullptr},
-                                         StartCase{{"TYPE=0"}, 2, false, false, nullptr},
-                                         StartCase{{"TYPE=5"}, 2, false, false, nullptr},
-                                         StartCase{{"TYPE=2", "TYPE=9"}, 1, true, false, nullptr}),
-                         [](const auto& tpi) { return "Case" + std::to_string(tpi.index); });
+INSTANTIATE_TEST_SUITE_P(
+    All, StartUp,
+    testing::Values(StartCase{{}, RunMode::Upgrade, false, false, nullptr},
+                    StartCase{{"TYPE=2"}, RunMode::InitAndUpgrade, true, false, nullptr},
+                    StartCase{{"TYPE=2", "DEBUG"}, RunMode::InitAndUpgrade, true, true, "ListBox2"},
+                    StartCase{{"DEBUG"}, RunMode::Upgrade, false, true, "ListBox3"},
+                    StartCase{{"debug", "type=4"}, RunMode::DirectUpgrade, false, true, "ListBox4"},
+                    StartCase{{"TYPE=1", "DEBUG"}, RunMode::Boot, true, true, nullptr},
+                    StartCase{{"TYPE=0"}, RunMode::Upgrade, false, false, nullptr},
+                    StartCase{{"TYPE=5"}, RunMode::Upgrade, false, false, nullptr},
+                    StartCase{{"TYPE=2", "TYPE=9"}, RunMode::InitAndUpgrade, true, false, nullptr}),
+    [](const auto& tpi) { return "Case" + std::to_string(tpi.index); });
 
 TEST(StartUp, FileFieldsTakeTheLastValueWhole) {
     Rig rig;
@@ -113,7 +114,7 @@ TEST(StartUp, ABadTypeIsReportedAndTheOtherParametersStillCount) {
     EXPECT_EQ(rig.dialogs.shown[0].kind, DialogKind::Error);
     EXPECT_NE(rig.dialogs.shown[0].text.find("'two'"), std::string::npos);
     EXPECT_EQ(f.Edit1.Text(), "b.abs");
-    EXPECT_EQ(f.state.RunMode, 1);
+    EXPECT_EQ(f.state.RunMode, RunMode::InitAndUpgrade);
     EXPECT_TRUE(f.Memo1.Visible());
     EXPECT_EQ(f.Panel14.Text(), "Detecting MODEM ....");
     rig.loop.runFor(150);

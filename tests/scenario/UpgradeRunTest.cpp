@@ -350,7 +350,7 @@ TEST(UpgradeRunStuck, SendFileGivesUpOnAQueueThatNeverDrains) {
     system.put(kFile, "S0\r\nS1\r\nS9\r\n");
     TForm1 f(loop, ports, dialogs, system, {"AUTOOFF", "TYPE=2"});
     f.FormCreate();
-    ASSERT_EQ(f.state.RunMode, 1);  // ListBox2: line 1 sends the init file
+    ASSERT_EQ(f.state.RunMode, RunMode::InitAndUpgrade);  // ListBox2: line 1 sends the init file
     f.state.ScriptLine = 1;
     f.Edit2.setText(kFile);
     ASSERT_TRUE(f.Comm1.CommOpen());

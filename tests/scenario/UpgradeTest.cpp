@@ -92,12 +92,12 @@ TEST_F(Upgrade, ClickSetsUpTheRunAndOpensThePort) {
     rig.system.put(kFile, "S9030000FC\r\n");
     rig.ports.add(3);
     start({"AUTOOFF", "TYPE=1"});
-    EXPECT_EQ(f->state.RunMode, 0);
+    EXPECT_EQ(f->state.RunMode, RunMode::Boot);
     f->Edit1.setText(kFile);
     f->state.CmdText = "ATUPG\r";  // left by an earlier run
     const Millis click = rig.loop.now();
     f->UPGRADE.userClick();
-    EXPECT_EQ(f->state.RunMode, 2);  // the Upgrade button always runs ListBox3
+    EXPECT_EQ(f->state.RunMode, RunMode::Upgrade);  // the Upgrade button always runs ListBox3
     EXPECT_EQ(f->Timer1.HandlerName(), "SendCMD");
     EXPECT_TRUE(f->Timer1.Enabled());
     EXPECT_EQ(f->Timer1.Interval(), 500);
@@ -252,7 +252,7 @@ TEST_F(Upgrade, UnsendableFileStopsTheRunCleanly) {
         c.make(local.system);
         local.ports.add(3);
         TForm1& g = local.start({"AUTOOFF", "TYPE=4"});
-        ASSERT_EQ(g.state.RunMode, 3);
+        ASSERT_EQ(g.state.RunMode, RunMode::DirectUpgrade);
         g.Edit1.setText(kFile);
         g.Comm1.setPort(3);
         ASSERT_TRUE(g.Comm1.CommOpen());
