@@ -153,7 +153,7 @@ void TForm1::FormCreate() {
             ListBox4.setVisible(true);
     }
 
-    Panel14.setText(state.Msg[4]);
+    Panel14.setText(state.Msg[msg::DetectingModem]);
 
     // A box shown during start-up would run the scan's timers in its own loop
     // before the texts are loaded, and start-up would then overwrite the scan.
@@ -233,7 +233,7 @@ void TForm1::Button5Click() {
 bool TForm1::FormCloseQuery() {
     if (!upgradeRunning_ || destroyed_)
         return true;
-    return dialogs.ask(state.Msg[kMsgQuitQuestion]);
+    return dialogs.ask(state.Msg[msg::QuitQuestion]);
 }
 
 void TForm1::FormDestroy() {

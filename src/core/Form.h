@@ -106,7 +106,7 @@ struct FormState {
     std::string CmdText;               // at most 80 characters
     std::string ExpectText;            // at most 80 characters
     std::array<int, 81> ExpectFail{};  // fallback table of ExpectText for the matcher
-    std::array<std::string, 48> Msg;   // kMsgCount
+    std::array<std::string, 48> Msg;   // msg::Count
     SavedPotsRec SavedPots;
 };
 

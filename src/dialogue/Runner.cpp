@@ -59,7 +59,7 @@ std::string TForm1::stepName() const {
 
 void TForm1::noteStepFailure(const std::string& reply) {
     const std::string step = stepName();
-    Panel14.setHint(formatEntry(state.Msg[kMsgStepReason], step.c_str(), reply.c_str()));
+    Panel14.setHint(formatEntry(state.Msg[msg::StepReason], step.c_str(), reply.c_str()));
     Comm1.note("upgrade stopped at step \"" + step + "\", the adapter's last reply: \"" + reply +
                "\"");
 }
@@ -103,7 +103,7 @@ void TForm1::SendCMD() {
             noteStepFailure(reply);
             stopRun();
             // The adapter's own words tell the technician more than ours.
-            dialogs.message(DialogKind::Error, state.Msg[2] + "\r" + Panel14.Hint());
+            dialogs.message(DialogKind::Error, state.Msg[msg::DetectError] + "\r" + Panel14.Hint());
             return;
         }
     }
@@ -133,7 +133,7 @@ void TForm1::SendCMD() {
     if (cmd.starts_with("AT"))
         cmd += '\r';
     if (cmd == "Y") {
-        Panel14.setText(state.Msg[14]);
+        Panel14.setText(state.Msg[msg::Erasing]);
         cmd += '\r';
     }
     if (cmd == "N")
@@ -204,7 +204,7 @@ void TForm1::Timer2C() {
     if (state.CmdText.starts_with("SEND1"))
         state.ExpectMet = 1;
     if (state.ExpectMet == 0) {
-        Panel14.setText(state.Msg[5]);
+        Panel14.setText(state.Msg[msg::UpgradeError]);
         noteStepFailure(lastReplyLine());
         state.StepFailed = 1;
     }
@@ -221,7 +221,7 @@ void TForm1::Timer2C() {
     }
     SearchVer(0, identifiesWithAti0(state.RunMode) ? "ATI0" : "ATI3");
     Panel9.setText(RxView());
-    Panel14.setText(state.Msg[6]);
+    Panel14.setText(state.Msg[msg::UpgradeDone]);
     Comm1.CommClose();
     upgradeRunning_ = false;
     updateBusyControls();

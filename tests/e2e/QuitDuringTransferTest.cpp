@@ -31,6 +31,7 @@
 #include "ScratchDir.h"
 #include "TraceLog.h"
 #include "WindowRig.h"
+#include "i18n/Messages.h"
 #include "qt/App.h"
 #include "support/Rig.h"
 #include "support/SRecords.h"
@@ -382,7 +383,8 @@ TEST_F(CloseBox, InTheTransferAsksWhenTheStepEndsAndNoLetsTheUpgradeFinish) {
         << "the upgrade did not end: " << form.Panel14.Text();
 
     EXPECT_TRUE(question) << "no Yes/No question";
-    EXPECT_EQ(statusAsked, form.state.Msg[11]) << "asked before the transfer was over";
+    EXPECT_EQ(statusAsked, form.state.Msg[msg::UpgradeSent])
+        << "asked before the transfer was over";
     EXPECT_EQ(form.Panel14.Text(), kThankYou);
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(form.destroyed());
