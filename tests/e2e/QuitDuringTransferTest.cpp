@@ -31,10 +31,10 @@
 #include "ScratchDir.h"
 #include "TraceLog.h"
 #include "WindowRig.h"
-#include "i18n/Messages.h"
 #include "qt/App.h"
 #include "support/Rig.h"
 #include "support/SRecords.h"
+#include "support/Texts.h"
 #include "tests/qt/ProcessEvents.h"
 #include "tests/qt/WhenShown.h"
 
@@ -53,8 +53,8 @@ constexpr int kScreenWidth = 800, kScreenHeight = 600;
 
 const std::string kVersion = "ISDN TA quit 1.00";
 const std::string kNewVersion = "ISDN TA quit 1.01";
-const std::string kReady = "Select COM PORT and FILE,Press [UPGRADE]...";
-const std::string kThankYou = "Upgrade over . Thank you !!";
+const std::string kReady = english(msg::Ready);
+const std::string kThankYou = english(msg::UpgradeDone);
 
 bool idle(TForm1& form) {
     return !form.Timer1.Enabled() && !form.Timer2.Enabled() && !form.Timer3.Enabled();

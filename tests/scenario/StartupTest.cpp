@@ -7,6 +7,7 @@
 
 #include "core/CommandLine.h"
 #include "support/Rig.h"
+#include "support/Texts.h"
 
 namespace isdnta::test {
 namespace {
@@ -80,7 +81,7 @@ TEST_P(StartUp, OptionsShapeTheForm) {
     for (const char* lb : {"ListBox1", "ListBox2", "ListBox3", "ListBox4"})
         EXPECT_EQ(f.controls.get(lb).Visible(), c.listShown && std::string(c.listShown) == lb)
             << lb;
-    EXPECT_EQ(f.Panel14.Text(), "Detecting MODEM ....");
+    EXPECT_EQ(f.Panel14.Text(), english(msg::DetectingModem));
     EXPECT_EQ(f.Progress.Max(), 8);
 }
 
@@ -116,9 +117,9 @@ TEST(StartUp, ABadTypeIsReportedAndTheOtherParametersStillCount) {
     EXPECT_EQ(f.Edit1.Text(), "b.abs");
     EXPECT_EQ(f.state.RunMode, RunMode::InitAndUpgrade);
     EXPECT_TRUE(f.Memo1.Visible());
-    EXPECT_EQ(f.Panel14.Text(), "Detecting MODEM ....");
+    EXPECT_EQ(f.Panel14.Text(), english(msg::DetectingModem));
     rig.loop.runFor(150);
-    EXPECT_EQ(f.Panel14.Text(), "Detecting COM1...");  // the scan still starts
+    EXPECT_EQ(f.Panel14.Text(), english(msg::ScanningPort) + "1...");  // the scan still starts
 }
 
 // What the user sees and what goes over the ports, in order, with times.
@@ -158,7 +159,7 @@ TEST(StartUp, ABadTypeBoxComesAfterStartUpAndTheScanRunsAsWithoutIt) {
     EXPECT_EQ(bad.form->state.Msg, plain.form->state.Msg);
     EXPECT_EQ(timeline(bad), timeline(plain));
     EXPECT_EQ(bad.form->Panel14.Text(), plain.form->Panel14.Text());
-    EXPECT_NE(plain.form->Panel14.Text(), "Detecting MODEM ....") << "the scan has moved on";
+    EXPECT_NE(plain.form->Panel14.Text(), english(msg::DetectingModem)) << "the scan has moved on";
 }
 
 TEST(StartUp, EachBadTypeIsReportedInTurnAndNoneAfterTheEnd) {
@@ -200,7 +201,7 @@ TEST(StartUp, FirstScanStepComesAHundredMillisecondsAfterStart) {
     rig.loop.runFor(99);
     EXPECT_EQ(rig.texts("Panel14").size(), 1u);
     rig.loop.runFor(1);
-    EXPECT_EQ(rig.texts("Panel14").back().text, "Detecting COM1...");
+    EXPECT_EQ(rig.texts("Panel14").back().text, english(msg::ScanningPort) + "1...");
 }
 
 TEST(LifeCycle, CancelButtonsCloseTheWindow) {

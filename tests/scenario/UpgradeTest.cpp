@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/Rig.h"
+#include "support/Texts.h"
 
 namespace isdnta::test {
 namespace {
@@ -9,8 +10,8 @@ namespace {
 using sim::AdapterOptions;
 
 const char* const kFile = "/fw/new.abs";
-const char* const kFileNotFound = "File not found ?!";
-const char* const kModemError = "Modem Error";
+const std::string kFileNotFound = english(msg::FileNotFound);
+const std::string kModemError = english(msg::ModemError);
 
 class Upgrade : public testing::Test {
   protected:
@@ -179,21 +180,20 @@ TEST_P(Transfer, SendsLinesWithGaugeAndStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, Transfer,
-    testing::Values(
-        TransferCase{"Send2FileUpgrade",
-                     true,
-                     1,
-                     {"S0", "\r", "S1", "\r", "\r"},  // the empty line is a lone CR
-                     {"Upgrade now please wait ....", "Loading ...1/3", "Loading ...2/3",
-                      "Loading ...3/3", "Upgrade over,wait for reset card...."},
-                     3 * 4 + 3000},
-        TransferCase{"SendFileInit",
-                     false,
-                     2,
-                     {"S0", "S1"},  // no line ends, nothing for the empty line
-                     {"Initial now please wait ....", "Loading ...1/3", "Loading ...2/3",
-                      "Loading ...3/3", "Initial over,wait for upgrade..."},
-                     0}),
+    testing::Values(TransferCase{"Send2FileUpgrade",
+                                 true,
+                                 1,
+                                 {"S0", "\r", "S1", "\r", "\r"},  // the empty line is a lone CR
+                                 {english(msg::UpgradeLoading), "Loading ...1/3", "Loading ...2/3",
+                                  "Loading ...3/3", english(msg::UpgradeSent)},
+                                 3 * 4 + 3000},
+                    TransferCase{"SendFileInit",
+                                 false,
+                                 2,
+                                 {"S0", "S1"},  // no line ends, nothing for the empty line
+                                 {english(msg::InitLoading), "Loading ...1/3", "Loading ...2/3",
+                                  "Loading ...3/3", english(msg::InitSent)},
+                                 0}),
     [](const testing::TestParamInfo<TransferCase>& p) { return std::string(p.param.name); });
 
 TEST_F(Upgrade, LongLineGoesOutWholeAndUnchanged) {
