@@ -24,6 +24,7 @@
 
 #include "BenchApp.h"
 #include "ChildProcess.h"
+#include "i18n/Messages.h"
 #include "qt/App.h"
 #include "tests/qt/ProcessEvents.h"
 #include "tests/support/SRecords.h"
@@ -98,7 +99,7 @@ void Transfer(benchmark::State& st) {
     const bool ready = test::processEventsUntil(
         [&] {
             return app.window().windowHandle() && app.window().windowHandle()->isExposed() &&
-                   form.Panel14.Text() == form.state.Msg[1];
+                   form.Panel14.Text() == form.state.Msg[msg::Ready];
         },
         kLimitMs);
     form.Comm1.setPort(3);
@@ -108,7 +109,7 @@ void Transfer(benchmark::State& st) {
     }
 
     form.controls.addObserver([&](const Control& c, Prop p) {
-        if (&c == &form.Panel14 && p == Prop::Text && c.Text() == form.state.Msg[11])
+        if (&c == &form.Panel14 && p == Prop::Text && c.Text() == form.state.Msg[msg::UpgradeSent])
             allSent = Clock::now();
     });
 

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "i18n/Messages.h"
 #include "qt/App.h"
 #include "qt/WindowFont.h"
 #include "tests/support/SRecords.h"
@@ -173,7 +174,7 @@ int afterClick(App& app, const QString& file, const std::function<int()>& shot) 
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!clicked) {
-            if (status != form.state.Msg[1])
+            if (status != form.state.Msg[isdnta::msg::Ready])
                 return;
             clicked = true;
             form.Edit1.userEdit(file.toStdString());
@@ -230,7 +231,7 @@ int settingsSafety(App& app, const QDir& out, const QString& prefix) {
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!written) {
             // The scan and its read-back are over.
-            if (form.Panel14.Text() != form.state.Msg[1] || form.Timer1.Enabled())
+            if (form.Panel14.Text() != form.state.Msg[isdnta::msg::Ready] || form.Timer1.Enabled())
                 return;
             if (!grabHint(form, window, 1, "SPID1",
                           out.filePath(prefix + "setting-not-read.png"))) {
@@ -314,11 +315,11 @@ int upgrade(App& app, const QDir& out, const QString& prefix) {
     };
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!clicked && status == form.state.Msg[1]) {
+        if (!clicked && status == form.state.Msg[isdnta::msg::Ready]) {
             clicked = true;
             form.Edit1.userEdit(file.toStdString());
             form.UPGRADE.userClick();
-        } else if (clicked && status == form.state.Msg[6]) {
+        } else if (clicked && status == form.state.Msg[isdnta::msg::UpgradeDone]) {
             rc = midway && save(window, out.filePath(prefix + "upgrade-done.png")) ? 0 : 1;
             QApplication::exit(rc);
         }

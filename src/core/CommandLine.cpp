@@ -39,9 +39,9 @@ std::optional<int> toInteger(std::string_view s) {
     return v;
 }
 
-std::optional<int> runModeForType(int n) {
+std::optional<RunMode> runModeForType(int n) {
     if (n >= 1 && n <= 4)
-        return n - 1;
+        return static_cast<RunMode>(n - 1);
     return std::nullopt;
 }
 

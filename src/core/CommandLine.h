@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/RunMode.h"
+
 namespace isdnta {
 
 struct Param {
@@ -25,8 +27,8 @@ Param parseParam(std::string_view p);
 // A whole decimal number with an optional sign that fits 32 bits.
 std::optional<int> toInteger(std::string_view s);
 
-// The run mode that TYPE=n selects (1..4 give 0..3), or nothing.
-std::optional<int> runModeForType(int n);
+// The run mode that TYPE=n selects (1..4 give Boot..DirectUpgrade), or nothing.
+std::optional<RunMode> runModeForType(int n);
 
 // Each parameter that does nothing, once, in the order given.
 std::vector<std::string> ignoredParams(const std::vector<std::string>& args);

@@ -82,7 +82,7 @@ void TForm1::updateBusyControls() {
     UPGRADE.setEnabled(!upgrading && !walking);
     for (Control* c : {&ComPort, &Edit1, &Edit2, &SpeedButton2, &SpeedButton1, &Label1})
         c->setEnabled(!upgrading);
-    const bool writing = walking && state.RunMode == 5;
+    const bool writing = walking && state.RunMode == RunMode::SettingsWrite;
     Button2.setEnabled(!upgrading && !writing);
     Button3.setEnabled(!upgrading && !writing);
 }
@@ -111,7 +111,7 @@ void TForm1::FormCreate() {
     state.RxText.assign(FormState::kRxSize, 0);
     state.ExpectText.clear();
     state.CmdText.clear();
-    state.RunMode = 2;
+    state.RunMode = RunMode::Upgrade;
     state.AdapterFound = 0;
     state.ScriptLine = 0;
     state.DebugOn = 0;
@@ -126,7 +126,7 @@ void TForm1::FormCreate() {
     Language.setItemIndex(languageIndexFor(state.LangCode));
     ChangeCountry(static_cast<unsigned>(state.LangCode));
 
-    if (state.RunMode == 2 || state.RunMode == 3) {
+    if (state.RunMode == RunMode::Upgrade || state.RunMode == RunMode::DirectUpgrade) {
         Label2.setVisible(false);
         Edit2.setVisible(false);
         Progress.setTop(Edit2.Top());
@@ -145,15 +145,15 @@ void TForm1::FormCreate() {
 
     if (state.DebugOn > 0) {
         Memo1.setVisible(true);
-        if (state.RunMode == 1)
+        if (state.RunMode == RunMode::InitAndUpgrade)
             ListBox2.setVisible(true);
-        if (state.RunMode == 2)
+        if (state.RunMode == RunMode::Upgrade)
             ListBox3.setVisible(true);
-        if (state.RunMode == 3)
+        if (state.RunMode == RunMode::DirectUpgrade)
             ListBox4.setVisible(true);
     }
 
-    Panel14.setText(state.Msg[4]);
+    Panel14.setText(state.Msg[msg::DetectingModem]);
 
     // A box shown during start-up would run the scan's timers in its own loop
     // before the texts are loaded, and start-up would then overwrite the scan.
@@ -194,7 +194,7 @@ void TForm1::GetParamStr() {
                     // Start-up goes on with the other parameters; the box comes after it.
                     paramErrors_.push_back("'" + p.value + "' is not a valid integer value.");
                 } else if (auto mode = runModeForType(*p.number)) {
-                    state.RunMode = static_cast<std::uint8_t>(*mode);
+                    state.RunMode = *mode;
                 }
                 break;
             case Param::Kind::Chinese:
@@ -233,7 +233,7 @@ void TForm1::Button5Click() {
 bool TForm1::FormCloseQuery() {
     if (!upgradeRunning_ || destroyed_)
         return true;
-    return dialogs.ask(state.Msg[kMsgQuitQuestion]);
+    return dialogs.ask(state.Msg[msg::QuitQuestion]);
 }
 
 void TForm1::FormDestroy() {

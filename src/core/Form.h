@@ -33,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/RunMode.h"
 #include "platform/Comm.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
@@ -85,7 +86,7 @@ struct FormState {
     static constexpr int kFirstStandby = 3;
     static constexpr int kLastStandby = 10;
 
-    std::uint8_t RunMode = 0;
+    isdnta::RunMode RunMode = isdnta::RunMode::Boot;  // qualified: the member takes the name
     std::uint8_t PortOpen = 0;
     std::uint8_t AdapterFound = 0;
     std::uint8_t ScriptActive = 0;
@@ -105,7 +106,7 @@ struct FormState {
     std::string CmdText;               // at most 80 characters
     std::string ExpectText;            // at most 80 characters
     std::array<int, 81> ExpectFail{};  // fallback table of ExpectText for the matcher
-    std::array<std::string, 48> Msg;   // kMsgCount
+    std::array<std::string, 48> Msg;   // msg::Count
     SavedPotsRec SavedPots;
 };
 

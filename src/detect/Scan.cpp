@@ -17,9 +17,6 @@ namespace {
 
 constexpr Millis kSettle = 300;  // before each command to a freshly opened port
 
-// Message entries of the warning about ports that could not be opened.
-constexpr int kUnopenedHeading = 16, kNoPermission = 17, kHeldBy = 18, kHeld = 19;
-
 }  // namespace
 
 void TForm1::Label1Click() {
@@ -39,9 +36,9 @@ void TForm1::Label1Click() {
     // A new scan must not hand a device found earlier over to the read-back.
     state.AdapterFound = 0;
 
-    state.RunMode = 2;
+    state.RunMode = RunMode::Upgrade;
     ClearAllID();
-    Panel14.setText(state.Msg[4]);
+    Panel14.setText(state.Msg[msg::DetectingModem]);
     Progress.setMax(8);
     Timer1.setInterval(100);
     Timer2.setInterval(800);
@@ -71,29 +68,30 @@ void TForm1::ClearID() {
 
 void TForm1::Timer1Timer() {
     Timer1.setEnabled(false);
-    if (state.RunMode != 4)
+    if (state.RunMode != RunMode::SettingsRead)
         Memo1.clear();
     if (state.PortOpen == 1)
         Comm1.CommClose();
-    if (state.RunMode == 5)
+    if (state.RunMode == RunMode::SettingsWrite)
         return;  // the end of a settings write
 
     ++state.StepCounter;
     char status[96];
-    std::snprintf(status, sizeof status, "%s%d...", state.Msg[0].c_str(), state.StepCounter);
+    std::snprintf(status, sizeof status, "%s%d...", state.Msg[msg::ScanningPort].c_str(),
+                  state.StepCounter);
     Panel14.setText(std::string(status).substr(0, 80));
     Progress.setValue(state.StepCounter);
 
     if (state.StepCounter >= 9) {
         Progress.setValue(0);
         state.ScriptLine = 0;
-        Panel14.setText(state.Msg[1]);
+        Panel14.setText(state.Msg[msg::Ready]);
         if (state.AdapterFound == 0) {
             if (!unopened_.empty())
                 dialogs.message(DialogKind::Warning, unopenedPortsText());
             // The window may have closed while the warning was up.
             if (!destroyed_)
-                dialogs.message(DialogKind::Error, state.Msg[2]);
+                dialogs.message(DialogKind::Error, state.Msg[msg::DetectError]);
         }
         return;
     }
@@ -107,7 +105,7 @@ void TForm1::Timer1Timer() {
         Comm1.CommDelay(kSettle);
         Comm1.CommWrite("ATE1\r", 5);
         Comm1.CommDelay(kSettle);
-        const bool ati0 = state.RunMode == 2 || state.RunMode == 3;
+        const bool ati0 = identifiesWithAti0(state.RunMode);
         Comm1.CommWrite(ati0 ? "ATI0\r" : "ATI3\r", 5);
         Timer3.setEnabled(true);
     } else {
@@ -123,18 +121,19 @@ void TForm1::noteUnopenedPort() {
 }
 
 std::string TForm1::unopenedPortsText() const {
-    std::string text = state.Msg[kUnopenedHeading];
+    std::string text = state.Msg[msg::UnopenedHead];
     for (const auto& [port, f] : unopened_) {
         text += '\r';
         // Where the device's group is unknown, the one serial devices usually have.
         const char* group = f.group.empty() ? "dialout" : f.group.c_str();
         if (f.kind == OpenFailure::Kind::Permission)
-            text += formatEntry(state.Msg[kNoPermission], port, f.device.c_str(), group);
-        else if (!f.program.empty() && f.pid > 0)
             text +=
-                formatEntry(state.Msg[kHeldBy], port, f.device.c_str(), f.program.c_str(), f.pid);
+                formatEntry(state.Msg[msg::UnopenedNoPermission], port, f.device.c_str(), group);
+        else if (!f.program.empty() && f.pid > 0)
+            text += formatEntry(state.Msg[msg::UnopenedHeldBy], port, f.device.c_str(),
+                                f.program.c_str(), f.pid);
         else
-            text += formatEntry(state.Msg[kHeld], port, f.device.c_str());
+            text += formatEntry(state.Msg[msg::UnopenedHeld], port, f.device.c_str());
     }
     return text;
 }
@@ -146,7 +145,7 @@ void TForm1::Timer3Timer() {
 
 void TForm1::Timer2Timer() {
     Timer2.setEnabled(false);
-    SearchVer(0, state.RunMode == 2 || state.RunMode == 3 ? "ATI0" : "ATI3");
+    SearchVer(0, identifiesWithAti0(state.RunMode) ? "ATI0" : "ATI3");
     const std::string reply = RxView();
     Panel7.setText(reply);
     if (reply.empty())
@@ -156,7 +155,7 @@ void TForm1::Timer2Timer() {
     Repaint();
     Memo1.clear();
     state.ScriptLine = 0;
-    state.RunMode = 4;
+    state.RunMode = RunMode::SettingsRead;
     if (state.AdapterFound == 1) {
         beginWalkRecord();
         setTimerHandler(Timer1, "GetSetCMD", &TForm1::GetSetCMD);

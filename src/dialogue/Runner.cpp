@@ -25,11 +25,11 @@ constexpr int kFileLine = 2;  // where "$" sends the run
 
 Control& TForm1::scriptList() {
     switch (state.RunMode) {
-        case 0:
+        case RunMode::Boot:
             return ListBox1;
-        case 1:
+        case RunMode::InitAndUpgrade:
             return ListBox2;
-        case 3:
+        case RunMode::DirectUpgrade:
             return ListBox4;
         default:
             return ListBox3;
@@ -59,14 +59,14 @@ std::string TForm1::stepName() const {
 
 void TForm1::noteStepFailure(const std::string& reply) {
     const std::string step = stepName();
-    Panel14.setHint(formatEntry(state.Msg[kMsgStepReason], step.c_str(), reply.c_str()));
+    Panel14.setHint(formatEntry(state.Msg[msg::StepReason], step.c_str(), reply.c_str()));
     Comm1.note("upgrade stopped at step \"" + step + "\", the adapter's last reply: \"" + reply +
                "\"");
 }
 
 void TForm1::Comm1HangUp(const std::string& why) {
     (void)why;  // the logs have it from the port
-    const bool writing = settingsWalkRunning() && state.RunMode == 5;
+    const bool writing = settingsWalkRunning() && state.RunMode == RunMode::SettingsWrite;
     // In a scan or a read-back a lost device fails as a silent one does.
     if (!upgradeRunning_ && !writing)
         return;
@@ -103,7 +103,7 @@ void TForm1::SendCMD() {
             noteStepFailure(reply);
             stopRun();
             // The adapter's own words tell the technician more than ours.
-            dialogs.message(DialogKind::Error, state.Msg[2] + "\r" + Panel14.Hint());
+            dialogs.message(DialogKind::Error, state.Msg[msg::DetectError] + "\r" + Panel14.Hint());
             return;
         }
     }
@@ -133,7 +133,7 @@ void TForm1::SendCMD() {
     if (cmd.starts_with("AT"))
         cmd += '\r';
     if (cmd == "Y") {
-        Panel14.setText(state.Msg[14]);
+        Panel14.setText(state.Msg[msg::Erasing]);
         cmd += '\r';
     }
     if (cmd == "N")
@@ -204,7 +204,7 @@ void TForm1::Timer2C() {
     if (state.CmdText.starts_with("SEND1"))
         state.ExpectMet = 1;
     if (state.ExpectMet == 0) {
-        Panel14.setText(state.Msg[5]);
+        Panel14.setText(state.Msg[msg::UpgradeError]);
         noteStepFailure(lastReplyLine());
         state.StepFailed = 1;
     }
@@ -219,9 +219,9 @@ void TForm1::Timer2C() {
         SendCMD();
         return;
     }
-    SearchVer(0, state.RunMode == 2 || state.RunMode == 3 ? "ATI0" : "ATI3");
+    SearchVer(0, identifiesWithAti0(state.RunMode) ? "ATI0" : "ATI3");
     Panel9.setText(RxView());
-    Panel14.setText(state.Msg[6]);
+    Panel14.setText(state.Msg[msg::UpgradeDone]);
     Comm1.CommClose();
     upgradeRunning_ = false;
     updateBusyControls();

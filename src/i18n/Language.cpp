@@ -13,7 +13,7 @@ namespace {
 constexpr int kEnglish = 9, kSpanish = 10, kChinese = 4, kDutch = 19, kNorwegian = 20;
 constexpr int kTaiwan = 4, kPrc = 8;
 
-static_assert(std::tuple_size_v<decltype(FormState::Msg)> == kMsgCount);
+static_assert(std::tuple_size_v<decltype(FormState::Msg)> == msg::Count);
 
 // The set a language code selects; Chinese needs its sub-language.
 std::optional<LangSet> langSetFor(unsigned code, int subLang) {
@@ -168,12 +168,12 @@ void TForm1::showPortHint() {
         const PortInfo p = ports_.portInfo(n);
         std::string what = p.name;
         if (p.kind == PortInfo::Kind::None)
-            what = state.Msg[kMsgNoDevice];
+            what = state.Msg[msg::NoDevice];
         else if (p.kind == PortInfo::Kind::Emulated)
-            what = formatEntry(state.Msg[kMsgEmulated], p.name.c_str());
+            what = formatEntry(state.Msg[msg::Emulated], p.name.c_str());
         if (n > 1)
             hint += '\n';
-        hint += formatEntry(state.Msg[kMsgPortLine], n, what.c_str());
+        hint += formatEntry(state.Msg[msg::PortLine], n, what.c_str());
     }
     ComPort.setHint(hint);
 }

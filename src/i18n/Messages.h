@@ -12,7 +12,7 @@
 // program holds (port number, device, program, pid); 19 the same with the
 // program unknown (port number, device). 20 to 34 guard the upgrade, 35 to
 // 44 the settings, 45 to 47 make the port list's hint (the constants below
-// say what each takes).
+// say what each is and what it takes).
 #pragma once
 
 #include <array>
@@ -21,38 +21,61 @@
 
 namespace isdnta {
 
-// Entries added for the upgrade's safety, after the formats above.
-constexpr int kMsgPreflight = 20;       // file, line number, finding: send anyway?
-constexpr int kMsgFindingFirst = 21;    // 21.. the findings, in FirmwareFinding::Kind order
-constexpr int kMsgHangUpLine = 28;      // line, lines: the device hung up in the transfer
-constexpr int kMsgHangUpStep = 29;      // command: the device hung up at a command
-constexpr int kMsgQuitQuestion = 30;    // quit during an upgrade?
-constexpr int kMsgStepReason = 31;      // command, the adapter's last reply line
-constexpr int kMsgFileNotRegular = 32;  // the firmware file is no regular file
-constexpr int kMsgFileTooBig = 33;      // MiB: the firmware file is too big
-constexpr int kMsgFileUnreadable = 34;  // the system's reason
-// Entries added for the settings' safety.
-constexpr int kMsgFieldAccepts = 15;    // field, what it accepts (35 or 36)
-constexpr int kMsgAcceptsDigits = 35;   // most digits
-constexpr int kMsgAcceptsSeconds = 36;  // lowest, highest
-constexpr int kMsgNotRead = 37;         // why (38 to 40): the hint of a field not read
-constexpr int kMsgNoReply = 38;         // no reply, or it came after the walk moved on
-constexpr int kMsgReplyError = 39;      // the query was answered ERROR
-constexpr int kMsgReplyUnusable = 40;   // the reply line: it does not fit the field
-constexpr int kMsgRefusedHead = 41;     // heads the list of refused settings
-constexpr int kMsgRefusedLine = 42;     // field, value sent
-constexpr int kMsgNotStored = 43;       // the store command was refused
-constexpr int kMsgReadingBack = 44;     // the settings are read back after a refusal
-// Entries of the port list's hint.
-constexpr int kMsgPortLine = 45;  // port number, what stands behind it (46, 47 or a device)
-constexpr int kMsgNoDevice = 46;  // nothing stands behind the port
-constexpr int kMsgEmulated = 47;  // the emulated adapter's value ("sim,delay=50")
-constexpr int kMsgCount = 48;
+// The entries by name: state.Msg[msg::ModemError].
+namespace msg {
+constexpr int ScanningPort = 0;  // the status while a port is tried, its number after it
+constexpr int Ready = 1;         // the scan is over: choose port and file
+constexpr int DetectError = 2;   // no adapter on any port (the box)
+// 3 is never filled; the numbers stay those of the tables.
+constexpr int DetectingModem = 4;  // the status from start and a scan's start
+constexpr int UpgradeError = 5;    // a step failed, or the transfer stalled
+constexpr int UpgradeDone = 6;     // the upgrade run ended well
+constexpr int InitLoading = 7;     // the INIT file (SEND2) is being sent
+constexpr int UpgradeLoading = 8;  // the upgrade file (SEND1, SEND3) is being sent
+constexpr int Loading = 9;         // the transfer's line count follows
+constexpr int InitSent = 10;       // the INIT file is out
+constexpr int UpgradeSent = 11;    // the upgrade file is out
+constexpr int FileNotFound = 12;   // no file to send
+constexpr int ModemError = 13;     // no port to open, or the adapter stopped answering a write
+constexpr int Erasing = 14;        // "Y" sent: the adapter erases its flash
+constexpr int FieldAccepts = 15;   // field, what it accepts (AcceptsDigits or AcceptsSeconds)
+// The warning about ports that exist but could not be opened.
+constexpr int UnopenedHead = 16;          // its first line
+constexpr int UnopenedNoPermission = 17;  // port number, device, group
+constexpr int UnopenedHeldBy = 18;        // port number, device, program, pid
+constexpr int UnopenedHeld = 19;          // port number, device
+// Added for the upgrade's safety.
+constexpr int Preflight = 20;       // file, line number, finding: send anyway?
+constexpr int FindingFirst = 21;    // 21.. the findings, in FirmwareFinding::Kind order
+constexpr int HangUpLine = 28;      // line, lines: the device hung up in the transfer
+constexpr int HangUpStep = 29;      // command: the device hung up at a command
+constexpr int QuitQuestion = 30;    // quit during an upgrade?
+constexpr int StepReason = 31;      // command, the adapter's last reply line
+constexpr int FileNotRegular = 32;  // the firmware file is no regular file
+constexpr int FileTooBig = 33;      // MiB: the firmware file is too big
+constexpr int FileUnreadable = 34;  // the system's reason
+// Added for the settings' safety.
+constexpr int AcceptsDigits = 35;   // most digits
+constexpr int AcceptsSeconds = 36;  // lowest, highest
+constexpr int NotRead = 37;         // why (38 to 40): the hint of a field not read
+constexpr int NoReply = 38;         // no reply, or it came after the walk moved on
+constexpr int ReplyError = 39;      // the query was answered ERROR
+constexpr int ReplyUnusable = 40;   // the reply line: it does not fit the field
+constexpr int RefusedHead = 41;     // heads the list of refused settings
+constexpr int RefusedLine = 42;     // field, value sent
+constexpr int NotStored = 43;       // the store command was refused
+constexpr int ReadingBack = 44;     // the settings are read back after a refusal
+// The port list's hint.
+constexpr int PortLine = 45;  // port number, what stands behind it (46, 47 or a device)
+constexpr int NoDevice = 46;  // nothing stands behind the port
+constexpr int Emulated = 47;  // the emulated adapter's value ("sim,delay=50")
+constexpr int Count = 48;
+}  // namespace msg
 
 enum class LangSet { English, Spanish, Norwegian, Dutch, ChineseTraditional, ChineseSimplified };
 
 struct MessageSet {
-    std::array<const char*, kMsgCount> entries;  // index = entry; entry 3 is never filled
+    std::array<const char*, msg::Count> entries;  // index = entry; entry 3 is never filled
     int layoutShift;
 };
 

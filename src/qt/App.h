@@ -19,7 +19,7 @@
 //   App(args[, env[, devices]])  build; env defaults to the process's
 //                       environment, devices to the machine's serial devices
 //   start()             FormCreate, then the window shown centred
-//   form(), window(), loop(), ports()
+//   form(), window(), loop()
 //   sessionLogPath(env, settings)  where the session log goes, if anywhere
 #pragma once
 
@@ -56,7 +56,6 @@ class App {
     TForm1& form() { return form_; }
     MainWindow& window() { return window_; }
     QtEventLoop& loop() { return loop_; }
-    QtPorts& ports() { return *ports_; }
 
     // ISDNTA_TRACE's file, opened without waiting for a reader (a FIFO
     // nobody reads is said on stderr and gives no trace); null without one.

@@ -15,24 +15,13 @@ void PanelWidget::setCaption(const QString& caption) {
     update();
 }
 
-void PanelWidget::setBevel(Bevel bevel) {
-    if (bevel == bevel_)
-        return;
-    bevel_ = bevel;
-    update();
-}
-
 void PanelWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRect r = rect().adjusted(0, 0, -1, -1);
-    const QColor light = palette().color(QPalette::Light);
-    const QColor dark = palette().color(QPalette::Dark);
-    const QColor& topLeft = bevel_ == Bevel::Raised ? light : dark;
-    const QColor& bottomRight = bevel_ == Bevel::Raised ? dark : light;
-    p.setPen(topLeft);
+    p.setPen(palette().color(QPalette::Light));
     p.drawLine(r.topLeft(), r.topRight());
     p.drawLine(r.topLeft(), r.bottomLeft());
-    p.setPen(bottomRight);
+    p.setPen(palette().color(QPalette::Dark));
     p.drawLine(r.bottomLeft(), r.bottomRight());
     p.drawLine(r.topRight(), r.bottomRight());
     if (caption_.isEmpty())

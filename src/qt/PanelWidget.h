@@ -1,9 +1,8 @@
 // PanelWidget: a panel as the form's window library draws one.
 //
-// How it works: a one-pixel bevel, raised (light top and left, dark bottom
-// and right) or sunken (the other way round), on the window colour, with the
-// caption centred in the widget's font and text colour. Child widgets lie on
-// top of it.
+// How it works: a one-pixel raised bevel (light top and left, dark bottom
+// and right) on the window colour, with the caption centred in the widget's
+// font and text colour. Child widgets lie on top of it.
 #pragma once
 
 #include <QWidget>
@@ -13,21 +12,16 @@ namespace isdnta::qt {
 class PanelWidget : public QWidget {
     Q_OBJECT
   public:
-    enum class Bevel { Raised, Sunken };
-
     explicit PanelWidget(QWidget* parent = nullptr);
 
     QString caption() const { return caption_; }
     void setCaption(const QString& caption);
-    Bevel bevel() const { return bevel_; }
-    void setBevel(Bevel bevel);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
     QString caption_;
-    Bevel bevel_ = Bevel::Raised;
 };
 
 }  // namespace isdnta::qt

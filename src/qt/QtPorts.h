@@ -101,7 +101,6 @@ class QtPorts : public PortProvider {
     PortInfo portInfo(int port) const override;
     void rescan() override;
     const PortMap& map() const { return map_; }
-    sim::SimPorts& simPorts() { return sim_; }
 
   private:
     PortMap map_;

@@ -125,9 +125,9 @@ std::optional<std::string> TForm1::settingsRefusal() {
     // its command or chain another: digits (or nothing) for the numbers, a
     // whole number of seconds for the dial standby. A field the write
     // leaves out is not checked: it is not sent.
-    const std::string digits = formatEntry(state.Msg[kMsgAcceptsDigits], static_cast<int>(kRoom));
+    const std::string digits = formatEntry(state.Msg[msg::AcceptsDigits], static_cast<int>(kRoom));
     auto refuse = [&](const std::string& field, const std::string& accepts) {
-        return formatEntry(state.Msg[kMsgFieldAccepts], settingCaption(field).c_str(),
+        return formatEntry(state.Msg[msg::FieldAccepts], settingCaption(field).c_str(),
                            accepts.c_str());
     };
     for (const auto& [field, edit] : {std::pair{"ATSPID0=", &SPID1}, {"ATSPID1=", &SPID2}}) {
@@ -140,7 +140,7 @@ std::optional<std::string> TForm1::settingsRefusal() {
         const bool listed = n && *n >= kFirstStandby && *n <= kLastStandby;
         if (!listed && !(n && n == standbyReported_))
             return refuse("ATSTBY=",
-                          formatEntry(state.Msg[kMsgAcceptsSeconds], kFirstStandby, kLastStandby));
+                          formatEntry(state.Msg[msg::AcceptsSeconds], kFirstStandby, kLastStandby));
     }
     const std::pair<const char*, std::pair<Control*, Control*>> pots[] = {
         {"AT&ZI0=", {&MSN1, &SAD1}},
@@ -160,7 +160,7 @@ void TForm1::Button2Click() {
     // A write or an upgrade already holds the port: a second write would
     // interleave its commands with the first's. The buttons are disabled
     // meanwhile; this holds for a click that reaches the form anyway.
-    if (upgradeRunning_ || (settingsWalkRunning() && state.RunMode == 5))
+    if (upgradeRunning_ || (settingsWalkRunning() && state.RunMode == RunMode::SettingsWrite))
         return;
     // A value its field does not take refuses the whole write before
     // anything is opened or sent.
@@ -170,17 +170,17 @@ void TForm1::Button2Click() {
     }
     const auto port = comPortNumber(ComPort.Text());
     if (!port) {
-        dialogs.message(DialogKind::Warning, state.Msg[13]);
+        dialogs.message(DialogKind::Warning, state.Msg[msg::ModemError]);
         return;
     }
     Comm1.setPort(GetPort());
     if (!Comm1.CommOpen()) {
-        dialogs.message(DialogKind::Warning, state.Msg[13]);
+        dialogs.message(DialogKind::Warning, state.Msg[msg::ModemError]);
         return;
     }
     beginWalkRecord();
     state.ScriptLine = 0;
-    state.RunMode = 5;
+    state.RunMode = RunMode::SettingsWrite;
     setTimerHandler(Timer1, "GetSetCMD", &TForm1::GetSetCMD);
     Timer1.setEnabled(true);
     PotsSet.setVisible(false);

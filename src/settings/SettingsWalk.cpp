@@ -44,8 +44,8 @@ void TForm1::GetSetCMD() {
     Timer1.setEnabled(false);
     // Any other mode (an upgrade took over, say) ends the walk rather than
     // sending write lines without their values.
-    const bool writing = state.RunMode == 5;
-    if (state.RunMode != 4 && !writing) {
+    const bool writing = state.RunMode == RunMode::SettingsWrite;
+    if (state.RunMode != RunMode::SettingsRead && !writing) {
         endSettingsWalk();
         return;
     }
@@ -81,7 +81,7 @@ void TForm1::GetSetCMD() {
             const bool refused = answersByEcho(walkHeard_, walkSent_).back().error;
             if (state.ExpectMet == 0 && (switchType || !refused)) {
                 endSettingsWalk();
-                dialogs.message(DialogKind::Error, state.Msg[13]);
+                dialogs.message(DialogKind::Error, state.Msg[msg::ModemError]);
                 return;
             }
         }
@@ -182,7 +182,7 @@ void TForm1::endSettingsWrite() {
         }
         const std::string& field = walkFields_[i];
         const std::string line =
-            formatEntry(state.Msg[kMsgRefusedLine], settingCaption(field).c_str(),
+            formatEntry(state.Msg[msg::RefusedLine], settingCaption(field).c_str(),
                         valueSent(field, sent).c_str());
         if (std::find(refused.begin(), refused.end(), line) == refused.end())
             refused.push_back(line);
@@ -194,13 +194,13 @@ void TForm1::endSettingsWrite() {
     }
     std::string text;
     if (!refused.empty()) {
-        text = state.Msg[kMsgRefusedHead];
+        text = state.Msg[msg::RefusedHead];
         for (const std::string& line : refused)
             text += "\r" + line;
     }
     if (storeRefused)
-        text += (text.empty() ? "" : "\r") + state.Msg[kMsgNotStored];
-    text += "\r" + state.Msg[kMsgReadingBack];
+        text += (text.empty() ? "" : "\r") + state.Msg[msg::NotStored];
+    text += "\r" + state.Msg[msg::ReadingBack];
     // The tab must show what the adapter holds, not what it refused.
     readBackAfterWrite();
     dialogs.message(DialogKind::Warning, text);
@@ -211,7 +211,7 @@ void TForm1::readBackAfterWrite() {
     Memo1.clear();
     beginWalkRecord();
     state.ScriptLine = 0;
-    state.RunMode = 4;
+    state.RunMode = RunMode::SettingsRead;
     setTimerHandler(Timer1, "GetSetCMD", &TForm1::GetSetCMD);
     Timer1.setInterval(100);
     Timer1.setEnabled(true);
@@ -263,9 +263,9 @@ void TForm1::GetSetCMDP(std::string_view heard) {
     saved.SavedMSN = {MSN1.Text(), MSN2.Text(), MSN3.Text(), MSN4.Text()};
     saved.SavedSAD = {SAD1.Text(), SAD2.Text(), SAD3.Text(), SAD4.Text()};
     if (readingBackWrite_) {
-        // The write's own end: Timer1Timer in mode 5 only clears the log.
+        // The write's own end: Timer1Timer in SettingsWrite only clears the log.
         readingBackWrite_ = false;
-        state.RunMode = 5;
+        state.RunMode = RunMode::SettingsWrite;
         Comm1.CommClose();
     }
     returnTimer1ToScan();
@@ -281,13 +281,13 @@ std::optional<std::string> TForm1::readSetting(const std::string& cmd, const Ans
     if (!answer.line) {
         if (cmd == "ATI5")
             return std::nullopt;
-        return formatEntry(state.Msg[kMsgNotRead],
-                           state.Msg[answer.error ? kMsgReplyError : kMsgNoReply].c_str());
+        return formatEntry(state.Msg[msg::NotRead],
+                           state.Msg[answer.error ? msg::ReplyError : msg::NoReply].c_str());
     }
     const std::string& line = *answer.line;
     const std::string unusable =
-        formatEntry(state.Msg[kMsgNotRead],
-                    formatEntry(state.Msg[kMsgReplyUnusable], shown(line).c_str()).c_str());
+        formatEntry(state.Msg[msg::NotRead],
+                    formatEntry(state.Msg[msg::ReplyUnusable], shown(line).c_str()).c_str());
     const std::optional<std::string> value = valueAfterEquals(line);
     auto setMsn = [&](Control& msn, Control& sub) -> std::optional<std::string> {
         const MsnSubAddress v = msnAndSubAddress(line);

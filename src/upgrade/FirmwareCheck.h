@@ -27,7 +27,7 @@ namespace isdnta {
 constexpr std::size_t kAdapterLineLength = 199;
 
 struct FirmwareFinding {
-    // In the order of their message entries (kMsgFindingFirst on).
+    // In the order of their message entries (msg::FindingFirst on).
     enum class Kind {
         TooLong,      // longer than the adapter's line
         NotRecord,    // does not begin with S0..S9

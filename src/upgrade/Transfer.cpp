@@ -20,10 +20,10 @@ constexpr Millis kStall = 10000;
 
 // Message entries by transfer kind: 1 the upgrade file, 2 the init file.
 int startEntry(int kind) {
-    return kind == 2 ? 7 : 8;
+    return kind == 2 ? msg::InitLoading : msg::UpgradeLoading;
 }
 int endEntry(int kind) {
-    return kind == 2 ? 10 : 11;
+    return kind == 2 ? msg::InitSent : msg::UpgradeSent;
 }
 
 }  // namespace
@@ -36,8 +36,8 @@ std::string TForm1::runPosition() const {
 
 std::string TForm1::hangUpText() const {
     if (transferLine_ > 0)
-        return formatEntry(state.Msg[kMsgHangUpLine], transferLine_, transferLines_);
-    return formatEntry(state.Msg[kMsgHangUpStep], stepName().c_str());
+        return formatEntry(state.Msg[msg::HangUpLine], transferLine_, transferLines_);
+    return formatEntry(state.Msg[msg::HangUpStep], stepName().c_str());
 }
 
 void TForm1::endTransfer(Transfer result) {
@@ -50,10 +50,10 @@ void TForm1::endTransfer(Transfer result) {
             Comm1.note("upgrade stopped at " + runPosition() + ": the program is ending");
             break;
         case Transfer::FileError:
-            Panel14.setText(state.Msg[12]);
+            Panel14.setText(state.Msg[msg::FileNotFound]);
             break;
         case Transfer::Stalled:
-            Panel14.setText(state.Msg[5]);
+            Panel14.setText(state.Msg[msg::UpgradeError]);
             noteStepFailure(lastReplyLine());
             break;
         case Transfer::Sent:
@@ -149,7 +149,7 @@ TForm1::Transfer TForm1::SendFile(const std::string& path, int kind) {
 
 void TForm1::showTransferProgress(int line, int count) {
     char text[128];
-    std::snprintf(text, sizeof text, "%s ...%d/%d", state.Msg[9].c_str(), line, count);
+    std::snprintf(text, sizeof text, "%s ...%d/%d", state.Msg[msg::Loading].c_str(), line, count);
     Panel14.setText(std::string(text).substr(0, 80));
 }
 

@@ -23,7 +23,7 @@ void TForm1::UPGRADEClick() {
     // this holds also for input that reaches the model some other way.
     if (upgradeRunning_ || settingsWalkRunning())
         return;
-    state.RunMode = 2;
+    state.RunMode = RunMode::Upgrade;
     Memo1.clear();
     const std::string file = Edit1.Text();
     // Read once: the check and the transfer use this copy, so a file
@@ -35,7 +35,7 @@ void TForm1::UPGRADEClick() {
     // A file with nothing to send stops the run before ATUPG has the
     // adapter erase its flash.
     if (!lines) {
-        Panel14.setText(state.Msg[12]);
+        Panel14.setText(state.Msg[msg::FileNotFound]);
         const std::string reason = fileProblemText(why);
         if (!reason.empty() || !Panel14.Hint().empty())
             Panel14.setHint(reason);
@@ -46,15 +46,15 @@ void TForm1::UPGRADEClick() {
     // A text that names no port of ours starts nothing, rather than a run on
     // another device.
     if (!comPortNumber(ComPort.Text())) {
-        dialogs.message(DialogKind::Warning, state.Msg[13]);
+        dialogs.message(DialogKind::Warning, state.Msg[msg::ModemError]);
         return;
     }
     // The adapter erases its flash before it takes the file: a file it
     // will reject is asked about first, while nothing has been sent.
     if (const auto finding = checkFirmware(*lines)) {
-        const int entry = kMsgFindingFirst + static_cast<int>(finding->kind);
+        const int entry = msg::FindingFirst + static_cast<int>(finding->kind);
         const std::string question =
-            formatEntry(state.Msg[kMsgPreflight], file.c_str(), finding->line,
+            formatEntry(state.Msg[msg::Preflight], file.c_str(), finding->line,
                         state.Msg[static_cast<std::size_t>(entry)].c_str());
         const bool anyway = dialogs.ask(question);
         Comm1.note("firmware file " + file + ", line " + std::to_string(finding->line) + ": " +
@@ -90,11 +90,11 @@ void TForm1::UPGRADEClick() {
 std::string TForm1::fileProblemText(const FileProblem& why) const {
     switch (why.kind) {
         case FileProblem::Kind::NotRegular:
-            return state.Msg[kMsgFileNotRegular];
+            return state.Msg[msg::FileNotRegular];
         case FileProblem::Kind::TooBig:
-            return formatEntry(state.Msg[kMsgFileTooBig], static_cast<int>(kMaxReadFile >> 20));
+            return formatEntry(state.Msg[msg::FileTooBig], static_cast<int>(kMaxReadFile >> 20));
         case FileProblem::Kind::Unreadable:
-            return formatEntry(state.Msg[kMsgFileUnreadable], why.detail.c_str());
+            return formatEntry(state.Msg[msg::FileUnreadable], why.detail.c_str());
         case FileProblem::Kind::None:
             break;
     }

@@ -22,6 +22,7 @@
 #include "ChildProcess.h"
 #include "ScratchDir.h"
 #include "TraceLog.h"
+#include "tests/support/Texts.h"
 
 namespace isdnta::test {
 namespace {
@@ -32,8 +33,8 @@ constexpr auto kScanTimeout = 90s;
 constexpr auto kStartTimeout = 20s;
 constexpr auto kExitTimeout = 10s;
 
-const std::string kReady = "Select COM PORT and FILE,Press [UPGRADE]...";
-const std::string kDetectError = "      Modem detect error\rClick [COM PORT] to detect again.";
+const std::string kReady = english(msg::Ready);
+const std::string kDetectError = english(msg::DetectError);
 const std::string kVersion = "ISDN TA e2e 4.56";
 
 class EndToEndTest : public ScratchDirTest {
@@ -231,9 +232,10 @@ TEST_F(EndToEndTest, BadTypeBoxAfterStartUpAndOneSignalEndsTheProgram) {
     ASSERT_TRUE(trace_->badLine().empty()) << "not JSON: " << trace_->badLine();
     ASSERT_TRUE(shown) << "no dialog; trace " << dir_ << ":\n" << trace_->tail();
 
-    EXPECT_EQ(trace_->inOrder({TraceLog::control("Panel14", "Caption", "Detecting MODEM ...."),
-                               TraceLog::dialog("error", "'x' is not a valid integer value.")}),
-              "")
+    EXPECT_EQ(
+        trace_->inOrder({TraceLog::control("Panel14", "Caption", english(msg::DetectingModem)),
+                         TraceLog::dialog("error", "'x' is not a valid integer value.")}),
+        "")
         << trace_->tail();
     ASSERT_TRUE(rc.has_value()) << "still running with the box open after one SIGTERM";
     EXPECT_EQ(*rc, 0);
@@ -397,11 +399,9 @@ TEST_F(EndToEndTest, APortHeldByAnotherProgramIsNamedBeforeTheErrorBox) {
     ASSERT_TRUE(shown) << "no dialog; trace " << dir_ << ":\n" << trace_->tail();
     const std::string said = trace_->inOrder(
         {TraceLog::port("COM2", "open"), TraceLog::control("Panel14", "Caption", kReady),
-         TraceLog::dialog("warning",
-                          "These ports could not be opened, and the adapter may be on one of "
-                          "them:\rCOM1 (" +
-                              com1 + "): in use by another program, sleep (process " + *pid +
-                              "). Close it and detect again.")});
+         TraceLog::dialog("warning", english(msg::UnopenedHead) + "\r" +
+                                         formatEntry(english(msg::UnopenedHeldBy), 1, com1.c_str(),
+                                                     "sleep", std::stoi(*pid)))});
     EXPECT_EQ(said, "") << trace_->tail();
     EXPECT_FALSE(trace_->any({"COM1 opened", [](const QJsonObject& o) {
                                   return o.value("port").toString() == "COM1" &&

@@ -26,6 +26,7 @@
 #include "WindowRig.h"
 #include "qt/App.h"
 #include "support/SRecords.h"
+#include "support/Texts.h"
 #include "tests/qt/ProcessEvents.h"
 
 namespace isdnta::test {
@@ -40,9 +41,9 @@ constexpr int kUpgradeLimitMs = 240000;
 
 const std::string kVersion = "ISDN TA socat 3.10";
 const std::string kNewVersion = "ISDN TA socat 3.11";
-const std::string kReady = "Select COM PORT and FILE,Press [UPGRADE]...";
-const std::string kThankYou = "Upgrade over . Thank you !!";
-const std::string kDetectError = "      Modem detect error\rClick [COM PORT] to detect again.";
+const std::string kReady = english(msg::Ready);
+const std::string kThankYou = english(msg::UpgradeDone);
+const std::string kDetectError = english(msg::DetectError);
 
 TraceLog::Check anyDialog() {
     return {"a dialog", [](const QJsonObject& o) { return o.contains("dialog"); }};
@@ -193,11 +194,9 @@ TEST_F(SocatPortTest, AProgramHoldingTheSlaveIsNamed) {
     const bool shown = runUntil(port_, [](const TraceLog& t) { return t.any(anyDialog()); });
     ASSERT_TRUE(shown) << "no dialog; trace " << dir_ << ":\n" << trace_->tail();
     EXPECT_EQ(trace_->inOrder({TraceLog::dialog(
-                  "warning",
-                  "These ports could not be opened, and the adapter may be on one of them:\rCOM1 "
-                  "(" +
-                      port_ + "): in use by another program, sleep (process " + pid +
-                      "). Close it and detect again.")}),
+                  "warning", english(msg::UnopenedHead) + "\r" +
+                                 formatEntry(english(msg::UnopenedHeldBy), 1, port_.c_str(),
+                                             "sleep", holder.pid))}),
               "")
         << trace_->tail();
     EXPECT_FALSE(opened("COM1")) << trace_->tail();

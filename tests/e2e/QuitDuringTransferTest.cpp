@@ -34,6 +34,7 @@
 #include "qt/App.h"
 #include "support/Rig.h"
 #include "support/SRecords.h"
+#include "support/Texts.h"
 #include "tests/qt/ProcessEvents.h"
 #include "tests/qt/WhenShown.h"
 
@@ -52,8 +53,8 @@ constexpr int kScreenWidth = 800, kScreenHeight = 600;
 
 const std::string kVersion = "ISDN TA quit 1.00";
 const std::string kNewVersion = "ISDN TA quit 1.01";
-const std::string kReady = "Select COM PORT and FILE,Press [UPGRADE]...";
-const std::string kThankYou = "Upgrade over . Thank you !!";
+const std::string kReady = english(msg::Ready);
+const std::string kThankYou = english(msg::UpgradeDone);
 
 bool idle(TForm1& form) {
     return !form.Timer1.Enabled() && !form.Timer2.Enabled() && !form.Timer3.Enabled();
@@ -378,7 +379,8 @@ TEST_F(CloseBox, InTheTransferAsksWhenTheStepEndsAndNoLetsTheUpgradeFinish) {
         << "the upgrade did not end: " << form.Panel14.Text();
 
     EXPECT_TRUE(question) << "no Yes/No question";
-    EXPECT_EQ(statusAsked, form.state.Msg[11]) << "asked before the transfer was over";
+    EXPECT_EQ(statusAsked, form.state.Msg[msg::UpgradeSent])
+        << "asked before the transfer was over";
     EXPECT_EQ(form.Panel14.Text(), kThankYou);
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(form.destroyed());

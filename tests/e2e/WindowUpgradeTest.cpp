@@ -24,6 +24,7 @@
 #include "qt/App.h"
 #include "tests/qt/ProcessEvents.h"
 #include "tests/qt/WhenShown.h"
+#include "tests/support/Texts.h"
 
 namespace isdnta::test {
 namespace {
@@ -36,8 +37,8 @@ constexpr int kScanLimitMs = 90000;
 constexpr int kUpgradeLimitMs = 240000;
 constexpr auto kToolLimit = 30s;
 
-const std::string kReady = "Select COM PORT and FILE,Press [UPGRADE]...";
-const std::string kThankYou = "Upgrade over . Thank you !!";
+const std::string kReady = english(msg::Ready);
+const std::string kThankYou = english(msg::UpgradeDone);
 const std::string kNewVersion = "ISDN TA e2e 9.99";
 
 class WindowUpgradeTest : public ScratchDirTest {

@@ -96,7 +96,8 @@ TEST(Language, NoMessageIsEverEmptyForAChineseLocaleOutsideTaiwanAndThePrc) {
         EXPECT_FALSE(f.state.Msg[static_cast<std::size_t>(i)].empty()) << i;
     rig.loop.runFor(200);
     ASSERT_EQ(rig.dialogs.shown.size(), 1u);
-    EXPECT_EQ(rig.dialogs.shown[0].text, messageSet(LangSet::ChineseTraditional).entries[2]);
+    EXPECT_EQ(rig.dialogs.shown[0].text,
+              messageSet(LangSet::ChineseTraditional).entries[msg::DetectError]);
 }
 
 struct Geometry {
@@ -181,19 +182,19 @@ TEST(Language, SharedEntriesAndTheWholeDialogText) {
     TForm1& f = rig.start({"AUTOOFF"});
     for (int index : {0, 1, 4, 5, 3}) {
         f.Language.userSelect(index);
-        EXPECT_EQ(f.state.Msg[14], "Erasing .......") << index;
+        EXPECT_EQ(f.state.Msg[msg::Erasing], "Erasing .......") << index;
     }
     for (int index : {0, 5}) {
         f.Language.userSelect(index);
-        EXPECT_EQ(f.state.Msg[13], "Modem Error") << index;
+        EXPECT_EQ(f.state.Msg[msg::ModemError], "Modem Error") << index;
     }
     f.Language.userSelect(5);
     EXPECT_EQ(
-        f.state.Msg[2],
+        f.state.Msg[msg::DetectError],
         std::string(24, ' ') + "Modem error\rDruk op [COM poort] om de ISDN Adapter te detecteren");
     f.Language.userSelect(2);
-    EXPECT_EQ(f.state.Msg[13], "數據機錯誤");
-    EXPECT_EQ(f.state.Msg[14], "清除中......");
+    EXPECT_EQ(f.state.Msg[msg::ModemError], "數據機錯誤");
+    EXPECT_EQ(f.state.Msg[msg::Erasing], "清除中......");
 }
 
 TEST(Language, AChangeLeavesTheStatusLineAndUnselectedMeansEnglish) {
@@ -203,7 +204,7 @@ TEST(Language, AChangeLeavesTheStatusLineAndUnselectedMeansEnglish) {
     EXPECT_EQ(f.Panel14.Text(), "Detecting MODEM ....");
     f.Language.userEdit("Klingon");  // typed text that names no item
     EXPECT_EQ(f.Language.ItemIndex(), -1);
-    EXPECT_EQ(f.state.Msg[4], "Detecting MODEM ....");
+    EXPECT_EQ(f.state.Msg[msg::DetectingModem], "Detecting MODEM ....");
     EXPECT_EQ(f.Label1.Text(), "COM PORT:");
 }
 
@@ -346,28 +347,28 @@ std::string conversions(const char* text) {
 TEST(Language, EveryFormatTakesTheEnglishArguments) {
     const MessageSet& english = messageSet(LangSet::English);
     // As the form fills them in: the unopened ports, the upgrade, the settings.
-    const std::pair<int, const char*> formats[] = {{17, "dss"},
-                                                   {18, "dssd"},
-                                                   {kMsgPreflight, "sds"},
-                                                   {kMsgHangUpLine, "dd"},
-                                                   {kMsgHangUpStep, "s"},
-                                                   {kMsgStepReason, "ss"},
-                                                   {kMsgFileTooBig, "d"},
-                                                   {kMsgFileUnreadable, "s"},
-                                                   {kMsgFieldAccepts, "ss"},
-                                                   {kMsgAcceptsDigits, "d"},
-                                                   {kMsgAcceptsSeconds, "dd"},
-                                                   {kMsgNotRead, "s"},
-                                                   {kMsgReplyUnusable, "s"},
-                                                   {kMsgRefusedLine, "ss"},
-                                                   {kMsgPortLine, "ds"},
-                                                   {kMsgEmulated, "s"}};
+    const std::pair<int, const char*> formats[] = {{msg::UnopenedNoPermission, "dss"},
+                                                   {msg::UnopenedHeldBy, "dssd"},
+                                                   {msg::Preflight, "sds"},
+                                                   {msg::HangUpLine, "dd"},
+                                                   {msg::HangUpStep, "s"},
+                                                   {msg::StepReason, "ss"},
+                                                   {msg::FileTooBig, "d"},
+                                                   {msg::FileUnreadable, "s"},
+                                                   {msg::FieldAccepts, "ss"},
+                                                   {msg::AcceptsDigits, "d"},
+                                                   {msg::AcceptsSeconds, "dd"},
+                                                   {msg::NotRead, "s"},
+                                                   {msg::ReplyUnusable, "s"},
+                                                   {msg::RefusedLine, "ss"},
+                                                   {msg::PortLine, "ds"},
+                                                   {msg::Emulated, "s"}};
     for (const auto& [entry, args] : formats)
         EXPECT_EQ(conversions(english.entries[static_cast<std::size_t>(entry)]), args) << entry;
-    for (int i = kMsgFindingFirst; i < kMsgHangUpLine; ++i)
+    for (int i = msg::FindingFirst; i < msg::HangUpLine; ++i)
         EXPECT_EQ(conversions(english.entries[static_cast<std::size_t>(i)]), "") << i;
-    for (int i : {kMsgNoReply, kMsgReplyError, kMsgRefusedHead, kMsgNotStored, kMsgReadingBack,
-                  kMsgNoDevice})
+    for (int i : {msg::NoReply, msg::ReplyError, msg::RefusedHead, msg::NotStored, msg::ReadingBack,
+                  msg::NoDevice})
         EXPECT_EQ(conversions(english.entries[static_cast<std::size_t>(i)]), "") << i;
     for (LangSet set : {LangSet::Spanish, LangSet::Norwegian, LangSet::Dutch,
                         LangSet::ChineseTraditional, LangSet::ChineseSimplified}) {

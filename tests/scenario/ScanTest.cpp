@@ -6,6 +6,7 @@
 
 #include "support/PluggedPorts.h"
 #include "support/Rig.h"
+#include "support/Texts.h"
 
 namespace isdnta::test {
 namespace {
@@ -21,8 +22,8 @@ AdapterOptions withMode(AdapterOptions::Mode mode) {
 const AdapterOptions kSilent = withMode(AdapterOptions::Mode::Silent);
 const AdapterOptions kOtherDevice = withMode(AdapterOptions::Mode::OtherDevice);
 
-const char* const kEntry1 = "Select COM PORT and FILE,Press [UPGRADE]...";
-const char* const kEntry2 = "      Modem detect error\rClick [COM PORT] to detect again.";
+const std::string kReady = english(msg::Ready);
+const std::string kDetectError = english(msg::DetectError);
 
 TEST(Scan, AdapterOnCom3BehindSilentCom1AndMissingCom2) {
     Rig rig;
@@ -32,7 +33,7 @@ TEST(Scan, AdapterOnCom3BehindSilentCom1AndMissingCom2) {
 
     rig.loop.runFor(30000);
 
-    // COM1 opens at the first tick and is asked with ATI0 (run mode 2).
+    // COM1 opens at the first tick and is asked with ATI0 (RunMode::Upgrade).
     auto tx1 = rig.events(PortEvent::Tx, 1);
     ASSERT_EQ(tx1.size(), 2u);
     EXPECT_EQ(tx1[0].bytes, "ATE1\r");
@@ -75,7 +76,7 @@ TEST(Scan, AdapterOnCom3BehindSilentCom1AndMissingCom2) {
     EXPECT_GT(closes[0].at, tx3.back().at);
     EXPECT_LE(closes[0].at, tx3.back().at + 100);
     EXPECT_FALSE(f.Comm1.isOpen());
-    EXPECT_EQ(f.Panel14.Text(), kEntry1);
+    EXPECT_EQ(f.Panel14.Text(), kReady);
     EXPECT_EQ(rig.texts("Panel14").back().at, closes[0].at);
     EXPECT_EQ(f.Progress.Value(), 0);
     EXPECT_EQ(f.state.StepCounter, 9);
@@ -96,7 +97,7 @@ TEST(Scan, AnOpenPortCostsTwoAndAHalfSeconds) {
         EXPECT_EQ(opens[i].at - opens[i - 1].at, 2500);
     // After COM8 the scan ends with the error box.
     ASSERT_EQ(rig.dialogs.shown.size(), 1u);
-    EXPECT_EQ(rig.dialogs.shown[0].text, kEntry2);
+    EXPECT_EQ(rig.dialogs.shown[0].text, kDetectError);
     EXPECT_EQ(rig.dialogs.shown[0].at, 100 + 8 * 2500);
 }
 
@@ -107,13 +108,13 @@ TEST(Scan, NoPortsAtAllEndsAfterEightTicksWithTheErrorBox) {
     EXPECT_TRUE(rig.events(PortEvent::Open).empty());
     auto status = rig.texts("Panel14");
     ASSERT_FALSE(status.empty());
-    EXPECT_EQ(status[1].text, "Detecting COM1...");
+    EXPECT_EQ(status[1].text, english(msg::ScanningPort) + "1...");
     EXPECT_EQ(status[1].at, 100);
-    EXPECT_EQ(status.back().text, kEntry1);
+    EXPECT_EQ(status.back().text, kReady);
     EXPECT_EQ(status.back().at, 900);
     ASSERT_EQ(rig.dialogs.shown.size(), 1u);
     EXPECT_EQ(rig.dialogs.shown[0].kind, DialogKind::Error);
-    EXPECT_EQ(rig.dialogs.shown[0].text, kEntry2);
+    EXPECT_EQ(rig.dialogs.shown[0].text, kDetectError);
     EXPECT_EQ(f.Progress.Value(), 0);
 }
 
@@ -123,7 +124,7 @@ TEST(Scan, AutoOffOpensNothingAndEndsAtTheFirstTick) {
     TForm1& f = rig.start({"AUTOOFF"});
     rig.loop.runFor(5000);
     EXPECT_EQ(rig.ports.opens(1), 0);
-    EXPECT_EQ(f.Panel14.Text(), kEntry1);
+    EXPECT_EQ(f.Panel14.Text(), kReady);
     EXPECT_EQ(rig.texts("Panel14").back().at, 100);
     ASSERT_EQ(rig.dialogs.shown.size(), 1u);
     EXPECT_EQ(rig.dialogs.shown[0].at, 100);
@@ -179,7 +180,7 @@ TEST(Scan, UserScanForgetsTheAdapterOfTheEarlierScan) {
     rig.loop.runFor(30000);
     EXPECT_EQ(f.state.AdapterFound, 0);
     ASSERT_EQ(rig.dialogs.shown.size(), 1u);
-    EXPECT_EQ(rig.dialogs.shown[0].text, kEntry2);
+    EXPECT_EQ(rig.dialogs.shown[0].text, kDetectError);
     EXPECT_EQ(f.ComPort.Text(), "COM1");  // the last port that opened
 }
 
@@ -210,7 +211,7 @@ TEST(Scan, UserScanTakesOverFromARunningOperation) {
     EXPECT_EQ(panel7[0].text, "ERROR");
     EXPECT_EQ(panel7[0].at, 800 + 2500);
     EXPECT_EQ(f.ComPort.Text(), "COM2");
-    EXPECT_EQ(f.Panel14.Text(), kEntry1);
+    EXPECT_EQ(f.Panel14.Text(), kReady);
 }
 
 TEST(Scan, SplitRepliesStillMeetTheAwaitedText) {
@@ -298,16 +299,13 @@ TEST(Scan, PortsThatCouldNotBeOpenedAreNamedBeforeTheErrorBox) {
     ASSERT_EQ(rig.dialogs.shown.size(), 2u);
     EXPECT_EQ(rig.dialogs.shown[0].kind, DialogKind::Warning);
     EXPECT_EQ(rig.dialogs.shown[0].text,
-              "These ports could not be opened, and the adapter may be on one of them:\r"
-              "COM2 (/dev/ttyS1): no permission to use this device. Add your user to the group "
-              "\"uucp\", then log out and log in again.\r"
-              "COM4 (/dev/ttyUSB0): in use by another program, minicom (process 4242). Close it "
-              "and detect again.\r"
-              "COM5 (/dev/ttyUSB1): in use by another program. Close it and detect again.\r"
-              "COM6 (/dev/ttyACM0): no permission to use this device. Add your user to the group "
-              "\"dialout\", then log out and log in again.");
+              english(msg::UnopenedHead) + "\r" +
+                  formatEntry(english(msg::UnopenedNoPermission), 2, "/dev/ttyS1", "uucp") + "\r" +
+                  formatEntry(english(msg::UnopenedHeldBy), 4, "/dev/ttyUSB0", "minicom", 4242) +
+                  "\r" + formatEntry(english(msg::UnopenedHeld), 5, "/dev/ttyUSB1") + "\r" +
+                  formatEntry(english(msg::UnopenedNoPermission), 6, "/dev/ttyACM0", "dialout"));
     EXPECT_EQ(rig.dialogs.shown[1].kind, DialogKind::Error);
-    EXPECT_EQ(rig.dialogs.shown[1].text, kEntry2);
+    EXPECT_EQ(rig.dialogs.shown[1].text, kDetectError);
     ASSERT_EQ(baseline.dialogs.shown.size(), 1u);
     EXPECT_EQ(rig.dialogs.shown[0].at, baseline.dialogs.shown[0].at);
     EXPECT_EQ(rig.dialogs.shown[1].at, baseline.dialogs.shown[0].at);
@@ -361,7 +359,7 @@ TEST(Scan, NoWarningWithoutAPortToActOn) {
         rig.loop.runFor(30000);
         ASSERT_EQ(rig.dialogs.shown.size(), c.boxes) << c.what;
         if (c.boxes) {
-            EXPECT_EQ(rig.dialogs.shown[0].text, kEntry2) << c.what;
+            EXPECT_EQ(rig.dialogs.shown[0].text, kDetectError) << c.what;
         }
     }
 }

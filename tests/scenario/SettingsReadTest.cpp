@@ -3,6 +3,7 @@
 
 #include "support/AnsweringPorts.h"
 #include "support/Rig.h"
+#include "support/Texts.h"
 
 namespace isdnta::test {
 namespace {
@@ -83,9 +84,7 @@ TEST_F(SettingsParse, NoRepliesLeaveTheFieldsAsTheyWere) {
     for (Control* c : {&f->CountryType, &f->SPID1, &f->SPID2, &f->MSN1, &f->SAD4, &f->DialS,
                        &f->CodeC, &f->CallC}) {
         EXPECT_TRUE(c->Marked()) << c->name();
-        EXPECT_EQ(c->Hint(),
-                  "Not read from the adapter: no reply in time. OK leaves the adapter's own value "
-                  "unless you change this field.")
+        EXPECT_EQ(c->Hint(), formatEntry(english(msg::NotRead), english(msg::NoReply).c_str()))
             << c->name();
     }
     EXPECT_EQ(f->state.SavedPots.SavedStandby, 4);
@@ -193,7 +192,7 @@ TEST_F(ReadBack, PacedByTheRepliesAndSplitRepliesParseWhole) {
     EXPECT_EQ(f.state.SavedPots.SavedMSN[0], "1234567");
     // The scan then closes the port and ends.
     EXPECT_GT(closedAt, queries.back());
-    EXPECT_EQ(f.Panel14.Text(), "Select COM PORT and FILE,Press [UPGRADE]...");
+    EXPECT_EQ(f.Panel14.Text(), english(msg::Ready));
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -215,7 +214,7 @@ TEST(SettingsWalk, ATickOutsideTheReadBackEndsTheWalk) {
     rig.loop.runFor(1000);
     f.Comm1.setPort(1);
     ASSERT_TRUE(f.Comm1.CommOpen());
-    f.state.RunMode = 2;  // an upgrade click that found no file
+    f.state.RunMode = RunMode::Upgrade;  // an upgrade click that found no file
     f.Button4.setVisible(true);
     f.GetSetCMD();
     EXPECT_TRUE(rig.events(PortEvent::Tx).empty());

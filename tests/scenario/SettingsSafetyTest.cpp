@@ -8,6 +8,7 @@
 #include "sim/SettingsFile.h"
 #include "support/AnsweringPorts.h"
 #include "support/Rig.h"
+#include "support/Texts.h"
 
 namespace isdnta::test {
 namespace {
@@ -49,7 +50,7 @@ class SettingsSafety : public testing::Test {
     ~SettingsSafety() override { form.reset(); }
     // The parse at the end of a scan's read-back, and the scan's end.
     void readBack(const std::string& log) {
-        f->state.RunMode = 4;
+        f->state.RunMode = RunMode::SettingsRead;
         f->state.StepCounter = 8;
         f->state.AdapterFound = 1;
         f->GetSetCMDP(log);
@@ -79,9 +80,7 @@ const std::vector<std::string> kWriteBack = {
 TEST_F(SettingsSafety, ASettingNotReadIsLeftOutUnlessTheUserChangesIt) {
     readBack(logWithout("ATSPID0?"));
     EXPECT_TRUE(f->SPID1.Marked());
-    EXPECT_EQ(f->SPID1.Hint(),
-              "Not read from the adapter: no reply in time. OK leaves the adapter's own value "
-              "unless you change this field.");
+    EXPECT_EQ(f->SPID1.Hint(), formatEntry(english(msg::NotRead), english(msg::NoReply).c_str()));
     for (Control* c : {&f->CountryType, &f->SPID2, &f->MSN1, &f->SAD1, &f->DialS, &f->CodeC})
         EXPECT_FALSE(c->Marked()) << c->name();
     f->SPID2.userEdit("999");  // only SPID2 edited
@@ -136,10 +135,7 @@ TEST_F(SettingsSafety, RepliesThatDoNotFitTheirFieldAreNotRead) {
             << c.reply;
         EXPECT_EQ(c.field->Marked(), *c.why != '\0') << c.reply;
         if (*c.why) {
-            EXPECT_EQ(c.field->Hint(), "Not read from the adapter: " + std::string(c.why) +
-                                           ". OK leaves the adapter's own value unless you "
-                                           "change this field.")
-                << c.reply;
+            EXPECT_EQ(c.field->Hint(), formatEntry(english(msg::NotRead), c.why)) << c.reply;
         }
     }
 }
@@ -153,9 +149,10 @@ TEST_F(SettingsSafety, AHugeReplyIsNotRead) {
         log += q + "\r\r\n" + (q == "ATSPID0?" ? huge : kReplies.at(q)) + "\r\n\r\nOK\r\n";
     readBack(log);
     EXPECT_TRUE(f->SPID1.Marked());
-    EXPECT_EQ(f->SPID1.Hint(), "Not read from the adapter: its reply \"" + huge.substr(0, 40) +
-                                   "\" does not fit this field. OK leaves the adapter's own "
-                                   "value unless you change this field.");
+    EXPECT_EQ(
+        f->SPID1.Hint(),
+        formatEntry(english(msg::NotRead),
+                    formatEntry(english(msg::ReplyUnusable), huge.substr(0, 40).c_str()).c_str()));
     EXPECT_EQ(f->SPID2.Text(), "4567");
 }
 
@@ -185,21 +182,13 @@ TEST_F(SettingsSafety, RefusedLinesAreToldAndTheSettingsReadBack) {
         std::set<std::string> refuse;
         std::string text;
     };
-    const std::string readingBack =
-        "\rThe settings are read back now, so this tab shows what the adapter holds.";
+    const std::string readingBack = "\r" + english(msg::ReadingBack);
     const Case cases[] = {
         {{"ATSPID0", "AT&ZI1"},
-         "The adapter refused these settings and kept its own values:\rSPID1: \"77\"\rPOTS2 "
-         "MSN + SAD: \"222*\"" +
-             readingBack},
+         english(msg::RefusedHead) + "\rSPID1: \"77\"\rPOTS2 MSN + SAD: \"222*\"" + readingBack},
         {{"AT&N0", "ATCODEC"},
-         "The adapter refused these settings and kept its own values:\rCodec: \"u-Law\"\rCall "
-         "Type: \"Speech\"" +
-             readingBack},
-        {{"AT&W0&W1"},
-         "The adapter refused to store the settings (AT&W0&W1): nothing was stored, and what it "
-         "took is lost when it restarts." +
-             readingBack}};
+         english(msg::RefusedHead) + "\rCodec: \"u-Law\"\rCall Type: \"Speech\"" + readingBack},
+        {{"AT&W0&W1"}, english(msg::NotStored) + readingBack}};
     for (const Case& c : cases) {
         readBack(logWithout(""));
         ports.received.clear();
@@ -318,14 +307,15 @@ TEST_P(KnobRoundTrip, ChangesOnlyWhatTheUserChanged) {
 const std::vector<std::string> kEveryField = {"CountryType", "SPID1", "SPID2", "MSN1", "SAD1",
                                               "MSN2",        "SAD2",  "MSN3",  "SAD3", "MSN4",
                                               "SAD4",        "DialS", "CodeC", "CallC"};
-const std::string kRefused = "The adapter refused these settings";
+const std::string kRefused = english(msg::RefusedHead);
 
 INSTANTIATE_TEST_SUITE_P(
     Adapter, KnobRoundTrip,
     testing::Values(
         Knobs{"WellBehaved", nullptr, {}, true, ""},
         // Every answer after the next command's echo: nothing can be told.
-        Knobs{"LateReplies", [](auto& o) { o.late = 1200; }, kEveryField, false, "Modem Error"},
+        Knobs{"LateReplies", [](auto& o) { o.late = 1200; }, kEveryField, false,
+              english(msg::ModemError)},
         Knobs{"RepeatedReplies", [](auto& o) { o.repeat = 100; }, {}, true, ""},
         Knobs{"NoReplyToOneQuery",
               [](auto& o) { o.noReply.insert("ATSPID0?"); },
@@ -347,12 +337,12 @@ INSTANTIATE_TEST_SUITE_P(
               [](auto& o) { o.errorFor.insert("AT&ZI1="); },
               {},
               false,
-              kRefused + " and kept its own values:\rPOTS2 MSN + SAD: \"555*\""},
+              kRefused + "\rPOTS2 MSN + SAD: \"555*\""},
         Knobs{"ErrorToAnotherLine",
               [](auto& o) { o.errorFor.insert("ATSPID1="); },
               {},
               true,
-              kRefused + " and kept its own values:\rSPID2: \"4567\""},
+              kRefused + "\rSPID2: \"4567\""},
         Knobs{"ErrorToTheStore",
               [](auto& o) { o.errorFor.insert("AT&W"); },
               {},

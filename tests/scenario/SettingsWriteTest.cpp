@@ -3,6 +3,7 @@
 
 #include "support/AnsweringPorts.h"
 #include "support/Rig.h"
+#include "support/Texts.h"
 
 namespace isdnta::test {
 namespace {
@@ -54,7 +55,7 @@ TEST_F(SettingsWrite, BothOkButtonsSendTheTwelveCommandsAndStoreThem) {
         fill();
         f->SetPots.userClick();
         button->userClick();
-        EXPECT_EQ(f->state.RunMode, 5);
+        EXPECT_EQ(f->state.RunMode, RunMode::SettingsWrite);
         EXPECT_FALSE(f->PotsSet.Visible());
         EXPECT_TRUE(f->Button4.Visible());
         EXPECT_EQ(f->Timer1.HandlerName(), "GetSetCMD");
@@ -66,7 +67,7 @@ TEST_F(SettingsWrite, BothOkButtonsSendTheTwelveCommandsAndStoreThem) {
         EXPECT_FALSE(f->Comm1.isOpen());
         EXPECT_FALSE(f->Button4.Visible());
         EXPECT_TRUE(dialogs.shown.empty());
-        EXPECT_FALSE(f->Timer1.Enabled());  // Timer1Timer's tick in mode 5 stops it
+        EXPECT_FALSE(f->Timer1.Enabled());  // Timer1Timer's tick in SettingsWrite stops it
         EXPECT_EQ(f->Timer1.HandlerName(), "Timer1Timer");
     }
 }
@@ -99,7 +100,7 @@ TEST_F(SettingsWrite, AnUnpluggedAdapterStopsTheWriteAtOnce) {
     EXPECT_EQ(ports.received.size(), 4u);
     EXPECT_EQ(ports.received.back(), "ATSTBY=3");
     EXPECT_FALSE(f->Comm1.isOpen());
-    const std::string text = "Device hung up or unplugged at \"ATSTBY=\". Port closed.";
+    const std::string text = formatEntry(english(msg::HangUpStep), "ATSTBY=");
     EXPECT_EQ(f->Panel14.Text(), text);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text, text);
@@ -154,7 +155,7 @@ TEST_F(SettingsWrite, UnacknowledgedSwitchTypeEndsTheWrite) {
     EXPECT_EQ(ports.received, std::vector<std::string>{"ATP=-1"});
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
-    EXPECT_EQ(dialogs.shown[0].text, "Modem Error");
+    EXPECT_EQ(dialogs.shown[0].text, english(msg::ModemError));
     EXPECT_FALSE(openWhileShown);
     EXPECT_FALSE(signWhileShown);
     EXPECT_EQ(f->Timer1.HandlerName(), "Timer1Timer");
@@ -172,7 +173,7 @@ TEST_F(SettingsWrite, DeviceGoneInTheMiddleStoresNothingAndSaysSo) {
     EXPECT_EQ(std::count(ports.received.begin(), ports.received.end(), "AT&W0&W1"), 0);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
-    EXPECT_EQ(dialogs.shown[0].text, "Modem Error");
+    EXPECT_EQ(dialogs.shown[0].text, english(msg::ModemError));
     EXPECT_FALSE(f->Comm1.isOpen());
     EXPECT_FALSE(f->Button4.Visible());
     EXPECT_EQ(f->Timer1.HandlerName(), "Timer1Timer");
@@ -182,11 +183,11 @@ TEST_F(SettingsWrite, BusyPortWarnsAndLeavesThePanelOpen) {
     ports.busy = true;
     f->SetPots.userClick();
     f->MSN1.userEdit("999");
-    const int runMode = f->state.RunMode;
+    const RunMode runMode = f->state.RunMode;
     f->Button2.userClick();
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Warning);
-    EXPECT_EQ(dialogs.shown[0].text, "Modem Error");
+    EXPECT_EQ(dialogs.shown[0].text, english(msg::ModemError));
     EXPECT_TRUE(f->PotsSet.Visible());
     EXPECT_EQ(f->MSN1.Text(), "999");
     EXPECT_EQ(f->state.RunMode, runMode);
@@ -200,11 +201,18 @@ TEST_F(SettingsWrite, ValuesTheirFieldsDoNotTakeRefuseTheWrite) {
     struct Case {
         const char* name;
         std::function<void()> set;
-        const char* message;  // empty: accepted
+        std::string message;  // empty: accepted
     };
     const std::string s71(71, '9'), s72(72, '9');
-    const char* spid1 = "SPID1 accepts digits only, at most 71, or nothing.";
-    const char* standby = "Dial Standby accepts a whole number of seconds from 3 to 10.";
+    // The field as the warning names it, and what it takes.
+    const auto digits = [](const char* field) {
+        return formatEntry(english(msg::FieldAccepts), field,
+                           formatEntry(english(msg::AcceptsDigits), 71).c_str());
+    };
+    const std::string spid1 = digits("SPID1");
+    const std::string standby =
+        formatEntry(english(msg::FieldAccepts), "Dial Standby",
+                    formatEntry(english(msg::AcceptsSeconds), 3, 10).c_str());
     const std::vector<Case> cases = {
         {"SPID of 71", [&] { f->SPID1.userEdit(s71); }, ""},
         {"SPID of 72", [&] { f->SPID1.userEdit(s72); }, spid1},
@@ -224,15 +232,14 @@ TEST_F(SettingsWrite, ValuesTheirFieldsDoNotTakeRefuseTheWrite) {
          [&] { f->MSN1.userEdit(s71.substr(0, 40)), f->SAD1.userEdit(s71.substr(40)); }, ""},
         {"MSN and SAD of 72",
          [&] { f->MSN2.userEdit(s72.substr(0, 40)), f->SAD2.userEdit(s72.substr(40)); },
-         "POTS2 MSN + SAD accepts digits only, at most 71, or nothing."},
+         digits("POTS2 MSN + SAD")},
         {"sub-address separator in an MSN", [&] { f->MSN1.userEdit("12*34"); },
-         "POTS1 MSN + SAD accepts digits only, at most 71, or nothing."},
+         digits("POTS1 MSN + SAD")},
         {"CR in a calling MSN", [&] { f->MSN3.userEdit("12\rATZ"); },
-         "POTS1 Calling party MSN + SAD accepts digits only, at most 71, or nothing."},
+         digits("POTS1 Calling party MSN + SAD")},
         {"letters in a calling SAD", [&] { f->SAD4.userEdit("4a"); },
-         "POTS2 Calling party MSN + SAD accepts digits only, at most 71, or nothing."},
-        {"LF in SPID2", [&] { f->SPID2.userEdit("1\n2"); },
-         "SPID2 accepts digits only, at most 71, or nothing."}};
+         digits("POTS2 Calling party MSN + SAD")},
+        {"LF in SPID2", [&] { f->SPID2.userEdit("1\n2"); }, digits("SPID2")}};
     for (const auto& c : cases) {
         ports.received.clear();
         dialogs.shown.clear();
@@ -240,7 +247,7 @@ TEST_F(SettingsWrite, ValuesTheirFieldsDoNotTakeRefuseTheWrite) {
         c.set();
         f->Button2.userClick();
         loop.runFor(20000);
-        if (*c.message == '\0') {
+        if (c.message.empty()) {
             EXPECT_TRUE(dialogs.shown.empty()) << c.name;
             EXPECT_EQ(ports.received.size(), 12u) << c.name;
         } else {

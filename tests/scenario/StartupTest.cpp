@@ -7,6 +7,7 @@
 
 #include "core/CommandLine.h"
 #include "support/Rig.h"
+#include "support/Texts.h"
 
 namespace isdnta::test {
 namespace {
@@ -58,7 +59,7 @@ TEST(Params, TypeNumbers) {
 
 struct StartCase {
     std::vector<std::string> args;
-    int runMode;
+    RunMode runMode;
     bool initRowVisible;
     bool memoVisible;
     const char* listShown;  // or nullptr
@@ -80,21 +81,22 @@ TEST_P(StartUp, OptionsShapeTheForm) {
     for (const char* lb : {"ListBox1", "ListBox2", "ListBox3", "ListBox4"})
         EXPECT_EQ(f.controls.get(lb).Visible(), c.listShown && std::string(c.listShown) == lb)
             << lb;
-    EXPECT_EQ(f.Panel14.Text(), "Detecting MODEM ....");
+    EXPECT_EQ(f.Panel14.Text(), english(msg::DetectingModem));
     EXPECT_EQ(f.Progress.Max(), 8);
 }
 
-INSTANTIATE_TEST_SUITE_P(All, StartUp,
-                         testing::Values(StartCase{{}, 2, false, false, nullptr},
-                                         StartCase{{"TYPE=2"}, 1, true, false, nullptr},
-                                         StartCase{{"TYPE=2", "DEBUG"}, 1, true, true, "ListBox2"},
-                                         StartCase{{"DEBUG"}, 2, false, true, "ListBox3"},
-                                         StartCase{{"debug", "type=4"}, 3, false, true, "ListBox4"},
-                                         StartCase{{"TYPE=1", "DEBUG"}, 0, true, true, nullptr},
-                                         StartCase{{"TYPE=0"}, 2, false, false, nullptr},
-                                         StartCase{{"TYPE=5"}, 2, false, false, nullptr},
-                                         StartCase{{"TYPE=2", "TYPE=9"}, 1, true, false, nullptr}),
-                         [](const auto& tpi) { return "Case" + std::to_string(tpi.index); });
+INSTANTIATE_TEST_SUITE_P(
+    All, StartUp,
+    testing::Values(StartCase{{}, RunMode::Upgrade, false, false, nullptr},
+                    StartCase{{"TYPE=2"}, RunMode::InitAndUpgrade, true, false, nullptr},
+                    StartCase{{"TYPE=2", "DEBUG"}, RunMode::InitAndUpgrade, true, true, "ListBox2"},
+                    StartCase{{"DEBUG"}, RunMode::Upgrade, false, true, "ListBox3"},
+                    StartCase{{"debug", "type=4"}, RunMode::DirectUpgrade, false, true, "ListBox4"},
+                    StartCase{{"TYPE=1", "DEBUG"}, RunMode::Boot, true, true, nullptr},
+                    StartCase{{"TYPE=0"}, RunMode::Upgrade, false, false, nullptr},
+                    StartCase{{"TYPE=5"}, RunMode::Upgrade, false, false, nullptr},
+                    StartCase{{"TYPE=2", "TYPE=9"}, RunMode::InitAndUpgrade, true, false, nullptr}),
+    [](const auto& tpi) { return "Case" + std::to_string(tpi.index); });
 
 TEST(StartUp, FileFieldsTakeTheLastValueWhole) {
     Rig rig;
@@ -113,11 +115,11 @@ TEST(StartUp, ABadTypeIsReportedAndTheOtherParametersStillCount) {
     EXPECT_EQ(rig.dialogs.shown[0].kind, DialogKind::Error);
     EXPECT_NE(rig.dialogs.shown[0].text.find("'two'"), std::string::npos);
     EXPECT_EQ(f.Edit1.Text(), "b.abs");
-    EXPECT_EQ(f.state.RunMode, 1);
+    EXPECT_EQ(f.state.RunMode, RunMode::InitAndUpgrade);
     EXPECT_TRUE(f.Memo1.Visible());
-    EXPECT_EQ(f.Panel14.Text(), "Detecting MODEM ....");
+    EXPECT_EQ(f.Panel14.Text(), english(msg::DetectingModem));
     rig.loop.runFor(150);
-    EXPECT_EQ(f.Panel14.Text(), "Detecting COM1...");  // the scan still starts
+    EXPECT_EQ(f.Panel14.Text(), english(msg::ScanningPort) + "1...");  // the scan still starts
 }
 
 // What the user sees and what goes over the ports, in order, with times.
@@ -157,7 +159,7 @@ TEST(StartUp, ABadTypeBoxComesAfterStartUpAndTheScanRunsAsWithoutIt) {
     EXPECT_EQ(bad.form->state.Msg, plain.form->state.Msg);
     EXPECT_EQ(timeline(bad), timeline(plain));
     EXPECT_EQ(bad.form->Panel14.Text(), plain.form->Panel14.Text());
-    EXPECT_NE(plain.form->Panel14.Text(), "Detecting MODEM ....") << "the scan has moved on";
+    EXPECT_NE(plain.form->Panel14.Text(), english(msg::DetectingModem)) << "the scan has moved on";
 }
 
 TEST(StartUp, EachBadTypeIsReportedInTurnAndNoneAfterTheEnd) {
@@ -199,7 +201,7 @@ TEST(StartUp, FirstScanStepComesAHundredMillisecondsAfterStart) {
     rig.loop.runFor(99);
     EXPECT_EQ(rig.texts("Panel14").size(), 1u);
     rig.loop.runFor(1);
-    EXPECT_EQ(rig.texts("Panel14").back().text, "Detecting COM1...");
+    EXPECT_EQ(rig.texts("Panel14").back().text, english(msg::ScanningPort) + "1...");
 }
 
 TEST(LifeCycle, CancelButtonsCloseTheWindow) {

@@ -6,6 +6,7 @@
 
 #include "support/Rig.h"
 #include "support/SRecords.h"
+#include "support/Texts.h"
 
 namespace isdnta::test {
 namespace {
@@ -14,9 +15,9 @@ using sim::AdapterOptions;
 using Step = AdapterOptions::Step;
 
 const char* const kFile = "/fw/new.abs";
-const char* const kUpgradeError = "UPGRADE ERROR.";
-const char* const kThankYou = "Upgrade over . Thank you !!";
-const char* const kDetectError = "      Modem detect error\rClick [COM PORT] to detect again.";
+const std::string kUpgradeError = english(msg::UpgradeError);
+const std::string kThankYou = english(msg::UpgradeDone);
+const std::string kDetectError = english(msg::DetectError);
 
 class UpgradeRun : public testing::Test {
   protected:
@@ -97,9 +98,9 @@ TEST_F(UpgradeRun, WholeUpgradeKeepsTheStepTimings) {
     ASSERT_NE(first, tx.end());
     EXPECT_EQ(first->at - t0, fileStart + 4);
 
-    EXPECT_EQ(whenText("Panel14", "Erasing ......."), 1400);
+    EXPECT_EQ(whenText("Panel14", english(msg::Erasing)), 1400);
     EXPECT_EQ(whenText("Panel14", "Loading ...10/10"), fileStart + 40);
-    EXPECT_EQ(whenText("Panel14", "Upgrade over,wait for reset card...."), fileStart + 40);
+    EXPECT_EQ(whenText("Panel14", english(msg::UpgradeSent)), fileStart + 40);
     EXPECT_EQ(f->Panel14.Text(), kThankYou);
     EXPECT_EQ(whenText("Panel14", kThankYou), fileEnd + 41000 + 2700);
     EXPECT_EQ(f->Panel9.Text(), adapter->options().newVersionLine);
@@ -126,7 +127,7 @@ TEST_F(UpgradeRun, DollarSkipsTheEraseQuestion) {
     auto tx = rig.events(PortEvent::Tx);
     EXPECT_EQ(tx[1].bytes[0], 'S');
     EXPECT_EQ(tx[1].at - t0, 1400 + 4);
-    EXPECT_EQ(whenText("Panel14", "Erasing ......."), -1);
+    EXPECT_EQ(whenText("Panel14", english(msg::Erasing)), -1);
     EXPECT_EQ(f->Panel14.Text(), kThankYou);
     EXPECT_EQ(adapter->flatImage(), image);
 }
@@ -136,7 +137,7 @@ struct StopCase {
     std::function<void(AdapterOptions&)> knob;
     const char* lastCommand;  // the last command that went out
     Millis stoppedAt;         // after the click
-    const char* status;
+    std::string status;
     bool dialog;        // the "starts:" check's error box
     const char* step;   // the step that failed
     const char* reply;  // the adapter's last reply line, not our echo
@@ -159,13 +160,12 @@ TEST_P(UpgradeStops, AtItsStep) {
     EXPECT_EQ(f->Panel14.Text(), c.status);
     EXPECT_EQ(whenText("Panel14", c.status), c.dialog ? -1 : c.stoppedAt);
     // The step and what the adapter said last: in the box, or the status line's hint.
-    const std::string reason =
-        std::string("Step \"") + c.step + "\", the adapter's last reply: \"" + c.reply + "\"";
+    const std::string reason = formatEntry(english(msg::StepReason), c.step, c.reply);
     EXPECT_EQ(f->Panel14.Hint(), reason);
     if (c.dialog) {
         ASSERT_EQ(rig.dialogs.shown.size(), 1u);
         EXPECT_EQ(rig.dialogs.shown[0].kind, DialogKind::Error);
-        EXPECT_EQ(rig.dialogs.shown[0].text, std::string(kDetectError) + "\r" + reason);
+        EXPECT_EQ(rig.dialogs.shown[0].text, kDetectError + "\r" + reason);
         EXPECT_EQ(rig.dialogs.shown[0].at - t0, c.stoppedAt);
     } else {
         EXPECT_TRUE(rig.dialogs.shown.empty());
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         StopCase{"Refused",
                  [](AdapterOptions& o) { o.upgradeStart = AdapterOptions::UpgradeStart::Refuse; },
-                 "ATUPG\r", 1400, "Select COM PORT and FILE,Press [UPGRADE]...", true, "ATUPG",
+                 "ATUPG\r", 1400, english(msg::Ready), true, "ATUPG",
                  "Upgrade driver V1.3 locked: firmware kept (Y/N)?"},
         StopCase{"SilentAtAtupg", [](AdapterOptions& o) { o.mute = Step::Atupg; }, "ATUPG\r",
                  500 + 12000, kUpgradeError, false, "ATUPG", ""},
@@ -207,7 +207,7 @@ TEST_F(UpgradeRun, VanishedInTheTransferStopsAtThatLine) {
     start(o);
     click();
     runToEnd();
-    const std::string text = "Device hung up or unplugged at line 4/10. Port closed.";
+    const std::string text = formatEntry(english(msg::HangUpLine), 4, 10);
     EXPECT_EQ(f->Panel14.Text(), text);
     EXPECT_EQ(whenText("Panel14", text), 13400 + 4 * 4);
     ASSERT_EQ(rig.dialogs.shown.size(), 1u);
@@ -306,7 +306,7 @@ TEST_F(UpgradeRun, SlowLineWithHoldOffsStillUpgradesExactly) {
     // The wire is slower than the pauses: the transfer waited for it to drain
     // before its final pause, so the prompt was seen in its step.
     const Millis wire = 3000 * (42 + 1) * 10 * 1000 / 115200 + (3000 / 64 - 1) * 250;
-    EXPECT_GE(whenText("Panel14", "Upgrade over,wait for reset card...."), 13400 + wire);
+    EXPECT_GE(whenText("Panel14", english(msg::UpgradeSent)), 13400 + wire);
 }
 
 // CTS held off for good: the transfer gives up 10 s after the queue last
@@ -322,7 +322,7 @@ TEST_F(UpgradeRun, OutputQueueThatNeverDrainsStopsTheRun) {
     EXPECT_EQ(f->Panel14.Text(), kUpgradeError);
     EXPECT_FALSE(f->Comm1.isOpen());
     EXPECT_EQ(f->Comm1.OnReceiveDataName(), "Comm1ReceiveData");
-    EXPECT_EQ(whenText("Panel14", "Upgrade over,wait for reset card...."), -1);
+    EXPECT_EQ(whenText("Panel14", english(msg::UpgradeSent)), -1);
 }
 
 // A port whose output never leaves, as behind CTS held off for good.
@@ -350,7 +350,7 @@ TEST(UpgradeRunStuck, SendFileGivesUpOnAQueueThatNeverDrains) {
     system.put(kFile, "S0\r\nS1\r\nS9\r\n");
     TForm1 f(loop, ports, dialogs, system, {"AUTOOFF", "TYPE=2"});
     f.FormCreate();
-    ASSERT_EQ(f.state.RunMode, 1);  // ListBox2: line 1 sends the init file
+    ASSERT_EQ(f.state.RunMode, RunMode::InitAndUpgrade);  // ListBox2: line 1 sends the init file
     f.state.ScriptLine = 1;
     f.Edit2.setText(kFile);
     ASSERT_TRUE(f.Comm1.CommOpen());

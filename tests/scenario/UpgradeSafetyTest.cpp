@@ -8,12 +8,13 @@
 
 #include "support/Rig.h"
 #include "support/SRecords.h"
+#include "support/Texts.h"
 
 namespace isdnta::test {
 namespace {
 
 const char* const kFile = "/fw/new.abs";
-const char* const kThankYou = "Upgrade over . Thank you !!";
+const std::string kThankYou = english(msg::UpgradeDone);
 
 // The emulated adapter on COM3, with a device that can be lost after a given
 // number of lines written (firmware lines and commands alike).
@@ -130,7 +131,7 @@ TEST_F(UpgradeSafety, AFailedRunEnablesTheControlsAgain) {
     start(srecordFile(image), o);
     click();
     runToEnd();
-    EXPECT_EQ(f->Panel14.Text(), "UPGRADE ERROR.");
+    EXPECT_EQ(f->Panel14.Text(), english(msg::UpgradeError));
     expectEnabled(true);
 }
 
@@ -185,8 +186,9 @@ TEST_F(UpgradeSafety, AnUnreadableFileSaysWhy) {
     startGood();
     rig.system.unreadable.insert(kFile);
     click();
-    EXPECT_EQ(f->Panel14.Text(), "File not found ?!");
-    EXPECT_EQ(f->Panel14.Hint(), "cannot be read: No such file or directory");
+    EXPECT_EQ(f->Panel14.Text(), english(msg::FileNotFound));
+    EXPECT_EQ(f->Panel14.Hint(),
+              formatEntry(english(msg::FileUnreadable), "No such file or directory"));
     EXPECT_TRUE(rig.events(PortEvent::Open).empty());
     EXPECT_FALSE(f->upgradeRunning());
 }
@@ -228,10 +230,7 @@ TEST_P(PreflightCheck, AsksBeforeTheFlashIsErased) {
     ASSERT_EQ(rig.dialogs.shown.size(), 1u);
     const auto& box = rig.dialogs.shown[0];
     EXPECT_EQ(box.kind, DialogKind::Question);
-    EXPECT_EQ(box.text, std::string(kFile) + ", line " + std::to_string(c.line) + ": " + c.finding +
-                            ".\rThe adapter erases its flash before the file is sent; if it "
-                            "rejects the file, it is left without firmware.\rSend this file "
-                            "anyway?");
+    EXPECT_EQ(box.text, formatEntry(english(msg::Preflight), kFile, c.line, c.finding));
     EXPECT_TRUE(rig.events(PortEvent::Open).empty());
     rig.loop.runFor(30000);
     EXPECT_TRUE(rig.events(PortEvent::Tx).empty());
@@ -284,7 +283,7 @@ TEST_F(UpgradeSafety, ADeviceLostInTheTransferStopsTheRunAtOnce) {
     losable.loseAfter = 2 + 12;  // ATUPG, Y, then 12 firmware lines
     click();
     runToEnd();
-    const std::string text = "Device hung up or unplugged at line 12/42. Port closed.";
+    const std::string text = formatEntry(english(msg::HangUpLine), 12, 42);
     EXPECT_EQ(f->Panel14.Text(), text);
     EXPECT_EQ(f->Progress.Value(), 11);
     EXPECT_FALSE(f->Comm1.isOpen());
@@ -308,7 +307,7 @@ TEST_F(UpgradeSafety, ADeviceLostAtACommandStopsTheRun) {
     losable.loseAfter = 2 + 10 + 1;  // ATUPG, Y, the file, then N
     click();
     runToEnd();
-    EXPECT_EQ(f->Panel14.Text(), "Device hung up or unplugged at \"N\". Port closed.");
+    EXPECT_EQ(f->Panel14.Text(), formatEntry(english(msg::HangUpStep), "N"));
     EXPECT_FALSE(f->Comm1.isOpen());
     EXPECT_EQ(sent("AT\r"), 0);
     ASSERT_EQ(rig.dialogs.shown.size(), 1u);
@@ -339,9 +338,7 @@ TEST_F(UpgradeSafety, ClosingDuringARunAsksFirst) {
     EXPECT_FALSE(f->FormCloseQuery());
     ASSERT_EQ(rig.dialogs.shown.size(), 1u);
     EXPECT_EQ(rig.dialogs.shown[0].kind, DialogKind::Question);
-    EXPECT_EQ(rig.dialogs.shown[0].text,
-              "An upgrade is running. The adapter's flash is erased: it will not work until an "
-              "upgrade completes.\rQuit anyway?");
+    EXPECT_EQ(rig.dialogs.shown[0].text, english(msg::QuitQuestion));
     rig.dialogs.answers = {true};
     EXPECT_TRUE(f->FormCloseQuery());
     runToEnd();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/Rig.h"
+#include "support/Texts.h"
 
 namespace isdnta::test {
 namespace {
@@ -9,8 +10,8 @@ namespace {
 using sim::AdapterOptions;
 
 const char* const kFile = "/fw/new.abs";
-const char* const kFileNotFound = "File not found ?!";
-const char* const kModemError = "Modem Error";
+const std::string kFileNotFound = english(msg::FileNotFound);
+const std::string kModemError = english(msg::ModemError);
 
 class Upgrade : public testing::Test {
   protected:
@@ -92,12 +93,12 @@ TEST_F(Upgrade, ClickSetsUpTheRunAndOpensThePort) {
     rig.system.put(kFile, "S9030000FC\r\n");
     rig.ports.add(3);
     start({"AUTOOFF", "TYPE=1"});
-    EXPECT_EQ(f->state.RunMode, 0);
+    EXPECT_EQ(f->state.RunMode, RunMode::Boot);
     f->Edit1.setText(kFile);
     f->state.CmdText = "ATUPG\r";  // left by an earlier run
     const Millis click = rig.loop.now();
     f->UPGRADE.userClick();
-    EXPECT_EQ(f->state.RunMode, 2);  // the Upgrade button always runs ListBox3
+    EXPECT_EQ(f->state.RunMode, RunMode::Upgrade);  // the Upgrade button always runs ListBox3
     EXPECT_EQ(f->Timer1.HandlerName(), "SendCMD");
     EXPECT_TRUE(f->Timer1.Enabled());
     EXPECT_EQ(f->Timer1.Interval(), 500);
@@ -179,21 +180,20 @@ TEST_P(Transfer, SendsLinesWithGaugeAndStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, Transfer,
-    testing::Values(
-        TransferCase{"Send2FileUpgrade",
-                     true,
-                     1,
-                     {"S0", "\r", "S1", "\r", "\r"},  // the empty line is a lone CR
-                     {"Upgrade now please wait ....", "Loading ...1/3", "Loading ...2/3",
-                      "Loading ...3/3", "Upgrade over,wait for reset card...."},
-                     3 * 4 + 3000},
-        TransferCase{"SendFileInit",
-                     false,
-                     2,
-                     {"S0", "S1"},  // no line ends, nothing for the empty line
-                     {"Initial now please wait ....", "Loading ...1/3", "Loading ...2/3",
-                      "Loading ...3/3", "Initial over,wait for upgrade..."},
-                     0}),
+    testing::Values(TransferCase{"Send2FileUpgrade",
+                                 true,
+                                 1,
+                                 {"S0", "\r", "S1", "\r", "\r"},  // the empty line is a lone CR
+                                 {english(msg::UpgradeLoading), "Loading ...1/3", "Loading ...2/3",
+                                  "Loading ...3/3", english(msg::UpgradeSent)},
+                                 3 * 4 + 3000},
+                    TransferCase{"SendFileInit",
+                                 false,
+                                 2,
+                                 {"S0", "S1"},  // no line ends, nothing for the empty line
+                                 {english(msg::InitLoading), "Loading ...1/3", "Loading ...2/3",
+                                  "Loading ...3/3", english(msg::InitSent)},
+                                 0}),
     [](const testing::TestParamInfo<TransferCase>& p) { return std::string(p.param.name); });
 
 TEST_F(Upgrade, LongLineGoesOutWholeAndUnchanged) {
@@ -252,7 +252,7 @@ TEST_F(Upgrade, UnsendableFileStopsTheRunCleanly) {
         c.make(local.system);
         local.ports.add(3);
         TForm1& g = local.start({"AUTOOFF", "TYPE=4"});
-        ASSERT_EQ(g.state.RunMode, 3);
+        ASSERT_EQ(g.state.RunMode, RunMode::DirectUpgrade);
         g.Edit1.setText(kFile);
         g.Comm1.setPort(3);
         ASSERT_TRUE(g.Comm1.CommOpen());
