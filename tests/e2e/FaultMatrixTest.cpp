@@ -48,6 +48,7 @@
 #include "qt/App.h"
 #include "qt/NotebookView.h"
 #include "support/SRecords.h"
+#include "support/Texts.h"
 #include "tests/qt/ProcessEvents.h"
 
 namespace isdnta::test {
@@ -59,18 +60,21 @@ using qt::test::processEventsUntil;
 // Bounds on each awaited outcome, a few times what it takes on a busy
 // machine: a scan with its settings read-back some 5 s; an upgrade run up to
 // some 60 s (a 5 s wait before "AT", 3 s after the transfer, 12 s for a
-// step that gets no answer, the 1 MiB file's 5,200 lines of 200 bytes).
+// step that gets no answer).
 constexpr int kScanLimitMs = 60000;
 constexpr int kRunLimitMs = 120000;
 constexpr auto kSimLimit = 20s;
 
 const std::string kVersion = "ISDN TA matrix 7.01";
 const std::string kNewVersion = "ISDN TA matrix 7.02";
-const std::string kReady = "Select COM PORT and FILE,Press [UPGRADE]...";
-const std::string kDetectError = "      Modem detect error\rClick [COM PORT] to detect again.";
-const std::string kThankYou = "Upgrade over . Thank you !!";
-const std::string kHungUpAtLine = "Device hung up or unplugged at line ";
-const std::string kSpidAccepts = "SPID1 accepts digits only, at most 71, or nothing.";
+const std::string kReady = english(msg::Ready);
+const std::string kDetectError = english(msg::DetectError);
+const std::string kThankYou = english(msg::UpgradeDone);
+// Only its beginning: the line number depends on the machine's pace.
+const std::string kHungUpAtLine =
+    english(msg::HangUpLine).substr(0, english(msg::HangUpLine).find('%'));
+const std::string kSpidAccepts = formatEntry(english(msg::FieldAccepts), "SPID1",
+                                             formatEntry(english(msg::AcceptsDigits), 71).c_str());
 
 enum class Act {
     Scan,           // the fault meets the start-up scan

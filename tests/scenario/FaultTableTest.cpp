@@ -21,6 +21,7 @@
 #include "i18n/Messages.h"
 #include "support/Rig.h"
 #include "support/SRecords.h"
+#include "support/Texts.h"
 
 namespace isdnta::test {
 namespace {
@@ -29,26 +30,23 @@ const char* const kVersion = "ISDN TA matrix 7.01";
 const char* const kNewVersion = "ISDN TA matrix 7.02";
 const char* const kFile = "/fw/fw.abs";
 
-std::string entry(int n) {
-    return messageSet(LangSet::English).entries[static_cast<std::size_t>(n)];
-}
-const std::string kReady = entry(1);
-const std::string kDetectError = entry(2);
-const std::string kUpgradeError = entry(5);
-const std::string kThankYou = entry(6);
-const std::string kNoFile = entry(12);
+const std::string kReady = english(msg::Ready);
+const std::string kDetectError = english(msg::DetectError);
+const std::string kUpgradeError = english(msg::UpgradeError);
+const std::string kThankYou = english(msg::UpgradeDone);
+const std::string kNoFile = english(msg::FileNotFound);
 // Only their beginnings: the line number depends on the row.
-const std::string kHungUpAtLine = entry(kMsgHangUpLine).substr(0, entry(kMsgHangUpLine).find('%'));
-const std::string kHungUpAtStandby = formatEntry(entry(kMsgHangUpStep), "ATSTBY=");
-const std::string kSpidAccepts = formatEntry(entry(kMsgFieldAccepts), "SPID1",
-                                             formatEntry(entry(kMsgAcceptsDigits), 71).c_str());
+const std::string kHungUpAtLine =
+    english(msg::HangUpLine).substr(0, english(msg::HangUpLine).find('%'));
+const std::string kHungUpAtStandby = formatEntry(english(msg::HangUpStep), "ATSTBY=");
+const std::string kSpidAccepts = formatEntry(english(msg::FieldAccepts), "SPID1",
+                                             formatEntry(english(msg::AcceptsDigits), 71).c_str());
 
-std::string preflight(int line, int finding) {
-    return formatEntry(entry(kMsgPreflight), kFile, line,
-                       entry(kMsgFindingFirst + finding).c_str());
+// The question before a file the adapter would reject; the finding's words
+// pin which finding it is.
+std::string preflight(int line, const char* finding) {
+    return formatEntry(english(msg::Preflight), kFile, line, finding);
 }
-// The findings, in the order of their entries.
-constexpr int kTooLong = 0, kNotSRecord = 1, kWrongChecksum = 4, kCutShort = 5;
 
 enum class Act {
     Scan,     // the fault meets the start-up scan
@@ -355,22 +353,29 @@ const FaultRow kOtherRows[] = {
      .act = Act::Upgrade,
      .file = File::LfOnly,
      .status = kReady,
-     .box = Box{DialogKind::Question, preflight(1, kTooLong)}},
+     .box =
+         Box{DialogKind::Question,
+             preflight(
+                 1,
+                 "longer than the adapter's line of 199 characters (do the lines end in CR LF?)")}},
     {.name = "WrongChecksumFirmwareFile",
      .act = Act::Upgrade,
      .file = File::WrongChecksum,
      .status = kReady,
-     .box = Box{DialogKind::Question, preflight(10, kWrongChecksum)}},
+     .box = Box{DialogKind::Question, preflight(10, "wrong checksum")}},
     {.name = "CutShortFirmwareFile",
      .act = Act::Upgrade,
      .file = File::CutShort,
      .status = kReady,
-     .box = Box{DialogKind::Question, preflight(21, kCutShort)}},
+     .box = Box{DialogKind::Question,
+                preflight(
+                    21,
+                    "no termination record (S7, S8 or S9) at the end: the file may be cut short")}},
     {.name = "NoSRecordsFirmwareFile",
      .act = Act::Upgrade,
      .file = File::NoSRecords,
      .status = kReady,
-     .box = Box{DialogKind::Question, preflight(1, kNotSRecord)}},
+     .box = Box{DialogKind::Question, preflight(1, "not an S-record (S0 to S9)")}},
     {.name = "OneMiBFirmwareFile",
      .act = Act::Upgrade,
      .file = File::OneMiB,
@@ -400,11 +405,11 @@ const FaultRow kOtherRows[] = {
      .act = Act::Upgrade,
      .file = File::WrongChecksum,
      .status = kUpgradeError,
-     .box = Box{DialogKind::Question, preflight(10, kWrongChecksum)},
+     .box = Box{DialogKind::Question, preflight(10, "wrong checksum")},
      .portLeftOpen = true,
      .adapterWaits = true,
      .answerYes = true,
-     .hint = formatEntry(entry(kMsgStepReason), "SEND3", "Upgrade failed: 1 bad records")},
+     .hint = formatEntry(english(msg::StepReason), "SEND3", "Upgrade failed: 1 bad records")},
     // Unplugged in the middle of the write: stopped at that command at once.
     {.name = "VanishesInTheSettingsWrite",
      .knobs = "vanishon=ATSTBY=",
@@ -430,9 +435,9 @@ const FaultRow kOtherRows[] = {
      .act = Act::Write,
      .status = kReady,
      .box = Box{DialogKind::Warning,
-                entry(kMsgRefusedHead) + "\r" +
-                    formatEntry(entry(kMsgRefusedLine), "POTS1 MSN + SAD", "1234567*") + "\r" +
-                    entry(kMsgReadingBack)}},
+                english(msg::RefusedHead) + "\r" +
+                    formatEntry(english(msg::RefusedLine), "POTS1 MSN + SAD", "1234567*") + "\r" +
+                    english(msg::ReadingBack)}},
 };
 
 std::string rowName(const testing::TestParamInfo<FaultRow>& p) {
