@@ -61,6 +61,12 @@ void enterTestEnvironment() {
     setVar("HOME", home);
     setVar("LANG", "C.UTF-8");
     // XDG_RUNTIME_DIR stays: it holds the session's sockets, not settings.
+    // Without one, Qt warns and makes its own under /tmp.
+    if (!std::getenv("XDG_RUNTIME_DIR")) {
+        const std::string runtime = home + "/runtime";
+        ::mkdir(runtime.c_str(), 0700);
+        setVar("XDG_RUNTIME_DIR", runtime);
+    }
     const struct {
         const char* name;
         const char* folder;
