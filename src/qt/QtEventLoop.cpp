@@ -89,6 +89,22 @@ void QtEventLoop::setBeforeLongSleep(Millis atLeast, std::function<void()> fn) {
 }
 
 void QtEventLoop::sleep(Millis ms) {
+    rest(ms, false);
+}
+
+void QtEventLoop::sleepUntilNudged(Millis ms) {
+    rest(ms, true);
+}
+
+void QtEventLoop::nudge() {
+    {
+        std::lock_guard lock(nudgeMutex_);
+        nudged_ = true;
+    }
+    nudgeCv_.notify_one();
+}
+
+void QtEventLoop::rest(Millis ms, bool nudgeable) {
     if (ms <= 0 || stopping_)
         return;
     const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
@@ -97,7 +113,8 @@ void QtEventLoop::sleep(Millis ms) {
     // A sleep inside another one (none is known) leaves Qt's events to it.
     const bool pumps = depth_ == 0 && QCoreApplication::instance() != nullptr;
     ++depth_;
-    const auto awakeFrom = deadline - kAwakeBefore;
+    // A nudged sleep bounds a wait; it need not end to the microsecond.
+    const auto awakeFrom = nudgeable ? deadline : deadline - kAwakeBefore;
     for (;;) {
         auto t = Clock::now();
         if (pumps && t >= nextPump_) {
@@ -108,16 +125,26 @@ void QtEventLoop::sleep(Millis ms) {
             nextPump_ = t + kPumpInterval;
         }
         const auto until = pumps ? std::min(awakeFrom, nextPump_) : awakeFrom;
-        if (until > t)
+        if (nudgeable) {
+            if (waitForNudge(until))
+                break;
+        } else if (until > t) {
             sleepUntil(until);
+        }
         if (until == awakeFrom)
             break;
     }
-    if (!stopping_)
+    if (!stopping_ && !nudgeable)
         while (Clock::now() < deadline) {
         }
     if (--depth_ == 0)
         afterSleep();
+}
+
+bool QtEventLoop::waitForNudge(Clock::time_point until) {
+    std::unique_lock lock(nudgeMutex_);
+    nudgeCv_.wait_until(lock, until, [this] { return nudged_; });
+    return std::exchange(nudged_, false);
 }
 
 void QtEventLoop::pump() {

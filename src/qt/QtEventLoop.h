@@ -18,11 +18,15 @@
 // queue then, so none overtakes an earlier post. Before a long sleep it runs
 // the hook set for that, within the sleep's time.
 //
+// sleepUntilNudged() sleeps the same way, pumping too, but waits on a
+// condition variable that nudge() signals, and has no precise end: it bounds
+// a wait for another thread, which is no pause anybody is owed.
+//
 // Once stop() is called the program is ending: stopping() is true and sleeps
 // return at once.
 //
-// Interface: now(), post(), arm(), cancel(), sleep(), stopping() as in
-//   EventLoop;
+// Interface: now(), post(), arm(), cancel(), sleep(), sleepUntilNudged(),
+//   nudge(), stopping() as in EventLoop;
 //   setBeforeLongSleep(atLeast, fn)   fn runs first in each sleep of at
 //                                     least `atLeast` ms (null: none)
 //   sleeping()                        a sleep is on the stack
@@ -34,6 +38,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -54,6 +59,8 @@ class QtEventLoop : public QObject, public EventLoop {
     AlarmId arm(Millis delay, std::function<void()> fn) override;
     void cancel(AlarmId id) override;
     void sleep(Millis ms) override;
+    void sleepUntilNudged(Millis ms) override;
+    void nudge() override;
     bool stopping() const override { return stopping_; }
 
     void setBeforeLongSleep(Millis atLeast, std::function<void()> fn);
@@ -82,6 +89,8 @@ class QtEventLoop : public QObject, public EventLoop {
         std::function<void()> fn;
     };
 
+    void rest(Millis ms, bool nudgeable);
+    bool waitForNudge(Clock::time_point until);
     void pump();
     void afterSleep();
     void hold(Alarm alarm);
@@ -104,6 +113,10 @@ class QtEventLoop : public QObject, public EventLoop {
     std::mutex mutex_;  // posted_ and wakePending_, which other threads touch
     std::deque<Posted> posted_;
     bool wakePending_ = false;
+
+    std::mutex nudgeMutex_;
+    std::condition_variable nudgeCv_;
+    bool nudged_ = false;
 };
 
 }  // namespace isdnta::qt
