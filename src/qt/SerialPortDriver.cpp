@@ -304,21 +304,12 @@ long long SerialPortDriver::kernelQueue() const {
 void SerialPortDriver::write(std::string_view bytes) {
     if (closed_ || bytes.empty())
         return;
-    QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    posted_ += data.size();
-    QMetaObject::invokeMethod(
-        port_,
-        [this, data] {
-            if (!closed_) {
-                port_->write(data);
-                held_ = port_->bytesToWrite();
-            }
-            // After held_ is up to date: outQueue() may count a block twice
-            // for a moment, never not at all.
-            posted_ -= data.size();
-            checkSentOnWorker();
-        },
-        Qt::QueuedConnection);
+    posted_ += static_cast<long long>(bytes.size());
+    queue([&](std::vector<Op>& ops) {
+        if (ops.empty() || ops.back().purge)
+            ops.push_back({});
+        ops.back().bytes.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    });
 }
 
 void SerialPortDriver::purgeRx() {
@@ -326,13 +317,44 @@ void SerialPortDriver::purgeRx() {
         return;
     // Queued, not awaited: the form purges after every firmware line, and a
     // round trip to the worker each time adds up over thousands of lines.
-    QMetaObject::invokeMethod(
-        port_,
-        [this] {
+    queue([](std::vector<Op>& ops) { ops.push_back({{}, true}); });
+}
+
+void SerialPortDriver::queue(const std::function<void(std::vector<Op>&)>& add) {
+    bool first = false;
+    {
+        const std::lock_guard lock(opsLock_);
+        first = ops_.empty();
+        add(ops_);
+    }
+    // One wake-up of the worker for all that is queued before it runs: each
+    // costs the writer a system call and, across processors, an interrupt.
+    if (first)
+        QMetaObject::invokeMethod(
+            port_, [this] { runOpsOnWorker(); }, Qt::QueuedConnection);
+}
+
+void SerialPortDriver::runOpsOnWorker() {
+    std::vector<Op> ops;
+    {
+        const std::lock_guard lock(opsLock_);
+        ops.swap(ops_);
+    }
+    for (const Op& op : ops) {
+        if (op.purge) {
             if (port_->isOpen())
                 port_->clear(QSerialPort::Input);
-        },
-        Qt::QueuedConnection);
+            continue;
+        }
+        if (!closed_) {
+            port_->write(op.bytes);
+            held_ = port_->bytesToWrite();
+        }
+        // After held_ is up to date: outQueue() may count a block twice
+        // for a moment, never not at all.
+        posted_ -= op.bytes.size();
+    }
+    checkSentOnWorker();
 }
 
 bool SerialPortDriver::onAllSent(std::function<void()> fn) {

@@ -17,7 +17,8 @@
 // write() copies the bytes and queues them to the worker without waiting;
 // the worker hands them to the QSerialPort in order, which writes them whole.
 // purgeRx() is queued the same way: it drops what has come in by the time
-// the worker reaches it, behind the writes queued before it.
+// the worker reaches it, behind the writes queued before it. Whatever is
+// queued before the worker runs goes in one wake-up of it.
 // Received bytes go from the worker straight to the sink. outQueue() adds up
 // what is queued to the worker, what the QSerialPort still holds and what the
 // kernel has not yet sent (TIOCOUTQ on the device, asked from the calling
@@ -52,7 +53,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include <QByteArray>
 #include <QSerialPort>
 
 #include "platform/Comm.h"
@@ -93,6 +96,13 @@ class SerialPortDriver : public PortConnection {
     void closeOnWorker();  // the one way the port closes once open
     void checkSentOnWorker();
     void tellAllSent();
+    // Bytes to write, or a purge of the input, in the order queued.
+    struct Op {
+        QByteArray bytes;
+        bool purge = false;
+    };
+    void queue(const std::function<void(std::vector<Op>&)>& add);
+    void runOpsOnWorker();
     long long kernelQueue() const;
 
     std::string device_;
@@ -106,6 +116,8 @@ class SerialPortDriver : public PortConnection {
     std::mutex hangUpLock_;  // hungUp_ set, why and the callback taken, together
     HangUp onHangUp_;
     std::string hangUpWhy_;
+    std::mutex opsLock_;
+    std::vector<Op> ops_;               // for the worker, not taken yet
     std::atomic<long long> posted_{0};  // queued to the worker, not yet in the port
     std::atomic<long long> held_{0};    // in the port's write buffer
     std::mutex allSentLock_;
