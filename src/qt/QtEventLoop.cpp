@@ -108,6 +108,8 @@ void QtEventLoop::rest(Millis ms, bool nudgeable) {
     if (ms <= 0 || stopping_)
         return;
     const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    if (auto fn = std::exchange(inNextSleep_, nullptr))
+        fn();
     if (beforeLongSleep_ && ms >= longSleep_)
         beforeLongSleep_();
     // A sleep inside another one (none is known) leaves Qt's events to it.

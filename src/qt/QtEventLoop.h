@@ -16,7 +16,8 @@
 // there and runs after the sleep, once the handler that slept has returned,
 // in the order it fell due. Alarms due by the end of the sleep join the
 // queue then, so none overtakes an earlier post. Before a long sleep it runs
-// the hook set for that, within the sleep's time.
+// the hook set for that, and first in any sleep what was left for the next
+// one, both within the sleep's time.
 //
 // sleepUntilNudged() sleeps the same way, pumping too, but waits on a
 // condition variable that nudge() signals, and has no precise end: it bounds
@@ -29,6 +30,8 @@
 //   nudge(), stopping() as in EventLoop;
 //   setBeforeLongSleep(atLeast, fn)   fn runs first in each sleep of at
 //                                     least `atLeast` ms (null: none)
+//   setInNextSleep(fn)                fn runs once, first in the next sleep,
+//                                     within its time (null: none)
 //   sleeping()                        a sleep is on the stack
 //   stop()                            the program is ending
 //   whenAwake(fn)                     fn runs from Qt's loop once no sleep is
@@ -64,6 +67,7 @@ class QtEventLoop : public QObject, public EventLoop {
     bool stopping() const override { return stopping_; }
 
     void setBeforeLongSleep(Millis atLeast, std::function<void()> fn);
+    void setInNextSleep(std::function<void()> fn) { inNextSleep_ = std::move(fn); }
     bool sleeping() const { return depth_ > 0; }
     void stop() { stopping_ = true; }
     void whenAwake(std::function<void()> fn);
@@ -106,6 +110,7 @@ class QtEventLoop : public QObject, public EventLoop {
     std::vector<std::function<void()>> whenAwake_;
     Millis longSleep_ = 0;
     std::function<void()> beforeLongSleep_;
+    std::function<void()> inNextSleep_;
     int depth_ = 0;  // sleeps on the stack
     Clock::time_point nextPump_{};
     bool stopping_ = false;
