@@ -29,7 +29,9 @@ constexpr Millis kStall = 10000;
 double cpuMs(int who) {
     rusage u{};
     ::getrusage(who, &u);
-    const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    const auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0;
+    };
     return ms(u.ru_utime) + ms(u.ru_stime);
 }
 
