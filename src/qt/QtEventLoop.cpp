@@ -19,6 +19,8 @@ using Clock = std::chrono::steady_clock;
 // A thread woken from a timed sleep runs some 50 to 150 us late on a busy or
 // virtual machine; this much before the deadline it stays awake instead.
 constexpr auto kAwakeBefore = std::chrono::microseconds(100);
+// Qt's events are not begun in the middle of a sleep with less than this left.
+constexpr auto kPumpRoom = std::chrono::milliseconds(2);
 
 const QEvent::Type kWake = static_cast<QEvent::Type>(QEvent::registerEventType());
 
@@ -117,16 +119,19 @@ void QtEventLoop::rest(Millis ms, bool nudgeable) {
     ++depth_;
     // A nudged sleep bounds a wait; it need not end to the microsecond.
     const auto awakeFrom = nudgeable ? deadline : deadline - kAwakeBefore;
-    for (;;) {
+    for (bool first = true;; first = false) {
         auto t = Clock::now();
-        if (pumps && t >= nextPump_) {
+        // A pass may take a millisecond (a paint under X): one that falls due
+        // near the deadline would overrun it, so it waits for the next sleep.
+        if (pumps && t >= nextPump_ && (first || deadline - t >= kPumpRoom)) {
             pump();
             if (stopping_)
                 break;
             t = Clock::now();
             nextPump_ = t + kPumpInterval;
         }
-        const auto until = pumps ? std::min(awakeFrom, nextPump_) : awakeFrom;
+        const bool pumpDue = pumps && nextPump_ > t && deadline - nextPump_ >= kPumpRoom;
+        const auto until = pumpDue ? std::min(awakeFrom, nextPump_) : awakeFrom;
         if (nudgeable) {
             if (waitForNudge(until))
                 break;

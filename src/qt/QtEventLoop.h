@@ -12,12 +12,13 @@
 // microseconds. So that the window stays alive meanwhile (paints, the window
 // manager's ping, the close box, the quit signals' notifier), a sleep runs
 // Qt's events at most every kPumpInterval, without user input, which Qt keeps
-// for later; what belongs to the form (posts, alarms) only joins the queue
-// there and runs after the sleep, once the handler that slept has returned,
-// in the order it fell due. Alarms due by the end of the sleep join the
-// queue then, so none overtakes an earlier post. Before a long sleep it runs
-// the hook set for that, and first in any sleep what was left for the next
-// one, both within the sleep's time.
+// for later: at its start when due, otherwise only with 2 ms or more left, so
+// that a pass does not make the sleep end late; what belongs to the form
+// (posts, alarms) only joins the queue there and runs after the sleep, once
+// the handler that slept has returned, in the order it fell due. Alarms due
+// by the end of the sleep join the queue then, so none overtakes an earlier
+// post. Before a long sleep it runs the hook set for that, and first in any
+// sleep what was left for the next one, both within the sleep's time.
 //
 // sleepUntilNudged() sleeps the same way, pumping too, but waits on a
 // condition variable that nudge() signals, and has no precise end: it bounds
