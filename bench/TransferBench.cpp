@@ -5,6 +5,11 @@
 // `line_us` what each line costs beyond its sleep (writing it, the gauge,
 // the status line and the window's repaint), up to the moment every byte
 // has left, and `end_ms` what the final pause costs beyond its 3,000 ms.
+// Where a line's time goes: `over_us` is how much longer than 4 ms it takes
+// from the gauge's step at a line's start to its first byte handed to the
+// port (the sleep's overshoot); `work_us` and `work_med_us` (mean, median) the
+// time from there to the next line's step (the writes, the purge, the status
+// line, the repaint).
 // The adapter is put into its firmware phase first, as the script's ATUPG
 // and Y steps do, and answers N afterwards, so each round starts afresh.
 //
@@ -18,9 +23,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
+#include <numeric>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "BenchApp.h"
 #include "ChildProcess.h"
@@ -108,13 +117,24 @@ void Transfer(benchmark::State& st) {
         return;
     }
 
+    std::vector<Clock::time_point> stepAt, sentAt;  // per line
     form.controls.addObserver([&](const Control& c, Prop p) {
         if (&c == &form.Panel14 && p == Prop::Text && c.Text() == form.state.Msg[msg::UpgradeSent])
             allSent = Clock::now();
+        if (&c == &form.Progress && p == Prop::Value && stepAt.size() == sentAt.size())
+            stepAt.push_back(Clock::now());
+    });
+    form.Comm1.addObserver([&](PortEvent e, int, std::string_view) {
+        if (e == PortEvent::Tx && sentAt.size() < stepAt.size())
+            sentAt.push_back(Clock::now());
     });
 
-    double lineUs = 0, endMs = 0, ratio = 0;
+    double lineUs = 0, endMs = 0, ratio = 0, overUs = 0, workUs = 0, workMedUs = 0;
     for (auto _ : st) {
+        stepAt.clear();
+        sentAt.clear();
+        stepAt.reserve(kLines);
+        sentAt.reserve(kLines);
         if (!exchange(form, "ATUPG\r", "(Y/N)?") || !exchange(form, "Y\r", "Send firmware now")) {
             st.SkipWithError("the adapter did not take ATUPG and Y");
             return;
@@ -130,6 +150,22 @@ void Transfer(benchmark::State& st) {
         lineUs += (msBetween(start, allSent) - kLines * kLinePause) * 1000.0 / kLines;
         endMs += msBetween(allSent, end) - kEndPause;
         ratio += msBetween(start, end) / (kLines * kLinePause + kEndPause);
+        std::vector<double> work;
+        double pause = 0;
+        for (std::size_t k = 0; k < sentAt.size(); ++k) {
+            pause += msBetween(stepAt[k], sentAt[k]);
+            if (k + 1 < stepAt.size())
+                work.push_back(msBetween(sentAt[k], stepAt[k + 1]) * 1000.0);
+        }
+        if (!sentAt.empty())
+            overUs += (pause / static_cast<double>(sentAt.size()) - kLinePause) * 1000.0;
+        if (!work.empty()) {
+            workUs +=
+                std::accumulate(work.begin(), work.end(), 0.0) / static_cast<double>(work.size());
+            std::nth_element(work.begin(), work.begin() + std::ptrdiff_t(work.size() / 2),
+                             work.end());
+            workMedUs += work[work.size() / 2];
+        }
         if (!exchange(form, "N\r", "OK")) {
             st.SkipWithError("the adapter did not finish the upgrade");
             return;
@@ -139,6 +175,9 @@ void Transfer(benchmark::State& st) {
     st.counters["ratio"] = C(ratio, C::kAvgIterations);
     st.counters["line_us"] = C(lineUs, C::kAvgIterations);
     st.counters["end_ms"] = C(endMs, C::kAvgIterations);
+    st.counters["over_us"] = C(overUs, C::kAvgIterations);
+    st.counters["work_us"] = C(workUs, C::kAvgIterations);
+    st.counters["work_med_us"] = C(workMedUs, C::kAvgIterations);
 }
 BENCHMARK(Transfer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -51,6 +51,8 @@ bool Comm::CommOpen() {
     failure_ = {};
     openPort_ = port_;
     hangUpTold_ = false;
+    // The loop outlives the connection, whose thread ends with it.
+    tellsAllSent_ = conn_->onAllSent([loop] { loop->nudge(); });
     notify(PortEvent::Open, {});
     conn_->onHangUp([weak, gen, loop](std::string why) {
         loop->post([weak, gen, why = std::move(why)] {
@@ -113,14 +115,21 @@ int Comm::CommOutQueue() const {
 }
 
 bool Comm::CommWaitSent(Millis stall) {
-    // Polled with 1 ms sleeps: the loop stands still meanwhile, as the form's
-    // other blocking waits do, and virtual time moves on in tests.
+    // The loop stands still meanwhile, as in the form's other blocking
+    // waits. A driver that tells when all is sent is looked at every
+    // kStallLook ms and when it says so; others every ms, which in virtual
+    // time moves the clock.
+    constexpr Millis kStallLook = 100;
     int left = CommOutQueue();
     Millis progressAt = loop_.now();
     while (left > 0) {
-        if (loop_.now() - progressAt >= stall)
+        const Millis still = loop_.now() - progressAt;
+        if (still >= stall)
             return false;
-        loop_.sleep(1);
+        if (tellsAllSent_)
+            loop_.sleepUntilNudged(std::min(kStallLook, stall - still));
+        else
+            loop_.sleep(1);
         const int now = CommOutQueue();
         if (now < left)
             progressAt = loop_.now();

@@ -25,7 +25,10 @@
 //   CommPurgeRx()         drop what the driver still holds, undelivered
 //   CommOutQueue()        bytes not yet on the wire (ours, the driver's, the kernel's)
 //   CommWaitSent(stall)   block until CommOutQueue() is 0; false when it made
-//                         no progress for `stall` ms (CTS held off for good)
+//                         no progress for `stall` ms (CTS held off for good).
+//                         A driver that tells when all is sent lets the
+//                         thread sleep until then; others are polled
+//                         every ms
 //   CommDelay(ms)         block the main thread for ms
 //   setOnReceiveData(..)  install the receive handler
 //   hungUp()              the open port's device is lost (checked at once,
@@ -59,6 +62,12 @@ class PortConnection {
     // Bytes written but not yet on the wire: queued here, in the driver and
     // in the kernel's output buffer.
     virtual int outQueue() const = 0;
+    // Whether `fn` will be called, from any thread, each time outQueue()
+    // falls to 0; without that the queue is polled.
+    virtual bool onAllSent(std::function<void()> fn) {
+        (void)fn;
+        return false;
+    }
     // The device hung up, vanished or failed a write: a real loss of the
     // device, never a read that merely found nothing. `fn` is called once,
     // from any thread; a connection that has already failed calls it at once.
@@ -159,7 +168,8 @@ class Comm {
     std::string handlerName_;
     ReceiveHandler handler_;
     std::function<void(const std::string&)> onHangUp_;
-    bool hangUpTold_ = false;  // this port's loss is in the logs
+    bool hangUpTold_ = false;    // this port's loss is in the logs
+    bool tellsAllSent_ = false;  // the driver nudges the loop when all is sent
     std::vector<Observer> observers_;
 };
 

@@ -10,10 +10,15 @@
 // Interface:
 //   now()          milliseconds since the loop was made
 //   post(fn)       run fn on the main thread after what is already queued
-//                  (the only call that other threads may make)
+//                  (with nudge(), the only calls that other threads may make)
 //   arm(ms, fn)    one-shot alarm; returns an id for cancel()
 //   cancel(id)     forget an alarm that has not fired yet
 //   sleep(ms)      block the main thread for ms
+//   sleepUntilNudged(ms)
+//                  as sleep(ms), but nudge() may end it early: for waits on
+//                  another thread, which says when there may be news
+//   nudge()        end the sleepUntilNudged() in progress, or else the next
+//                  one, at once (any thread)
 //   stopping()     the program is ending (a signal): sleeps return at once,
 //                  and a handler inside a blocking step should stop there
 #pragma once
@@ -36,6 +41,9 @@ class EventLoop {
     virtual AlarmId arm(Millis delay, std::function<void()> fn) = 0;
     virtual void cancel(AlarmId id) = 0;
     virtual void sleep(Millis ms) = 0;
+    // Loops that never block (virtual time) need no nudges.
+    virtual void sleepUntilNudged(Millis ms) { sleep(ms); }
+    virtual void nudge() {}
     virtual bool stopping() const { return false; }
 };
 

@@ -21,8 +21,12 @@ void GaugeWidget::setRange(int min, int max) {
 }
 
 void GaugeWidget::setValue(int value) {
+    // Only the percentage is drawn: a transfer moves the value every line,
+    // the picture every hundredth of the way.
+    const int before = percent();
     value_ = value;
-    update();
+    if (percent() != before)
+        update();
 }
 
 int GaugeWidget::percent(int min, int max, int value) {

@@ -26,8 +26,11 @@ MainWindow::MainWindow(TForm1& form)
 MainWindow::~MainWindow() {
     form_.closeWindow = nullptr;
     form_.repaint = nullptr;
-    if (QtEventLoop* loop = qtLoop())
+    if (QtEventLoop* loop = qtLoop()) {
         loop->setBeforeLongSleep(0, nullptr);
+        if (inNextSleep_)
+            loop->setInNextSleep(nullptr);
+    }
 }
 
 QtEventLoop* MainWindow::qtLoop() const {
@@ -36,8 +39,23 @@ QtEventLoop* MainWindow::qtLoop() const {
 }
 
 void MainWindow::repaintForForm() {
-    if (sinceRepaint_.isValid() && sinceRepaint_.elapsed() < repaintInterval_)
+    if (inNextSleep_ || (sinceRepaint_.isValid() && sinceRepaint_.elapsed() < repaintInterval_))
         return;
+    QtEventLoop* loop = qtLoop();
+    if (!loop) {
+        paintChanges();
+        return;
+    }
+    // The form repaints while it blocks, before its next pause (a firmware
+    // line's 4 ms): painted inside that pause, it costs the pause nothing.
+    inNextSleep_ = true;
+    loop->setInNextSleep([this] {
+        inNextSleep_ = false;
+        paintChanges();
+    });
+}
+
+void MainWindow::paintChanges() {
     views_.repaintDirty();
     sinceRepaint_.start();
 }

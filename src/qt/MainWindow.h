@@ -4,18 +4,18 @@
 // controls (a ViewTree). It gives the form its closeWindow (a queued close,
 // so a handler that asks for it finishes first, as with the window
 // library's Close) and repaint, which the form calls while its main thread
-// stays busy, e.g. once per firmware line. That repaint paints at once what
-// changed since the last one, but at most once per interval: nobody reads
-// more, and a paint on X costs up to a millisecond. With the Qt loop behind
-// the form, what changed is also painted before any sleep of
-// kRepaintInterval or more, so the window does not lag while the thread
-// blocks. Closing the window runs the form's FormDestroy once. The close box
-// and the form's own close requests ask the form first (FormCloseQuery: a
-// question while an upgrade runs); one that comes while a handler sleeps
-// (the sleep keeps the window alive) waits until that handler has returned,
-// and is asked then. SIGINT and SIGTERM close without asking, modal boxes
-// first, and cut a sleep short: the form is then destroyed from Qt's loop
-// once the sleeping handler has returned. Resize events go to the form's
+// stays busy, e.g. once per firmware line. That repaint paints what changed
+// since the last one, but at most once per interval: nobody reads more, and
+// a paint on X costs up to a millisecond. With the Qt loop behind the form
+// it paints first in the form's next sleep, within the sleep's time, so the
+// firmware's pauses are not made longer by it; what changed is also painted
+// before any sleep of kRepaintInterval or more, so the window does not lag
+// while the thread blocks. On any other loop it paints at once. Closing the window runs the form's
+// FormDestroy once. The close box and the form's own close requests ask the form first
+// (FormCloseQuery: a question while an upgrade runs); one that comes while a handler sleeps (the
+// sleep keeps the window alive) waits until that handler has returned, and is asked then. SIGINT
+// and SIGTERM close without asking, modal boxes first, and cut a sleep short: the form is then
+// destroyed from Qt's loop once the sleeping handler has returned. Resize events go to the form's
 // FormResize. The client size is fixed at the form's size.
 //
 // Interface:
@@ -61,12 +61,14 @@ class MainWindow : public QWidget {
     void closeOnSignal();
     void closeLater();
     void repaintForForm();
+    void paintChanges();
     QtEventLoop* qtLoop() const;
 
     TForm1& form_;
     ViewTree views_;
     Millis repaintInterval_ = kRepaintInterval;
     QElapsedTimer sinceRepaint_;
+    bool inNextSleep_ = false;   // the form's repaint waits for its next sleep
     bool forced_ = false;        // closing on a signal: nothing is asked
     bool closePending_ = false;  // a close request waits for a handler to return
     QuitSignals quitSignals_;

@@ -19,6 +19,8 @@ using Clock = std::chrono::steady_clock;
 // A thread woken from a timed sleep runs some 50 to 150 us late on a busy or
 // virtual machine; this much before the deadline it stays awake instead.
 constexpr auto kAwakeBefore = std::chrono::microseconds(100);
+// Qt's events are not begun in the middle of a sleep with less than this left.
+constexpr auto kPumpRoom = std::chrono::milliseconds(2);
 
 const QEvent::Type kWake = static_cast<QEvent::Type>(QEvent::registerEventType());
 
@@ -89,35 +91,67 @@ void QtEventLoop::setBeforeLongSleep(Millis atLeast, std::function<void()> fn) {
 }
 
 void QtEventLoop::sleep(Millis ms) {
+    rest(ms, false);
+}
+
+void QtEventLoop::sleepUntilNudged(Millis ms) {
+    rest(ms, true);
+}
+
+void QtEventLoop::nudge() {
+    {
+        std::lock_guard lock(nudgeMutex_);
+        nudged_ = true;
+    }
+    nudgeCv_.notify_one();
+}
+
+void QtEventLoop::rest(Millis ms, bool nudgeable) {
     if (ms <= 0 || stopping_)
         return;
     const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    if (auto fn = std::exchange(inNextSleep_, nullptr))
+        fn();
     if (beforeLongSleep_ && ms >= longSleep_)
         beforeLongSleep_();
     // A sleep inside another one (none is known) leaves Qt's events to it.
     const bool pumps = depth_ == 0 && QCoreApplication::instance() != nullptr;
     ++depth_;
-    const auto awakeFrom = deadline - kAwakeBefore;
-    for (;;) {
+    // A nudged sleep bounds a wait; it need not end to the microsecond.
+    const auto awakeFrom = nudgeable ? deadline : deadline - kAwakeBefore;
+    for (bool first = true;; first = false) {
         auto t = Clock::now();
-        if (pumps && t >= nextPump_) {
+        // A pass may take a millisecond (a paint under X): one that falls due
+        // near the deadline would overrun it, so it waits for the next sleep.
+        if (pumps && t >= nextPump_ && (first || deadline - t >= kPumpRoom)) {
             pump();
             if (stopping_)
                 break;
             t = Clock::now();
             nextPump_ = t + kPumpInterval;
         }
-        const auto until = pumps ? std::min(awakeFrom, nextPump_) : awakeFrom;
-        if (until > t)
+        const bool pumpDue = pumps && nextPump_ > t && deadline - nextPump_ >= kPumpRoom;
+        const auto until = pumpDue ? std::min(awakeFrom, nextPump_) : awakeFrom;
+        if (nudgeable) {
+            if (waitForNudge(until))
+                break;
+        } else if (until > t) {
             sleepUntil(until);
+        }
         if (until == awakeFrom)
             break;
     }
-    if (!stopping_)
+    if (!stopping_ && !nudgeable)
         while (Clock::now() < deadline) {
         }
     if (--depth_ == 0)
         afterSleep();
+}
+
+bool QtEventLoop::waitForNudge(Clock::time_point until) {
+    std::unique_lock lock(nudgeMutex_);
+    nudgeCv_.wait_until(lock, until, [this] { return nudged_; });
+    return std::exchange(nudged_, false);
 }
 
 void QtEventLoop::pump() {

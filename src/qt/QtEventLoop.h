@@ -12,19 +12,27 @@
 // microseconds. So that the window stays alive meanwhile (paints, the window
 // manager's ping, the close box, the quit signals' notifier), a sleep runs
 // Qt's events at most every kPumpInterval, without user input, which Qt keeps
-// for later; what belongs to the form (posts, alarms) only joins the queue
-// there and runs after the sleep, once the handler that slept has returned,
-// in the order it fell due. Alarms due by the end of the sleep join the
-// queue then, so none overtakes an earlier post. Before a long sleep it runs
-// the hook set for that, within the sleep's time.
+// for later: at its start when due, otherwise only with 2 ms or more left, so
+// that a pass does not make the sleep end late; what belongs to the form
+// (posts, alarms) only joins the queue there and runs after the sleep, once
+// the handler that slept has returned, in the order it fell due. Alarms due
+// by the end of the sleep join the queue then, so none overtakes an earlier
+// post. Before a long sleep it runs the hook set for that, and first in any
+// sleep what was left for the next one, both within the sleep's time.
+//
+// sleepUntilNudged() sleeps the same way, pumping too, but waits on a
+// condition variable that nudge() signals, and has no precise end: it bounds
+// a wait for another thread, which is no pause anybody is owed.
 //
 // Once stop() is called the program is ending: stopping() is true and sleeps
 // return at once.
 //
-// Interface: now(), post(), arm(), cancel(), sleep(), stopping() as in
-//   EventLoop;
+// Interface: now(), post(), arm(), cancel(), sleep(), sleepUntilNudged(),
+//   nudge(), stopping() as in EventLoop;
 //   setBeforeLongSleep(atLeast, fn)   fn runs first in each sleep of at
 //                                     least `atLeast` ms (null: none)
+//   setInNextSleep(fn)                fn runs once, first in the next sleep,
+//                                     within its time (null: none)
 //   sleeping()                        a sleep is on the stack
 //   stop()                            the program is ending
 //   whenAwake(fn)                     fn runs from Qt's loop once no sleep is
@@ -34,6 +42,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -54,9 +63,12 @@ class QtEventLoop : public QObject, public EventLoop {
     AlarmId arm(Millis delay, std::function<void()> fn) override;
     void cancel(AlarmId id) override;
     void sleep(Millis ms) override;
+    void sleepUntilNudged(Millis ms) override;
+    void nudge() override;
     bool stopping() const override { return stopping_; }
 
     void setBeforeLongSleep(Millis atLeast, std::function<void()> fn);
+    void setInNextSleep(std::function<void()> fn) { inNextSleep_ = std::move(fn); }
     bool sleeping() const { return depth_ > 0; }
     void stop() { stopping_ = true; }
     void whenAwake(std::function<void()> fn);
@@ -82,6 +94,8 @@ class QtEventLoop : public QObject, public EventLoop {
         std::function<void()> fn;
     };
 
+    void rest(Millis ms, bool nudgeable);
+    bool waitForNudge(Clock::time_point until);
     void pump();
     void afterSleep();
     void hold(Alarm alarm);
@@ -97,6 +111,7 @@ class QtEventLoop : public QObject, public EventLoop {
     std::vector<std::function<void()>> whenAwake_;
     Millis longSleep_ = 0;
     std::function<void()> beforeLongSleep_;
+    std::function<void()> inNextSleep_;
     int depth_ = 0;  // sleeps on the stack
     Clock::time_point nextPump_{};
     bool stopping_ = false;
@@ -104,6 +119,10 @@ class QtEventLoop : public QObject, public EventLoop {
     std::mutex mutex_;  // posted_ and wakePending_, which other threads touch
     std::deque<Posted> posted_;
     bool wakePending_ = false;
+
+    std::mutex nudgeMutex_;
+    std::condition_variable nudgeCv_;
+    bool nudged_ = false;
 };
 
 }  // namespace isdnta::qt

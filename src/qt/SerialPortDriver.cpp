@@ -11,7 +11,10 @@
 #include <QMetaObject>
 #include <QSerialPort>
 #include <QThread>
+#include <QTimer>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 
@@ -20,6 +23,12 @@
 namespace isdnta::qt {
 
 namespace {
+
+// The line as opened: 8N1, a start and a stop bit around each byte.
+constexpr long long kBitsPerSecond = QSerialPort::Baud115200;
+constexpr long long kBitsPerByte = 10;
+// What the kernel holds is looked at again at least this often.
+constexpr long long kMostKernelLookMs = 100;
 
 // The errors that may mean the device is gone. Which of them really does is
 // asked of the system (deviceLost), not read from the error: a read that
@@ -135,8 +144,10 @@ bool SerialPortDriver::openOnWorker() {
         fd_ = static_cast<int>(port_->handle());
     }
     QObject::connect(port_, &QSerialPort::readyRead, port_, [this] { receiveOnWorker(); });
-    QObject::connect(port_, &QSerialPort::bytesWritten, port_,
-                     [this] { held_ = port_->bytesToWrite(); });
+    QObject::connect(port_, &QSerialPort::bytesWritten, port_, [this] {
+        held_ = port_->bytesToWrite();
+        checkSentOnWorker();
+    });
     QObject::connect(port_, &QSerialPort::errorOccurred, port_,
                      [this](QSerialPort::SerialPortError e) { errorOnWorker(e); });
     closed_ = false;
@@ -252,6 +263,7 @@ void SerialPortDriver::failOnWorker(const std::string& why) {
     }
     if (told)
         told(why);
+    tellAllSent();  // nothing is left to send
     // Not from inside the port's own error signal.
     QMetaObject::invokeMethod(
         port_, [this] { closeOnWorker(); }, Qt::QueuedConnection);
@@ -292,20 +304,12 @@ long long SerialPortDriver::kernelQueue() const {
 void SerialPortDriver::write(std::string_view bytes) {
     if (closed_ || bytes.empty())
         return;
-    QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    posted_ += data.size();
-    QMetaObject::invokeMethod(
-        port_,
-        [this, data] {
-            if (!closed_) {
-                port_->write(data);
-                held_ = port_->bytesToWrite();
-            }
-            // After held_ is up to date: outQueue() may count a block twice
-            // for a moment, never not at all.
-            posted_ -= data.size();
-        },
-        Qt::QueuedConnection);
+    posted_ += static_cast<long long>(bytes.size());
+    queue([&](std::vector<Op>& ops) {
+        if (ops.empty() || ops.back().purge)
+            ops.push_back({});
+        ops.back().bytes.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    });
 }
 
 void SerialPortDriver::purgeRx() {
@@ -313,13 +317,76 @@ void SerialPortDriver::purgeRx() {
         return;
     // Queued, not awaited: the form purges after every firmware line, and a
     // round trip to the worker each time adds up over thousands of lines.
-    QMetaObject::invokeMethod(
-        port_,
-        [this] {
+    queue([](std::vector<Op>& ops) { ops.push_back({{}, true}); });
+}
+
+void SerialPortDriver::queue(const std::function<void(std::vector<Op>&)>& add) {
+    bool first = false;
+    {
+        const std::lock_guard lock(opsLock_);
+        first = ops_.empty();
+        add(ops_);
+    }
+    // One wake-up of the worker for all that is queued before it runs: each
+    // costs the writer a system call and, across processors, an interrupt.
+    if (first)
+        QMetaObject::invokeMethod(
+            port_, [this] { runOpsOnWorker(); }, Qt::QueuedConnection);
+}
+
+void SerialPortDriver::runOpsOnWorker() {
+    std::vector<Op> ops;
+    {
+        const std::lock_guard lock(opsLock_);
+        ops.swap(ops_);
+    }
+    for (const Op& op : ops) {
+        if (op.purge) {
             if (port_->isOpen())
                 port_->clear(QSerialPort::Input);
-        },
-        Qt::QueuedConnection);
+            continue;
+        }
+        if (!closed_) {
+            port_->write(op.bytes);
+            held_ = port_->bytesToWrite();
+        }
+        // After held_ is up to date: outQueue() may count a block twice
+        // for a moment, never not at all.
+        posted_ -= op.bytes.size();
+    }
+    checkSentOnWorker();
+}
+
+bool SerialPortDriver::onAllSent(std::function<void()> fn) {
+    const std::lock_guard lock(allSentLock_);
+    allSent_ = std::move(fn);
+    return true;
+}
+
+void SerialPortDriver::tellAllSent() {
+    const std::lock_guard lock(allSentLock_);
+    if (allSent_)
+        allSent_();
+}
+
+void SerialPortDriver::checkSentOnWorker() {
+    if (posted_ + held_ > 0 || kernelLookArmed_)
+        return;
+    const long long kernel = kernelQueue();
+    if (kernel <= 0) {
+        tellAllSent();
+        return;
+    }
+    // No signal says when the kernel has sent its bytes: look again once the
+    // line should have taken them.
+    const long long ms =
+        std::clamp(kernel * kBitsPerByte * 1000 / kBitsPerSecond + 1, 1LL, kMostKernelLookMs);
+    kernelLookArmed_ = true;
+    QTimer::singleShot(std::chrono::milliseconds(ms), port_, [this] {
+        kernelLookArmed_ = false;
+        if (!closed_)
+            checkSentOnWorker();
+    });
 }
 
 int SerialPortDriver::outQueue() const {

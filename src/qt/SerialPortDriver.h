@@ -17,36 +17,45 @@
 // write() copies the bytes and queues them to the worker without waiting;
 // the worker hands them to the QSerialPort in order, which writes them whole.
 // purgeRx() is queued the same way: it drops what has come in by the time
-// the worker reaches it, behind the writes queued before it.
-// Received bytes go from the worker straight to the sink. outQueue() adds
-// up what is queued to the worker, what the QSerialPort still holds and what
-// the kernel has not yet sent (TIOCOUTQ on the device, asked from the calling
-// thread). An error the port reports is checked against the device itself
-// before it is believed: the port reports a read that found nothing (its
-// bytes taken by a purge after it woke) as it reports a hang-up. Only a
-// device that polls a hang-up, refuses an empty write with EIO, or whose
-// node is gone counts as lost; otherwise the error is cleared and reading
-// goes on. A write that fails on a present device with anything but EAGAIN
-// counts as a loss too. A loss is said once on stderr and told once to the
-// hang-up callback (from the worker thread, or at once to a callback given
-// afterwards); the port is then closed: later writes go nowhere and nothing
-// more is received. The destructor closes the device, discarding unsent
-// output, and stops the thread.
+// the worker reaches it, behind the writes queued before it. Whatever is
+// queued before the worker runs goes in one wake-up of it.
+// Received bytes go from the worker straight to the sink. outQueue() adds up
+// what is queued to the worker, what the QSerialPort still holds and what the
+// kernel has not yet sent (TIOCOUTQ on the device, asked from the calling
+// thread). The worker tells onAllSent's function when all of that is 0: when
+// the port has handed its last byte to the kernel, and for what the kernel
+// still holds, after about the time the line needs for it (checked again
+// until it is gone), so a waiting thread sleeps instead of polling. An error
+// the port reports is checked against the device itself before it is
+// believed: the port reports a read that found nothing (its bytes taken by a
+// purge after it woke) as it reports a hang-up. Only a device that polls a
+// hang-up, refuses an empty write with EIO, or whose node is gone counts as
+// lost; otherwise the error is cleared and reading goes on. A write that
+// fails on a present device with anything but EAGAIN counts as a loss too. A
+// loss is said once on stderr and told once to the hang-up callback (from the
+// worker thread, or at once to a callback given afterwards); the port is then
+// closed: later writes go nowhere and nothing more is received. The
+// destructor closes the device, discarding unsent output, and stops the
+// thread.
 //
 // Interface:
 //   SerialPortDriver::open(device, sink, why)   null when the device cannot
 //                                                be had; *why says why
 //   write(bytes) / purgeRx() / outQueue()       as PortConnection
+//   onAllSent(fn)                               as PortConnection (true)
 //   onHangUp(fn) / hungUp()                     as PortConnection
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include <QByteArray>
 #include <QSerialPort>
 
 #include "platform/Comm.h"
@@ -67,6 +76,7 @@ class SerialPortDriver : public PortConnection {
     void write(std::string_view bytes) override;
     void purgeRx() override;
     int outQueue() const override;
+    bool onAllSent(std::function<void()> fn) override;
     void onHangUp(HangUp fn) override;
     bool hungUp() const override { return hungUp_; }
 
@@ -84,6 +94,15 @@ class SerialPortDriver : public PortConnection {
     void resumeOnWorker();
     void failOnWorker(const std::string& why);
     void closeOnWorker();  // the one way the port closes once open
+    void checkSentOnWorker();
+    void tellAllSent();
+    // Bytes to write, or a purge of the input, in the order queued.
+    struct Op {
+        QByteArray bytes;
+        bool purge = false;
+    };
+    void queue(const std::function<void(std::vector<Op>&)>& add);
+    void runOpsOnWorker();
     long long kernelQueue() const;
 
     std::string device_;
@@ -97,8 +116,13 @@ class SerialPortDriver : public PortConnection {
     std::mutex hangUpLock_;  // hungUp_ set, why and the callback taken, together
     HangUp onHangUp_;
     std::string hangUpWhy_;
+    std::mutex opsLock_;
+    std::vector<Op> ops_;               // for the worker, not taken yet
     std::atomic<long long> posted_{0};  // queued to the worker, not yet in the port
     std::atomic<long long> held_{0};    // in the port's write buffer
+    std::mutex allSentLock_;
+    std::function<void()> allSent_;
+    bool kernelLookArmed_ = false;  // worker only: a look at TIOCOUTQ is due
     // The device's fd for TIOCOUTQ from the main thread. Cleared under the
     // lock before the port closes, so a closed fd, whose number may already
     // name another file, is never asked.

@@ -22,10 +22,13 @@
 #include "CapturedStderr.h"
 #include "ChildProcess.h"
 #include "LockFiles.h"
+#include "OneDevice.h"
 #include "Pty.h"
 #include "ScratchDir.h"
 #include "Sleeper.h"
+#include "platform/Comm.h"
 #include "qt/DeviceCheck.h"
+#include "qt/QtEventLoop.h"
 #include "qt/SerialPortDriver.h"
 
 namespace isdnta::qt {
@@ -550,6 +553,76 @@ TEST(SerialPortDriverHangUpTest, TheOtherEndClosingIsOneHangUp) {
         EXPECT_EQ(err.text(), "isdnta: " + pty.slave() +
                                   ": the device hung up or was unplugged; port closed\n");
     }
+}
+
+// Comm's wait until everything is sent, on the Qt loop over the real driver,
+// which tells the loop when its queue has emptied instead of being polled:
+// the wait still ends once the last byte has left, goes on while the peer
+// takes bytes however slowly, and gives up at the stall bound when the peer
+// takes none.
+class CommWaitSentTest : public ::testing::Test {
+  protected:
+    // Far more than a pseudo-terminal buffers, so most of it waits in the
+    // driver until the other end reads.
+    static constexpr std::size_t kSize = 256 * 1024;
+
+    void open(const std::string& device) {
+        ports_ = std::make_unique<test::OneDevice>(device);
+        comm_ = std::make_unique<Comm>(loop_, *ports_);
+        ASSERT_TRUE(comm_->CommOpen());
+        const std::string bytes(kSize, 'x');
+        for (std::size_t at = 0; at < kSize; at += 4096)
+            comm_->CommWrite(bytes.data() + at, 4096);
+        ASSERT_GT(comm_->CommOutQueue(), 0);
+    }
+
+    // The peers outlive the port, so that no hang-up is reported at the end.
+    std::unique_ptr<ChildProcess> sim_;
+    Pty pty_;
+    QtEventLoop loop_;
+    std::unique_ptr<test::OneDevice> ports_;
+    std::unique_ptr<Comm> comm_;
+};
+
+TEST_F(CommWaitSentTest, EndsOnceAllHasLeftOverALineOfLimitedRate) {
+    // The emulator reads at the line rate: some 2 s for what the pty does
+    // not hold.
+    sim_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{ISDNTA_SIM_BIN, "--silent", "--baud", "1000000"},
+        ChildProcess::EnvChanges{}, ChildProcess::Options{true, {}});
+    const auto device = sim_->readLine(kWait);
+    ASSERT_TRUE(device.has_value()) << "isdnta-sim did not start";
+    open(*device);
+    EXPECT_TRUE(comm_->CommWaitSent(10000));
+    EXPECT_EQ(comm_->CommOutQueue(), 0);
+}
+
+TEST_F(CommWaitSentTest, APeerThatReadsInSpurtsIsNoStall) {
+    ASSERT_FALSE(pty_.slave().empty());
+    open(pty_.slave());
+    // Some 1.3 s of reading in all, far beyond the bound, with gaps far
+    // below it.
+    std::thread reader([&] {
+        for (std::size_t got = 0; got < kSize;) {
+            const std::size_t n = pty_.read();
+            if (n == 0)
+                return;
+            got += n;
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    EXPECT_TRUE(comm_->CommWaitSent(500));
+    EXPECT_EQ(comm_->CommOutQueue(), 0);
+    reader.join();
+}
+
+TEST_F(CommWaitSentTest, APeerThatReadsNothingEndsTheWaitAtTheStallBound) {
+    ASSERT_FALSE(pty_.slave().empty());
+    open(pty_.slave());
+    const Millis start = loop_.now();
+    EXPECT_FALSE(comm_->CommWaitSent(300));
+    EXPECT_GE(loop_.now() - start, 300);
+    EXPECT_GT(comm_->CommOutQueue(), 0);
 }
 
 }  // namespace

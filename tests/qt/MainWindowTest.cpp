@@ -146,6 +146,27 @@ TEST(MainWindowOnQtLoopTest, WhatChangedIsPaintedInSleepsButNotInEveryShortOne) 
     EXPECT_LE(paints.of(status), took / QtEventLoop::kPumpInterval + 2);
 }
 
+// On the Qt loop the form's repaint does not paint between a firmware line
+// and its pause, which it would lengthen, but first thing in that pause.
+TEST(MainWindowOnQtLoopTest, TheFormsRepaintPaintsInsideTheNextSleep) {
+    QtEventLoop loop;
+    sim::SimPorts ports(loop);
+    NoDialogs dialogs;
+    PosixSystem system;
+    TForm1 form(loop, ports, dialogs, system, {"AUTOOFF"});
+    MainWindow window(form);
+    window.setRepaintInterval(0);
+    window.showCentered();
+    PaintCounter paints(window);
+    startCounting(window, paints);
+    const QWidget* status = window.views().widget("Panel14");
+    form.Panel14.setText("line 1");
+    form.repaint();
+    EXPECT_EQ(paints.of(status), 0);
+    loop.sleep(4);
+    EXPECT_GE(paints.of(status), 1);
+}
+
 // A run going: the form asks before the window closes.
 class MainWindowInARunTest : public MainWindowTest {
   protected:

@@ -290,5 +290,28 @@ TEST(GaugeWidgetTest, PercentDone) {
             << k.min << ".." << k.max << " at " << k.value;
 }
 
+// Only the whole percentage is drawn, so a step that leaves it as it was
+// (most of a transfer's 5,000 lines) asks for no paint.
+TEST(GaugeWidgetTest, RepaintsOnlyWhenTheDrawnPercentageChanges) {
+    GaugeWidget gauge;
+    gauge.resize(200, 20);
+    gauge.setRange(0, 999);
+    gauge.show();
+    test::PaintCounter paints(gauge);
+    ASSERT_TRUE(test::processEventsUntil([&] { return paints.of(&gauge) > 0; }));
+    struct Step {
+        int value;
+        bool paints;
+    };
+    const Step steps[] = {{9, false}, {10, true}, {19, false}, {500, true}, {500, false}};
+    for (const auto& k : steps) {
+        paints.reset();
+        gauge.setValue(k.value);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(paints.of(&gauge) > 0, k.paints) << "to " << k.value;
+    }
+}
+
 }  // namespace
 }  // namespace isdnta::qt
