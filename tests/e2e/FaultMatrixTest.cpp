@@ -77,7 +77,7 @@ const std::string kSpidAccepts = formatEntry(english(msg::FieldAccepts), "SPID1"
                                              formatEntry(english(msg::AcceptsDigits), 71).c_str());
 
 enum class Act {
-    Scan,           // the fault meets the start-up scan
+    Scan,           // the fault meets the start-up scan (the binary only)
     Upgrade,        // a firmware upgrade of File after the start-up scan
     UpgradeTwice,   // the same, with further clicks on Upgrade during the run
     UpgradeTyping,  // the same with DEBUG, keys typed into the terminal during the run
@@ -242,12 +242,11 @@ TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
     const bool scanned = processEventsUntil(
         [&] { return idle(form) && form.Panel14.Text() == kReady; }, kScanLimitMs);
     ASSERT_TRUE(scanned) << "the start-up scan did not end: " << form.Panel14.Text();
-    std::size_t from = 0;
-    if (c.act != Act::Scan) {
-        ASSERT_EQ(form.Panel7.Text(), kVersion) << "the start-up scan found no adapter";
-        ASSERT_TRUE(trace.read());
-        from = trace.lines().size();
-    }
+    // The scan's faults meet the real binary (FaultMatrixBinary); here the
+    // adapter is found first.
+    ASSERT_EQ(form.Panel7.Text(), kVersion) << "the start-up scan found no adapter";
+    ASSERT_TRUE(trace.read());
+    std::size_t from = trace.lines().size();
 
     const bool upgrade = c.act == Act::Upgrade || c.act == Act::UpgradeTwice ||
                          c.act == Act::UpgradeTyping || c.act == Act::UpgradeSwap;
@@ -328,13 +327,6 @@ TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
         EXPECT_GE(closed, lastTx);
         EXPECT_LE(closed - lastTx, 1000) << trace.tail();
         EXPECT_FALSE(trace.any(TraceLog::control("Panel14", "Caption", kThankYou)));
-    }
-    if (c.act == Act::Scan) {
-        // Found, noise and all, or not found at all.
-        if (c.box)
-            EXPECT_EQ(form.Panel7.Text(), "ERROR");
-        else
-            EXPECT_NE(form.Panel7.Text().find(kVersion), std::string::npos) << form.Panel7.Text();
     }
     if (c.portUnopened) {
         for (std::size_t i = from; i < trace.lines().size(); ++i)

@@ -111,16 +111,21 @@ struct NoDialogs : Dialogs {
     std::optional<std::string> openFile(const OpenFileRequest&) override { return std::nullopt; }
 };
 
-// On the Qt loop, as in the program: a change held back shows before the
-// thread blocks for long; the short pauses of the firmware lines paint it
-// only now and then, however often it changes.
-TEST(MainWindowOnQtLoopTest, WhatChangedIsPaintedInSleepsButNotInEveryShortOne) {
+// The form and its window on the Qt loop, as in the program.
+class MainWindowOnQtLoopTest : public testing::Test {
+  protected:
     QtEventLoop loop;
-    sim::SimPorts ports(loop);
+    sim::SimPorts ports{loop};
     NoDialogs dialogs;
     PosixSystem system;
-    TForm1 form(loop, ports, dialogs, system, {"AUTOOFF"});
-    MainWindow window(form);
+    TForm1 form{loop, ports, dialogs, system, {"AUTOOFF"}};
+    MainWindow window{form};
+};
+
+// A change held back shows before the thread blocks for long; the short
+// pauses of the firmware lines paint it only now and then, however often it
+// changes.
+TEST_F(MainWindowOnQtLoopTest, WhatChangedIsPaintedInSleepsButNotInEveryShortOne) {
     window.setRepaintInterval(kNever);
     window.showCentered();
     PaintCounter paints(window);
@@ -148,13 +153,7 @@ TEST(MainWindowOnQtLoopTest, WhatChangedIsPaintedInSleepsButNotInEveryShortOne) 
 
 // On the Qt loop the form's repaint does not paint between a firmware line
 // and its pause, which it would lengthen, but first thing in that pause.
-TEST(MainWindowOnQtLoopTest, TheFormsRepaintPaintsInsideTheNextSleep) {
-    QtEventLoop loop;
-    sim::SimPorts ports(loop);
-    NoDialogs dialogs;
-    PosixSystem system;
-    TForm1 form(loop, ports, dialogs, system, {"AUTOOFF"});
-    MainWindow window(form);
+TEST_F(MainWindowOnQtLoopTest, TheFormsRepaintPaintsInsideTheNextSleep) {
     window.setRepaintInterval(0);
     window.showCentered();
     PaintCounter paints(window);
