@@ -121,6 +121,21 @@ def settings_answers():
             "noise": "ATP?\r\r\n\x00P= 6:Euro\xff\r\n\x00OK\r\n", "number": "0099"}
 
 
+def settings_profile():
+    keys = ("switch_type = 6 Euro ISDN\nspid1 =\nspid2 = 0123\ndial_standby = 5\ncodec = A-Law\n"
+            "call_type = Speech\nmsn1 = 1234\nsad1 = 45\nmsn2 =\nsad2 =\nmsn3 = 99\nsad3 =\n"
+            "msn4 =\nsad4 =\n")
+    return {
+        "written": "# isdnta settings profile\n# read from COM1\n[settings]\n" + keys,
+        "crlf": ("\xef\xbb\xbf[Settings]\r\n" + keys.replace("\n", "\r\n")),
+        "by-hand": "; by hand\n[settings]\nSWITCH_TYPE=usa(n1-1)\ncodec=ulaw\ncall_type=audio31k\n",
+        "notes": "[settings]\n# spid1: not read\nswitch_type = 27\n# msn1: no reply\nsad1 =\n",
+        "bad": "msn1 = 1\n[setings]\nx\n[settings]\nswitch_type = 6 Germany\nmsn1 = 1\r2\n"
+               "msn1 = 2\ndial_standby = -5\nsad2 = \xff\n",
+        "long": "[settings]\nmsn1 = " + "1" * 40 + "\nsad1 = " + "2" * 32 + "\n",
+    }
+
+
 def get_command():
     lines = ["ATI0;1;OK;", "ATUPG;1;driver;", "N;1;NO;", "  ;1;OK;", "AT!0000EM;1;:;",
              "ATP?;1;OK;", "ATSPID0=;1;OK;", "SEND3;1;<Y/N>;", "AT;1", "ATZ;1;OK;extra;"]
@@ -216,7 +231,8 @@ def sim_options():
 def main():
     for target, make in (("receive", receive), ("reply_line", reply_line),
                          ("settings_replies", settings_replies),
-                         ("settings_answers", settings_answers), ("get_command", get_command),
+                         ("settings_answers", settings_answers),
+                         ("settings_profile", settings_profile), ("get_command", get_command),
                          ("firmware_lines", firmware_lines), ("firmware_check", firmware_check),
                          ("command_line", command_line),
                          ("map_ports", map_ports), ("sim_adapter", sim_adapter),

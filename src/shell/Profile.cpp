@@ -1,0 +1,481 @@
+#include "shell/Profile.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <span>
+
+#include "core/Form.h"
+#include "core/FormDesign.h"
+#include "settings/Replies.h"
+
+namespace isdnta::shell {
+
+namespace {
+
+constexpr std::size_t kRoom = FormState::kValueRoom;
+// A profile has fourteen keys; past this many problems the file is no profile.
+constexpr std::size_t kMostProblems = 50;
+
+enum Key : int {
+    kSwitchType,
+    kSpid1,
+    kSpid2,
+    kDialStandby,
+    kCodec,
+    kCallType,
+    kMsn1,  // then sad1, msn2, sad2, ... sad4
+    kKeyCount = kMsn1 + 8
+};
+
+constexpr std::array<const char*, kKeyCount> kKeyNames = {
+    "switch_type", "spid1", "spid2", "dial_standby", "codec", "call_type", "msn1",
+    "sad1",        "msn2",  "sad2",  "msn3",         "sad3",  "msn4",      "sad4"};
+
+// Spellings read besides the list entries, for hand-written files.
+struct Alias {
+    const char* text;
+    int index;
+};
+constexpr Alias kCodecAliases[] = {{"alaw", 0}, {"ulaw", 1}};
+constexpr Alias kCallTypeAliases[] = {{"speech", 0}, {"audio31k", 1}, {"3.1k", 1}};
+
+std::vector<std::string> designItems(std::string_view control) {
+    for (const auto& d : formDesign())
+        if (d.name == control)
+            return d.items;
+    return {};
+}
+
+const std::vector<std::string>& codecNames() {
+    static const std::vector<std::string> names = designItems("CodeC");
+    return names;
+}
+
+const std::vector<std::string>& callTypeNames() {
+    static const std::vector<std::string> names = designItems("CallC");
+    return names;
+}
+
+bool isMsn(int k) {
+    return k >= kMsn1 && (k - kMsn1) % 2 == 0;
+}
+
+// The field a key's value goes to; null for a key of another kind.
+template <class P>
+auto textOf(P& p, int k) -> decltype(&p.spid1) {
+    if (k == kSpid1)
+        return &p.spid1;
+    if (k == kSpid2)
+        return &p.spid2;
+    if (k >= kMsn1 && k < kKeyCount)
+        return isMsn(k) ? &p.msn[(k - kMsn1) / 2] : &p.sad[(k - kMsn1) / 2];
+    return nullptr;
+}
+
+template <class P>
+auto numberOf(P& p, int k) -> decltype(&p.switchType) {
+    switch (k) {
+        case kSwitchType:
+            return &p.switchType;
+        case kDialStandby:
+            return &p.dialStandby;
+        case kCodec:
+            return &p.codec;
+        case kCallType:
+            return &p.callType;
+        default:
+            return nullptr;
+    }
+}
+
+bool isControl(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+}
+
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool sameText(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return lower(x) == lower(y); });
+}
+
+std::string_view trim(std::string_view s) {
+    const auto b = s.find_first_not_of(" \t");
+    if (b == std::string_view::npos)
+        return {};
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
+// The length of the UTF-8 sequence at s[i], or 0 when none starts there.
+std::size_t utf8Length(std::string_view s, std::size_t i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80)
+        return 1;
+    std::size_t len = 0;
+    std::uint32_t cp = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+        cp = c & 0x1Fu;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        cp = c & 0x0Fu;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        cp = c & 0x07u;
+    } else {
+        return 0;
+    }
+    if (s.size() - i < len)
+        return 0;
+    for (std::size_t j = 1; j < len; ++j) {
+        const auto t = static_cast<unsigned char>(s[i + j]);
+        if ((t & 0xC0u) != 0x80u)
+            return 0;
+        cp = (cp << 6) | (t & 0x3Fu);
+    }
+    const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
+    const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
+    return overlong || surrogate || cp > 0x10FFFF ? 0 : len;
+}
+
+bool isUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t n = utf8Length(s, i);
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+// Outside text quoted in a problem: short, and only printable ASCII.
+std::string shown(std::string_view s) {
+    constexpr std::size_t kMost = 24;
+    std::string out;
+    for (const char c : s.substr(0, kMost)) {
+        const auto u = static_cast<unsigned char>(c);
+        out += u >= 0x20 && u < 0x7F ? c : '?';
+    }
+    if (s.size() > kMost)
+        out += "...";
+    return out;
+}
+
+int keyIndex(std::string_view key) {
+    for (int k = 0; k < kKeyCount; ++k)
+        if (sameText(key, kKeyNames[k]))
+            return k;
+    return -1;
+}
+
+std::optional<int> listIndex(std::string_view v, const std::vector<std::string>& names,
+                             std::span<const Alias> aliases) {
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (sameText(v, names[i]))
+            return static_cast<int>(i);
+    for (const Alias& a : aliases)
+        if (sameText(v, a.text))
+            return a.index;
+    return std::nullopt;
+}
+
+std::string switchRange() {
+    return "0.." + std::to_string(static_cast<int>(switchTypeNames().size()) - 1);
+}
+
+std::string eitherOf(const std::vector<std::string>& names) {
+    return names.size() == 2 ? names[0] + " or " + names[1] : "a list entry";
+}
+
+// What a key takes, for the problems that name it.
+std::string accepted(int k) {
+    switch (k) {
+        case kSwitchType:
+            return "a switch type " + switchRange() + " or its name";
+        case kDialStandby:
+            return "a whole number of seconds (up to nine digits)";
+        case kCodec:
+            return eitherOf(codecNames());
+        case kCallType:
+            return eitherOf(callTypeNames());
+        default:
+            return "digits or empty";
+    }
+}
+
+// "6", "euro isdn" or "6 Euro ISDN"; *why says what is wrong.
+std::optional<int> readSwitchType(std::string_view v, std::string* why) {
+    const auto& names = switchTypeNames();
+    const std::size_t blank = v.find(' ');
+    const std::string_view number = v.substr(0, blank);
+    if (!number.empty() && isDigits(number)) {
+        const auto n = wholeNumber(number);
+        if (!n || static_cast<std::size_t>(*n) >= names.size()) {
+            *why = shown(number) + " is not " + switchRange();
+            return std::nullopt;
+        }
+        const std::string_view name =
+            blank == std::string_view::npos ? std::string_view() : trim(v.substr(blank));
+        if (!name.empty() && !sameText(name, names[*n])) {
+            *why = shown(number) + " is \"" + names[*n] + "\", not \"" + shown(name) + "\"";
+            return std::nullopt;
+        }
+        return n;
+    }
+    return listIndex(v, names, {});
+}
+
+// Reads one key's value into p; empty when taken, else why not.
+std::string readValue(int k, std::string_view v, SettingsProfile& p) {
+    if (std::any_of(v.begin(), v.end(), isControl))
+        return "a control character in the value; it takes " + accepted(k);
+    if (!isUtf8(v))
+        return "the value is not UTF-8; it takes " + accepted(k);
+    if (auto* text = textOf(p, k)) {
+        if (!isDigits(v))
+            return "not " + accepted(k);
+        if (!fitsNumbers(v, {}, kRoom))
+            return "more than " + std::to_string(kRoom) + " digits";
+        *text = std::string(v);
+        return {};
+    }
+    std::string why;
+    std::optional<int> n;
+    switch (k) {
+        case kSwitchType:
+            n = readSwitchType(v, &why);
+            break;
+        case kDialStandby:
+            n = wholeNumber(v);
+            break;
+        case kCodec:
+            n = listIndex(v, codecNames(), kCodecAliases);
+            break;
+        case kCallType:
+            n = listIndex(v, callTypeNames(), kCallTypeAliases);
+            break;
+    }
+    if (!n)
+        return why.empty() ? "not " + accepted(k) : why;
+    *numberOf(p, k) = n;
+    return {};
+}
+
+std::string pairTooLong(int k) {
+    const int other = isMsn(k) ? k + 1 : k - 1;
+    return "more than " + std::to_string(kRoom) + " digits together with " + kKeyNames[other];
+}
+
+class Problems {
+  public:
+    void add(int line, std::string text) {
+        if (list_.size() < kMostProblems)
+            list_.push_back({line, std::move(text)});
+        else
+            full_ = true;
+    }
+    bool full() const { return full_; }
+    std::vector<ProfileProblem> take() {
+        // The file as a whole last, after the lines in order.
+        std::stable_sort(list_.begin(), list_.end(), [](const auto& a, const auto& b) {
+            return (a.line == 0 ? INT_MAX : a.line) < (b.line == 0 ? INT_MAX : b.line);
+        });
+        if (full_)
+            list_.push_back({0, "more than " + std::to_string(kMostProblems) +
+                                    " problems; the rest are not listed"});
+        return std::move(list_);
+    }
+
+  private:
+    std::vector<ProfileProblem> list_;
+    bool full_ = false;
+};
+
+// What a value is written as; out-of-list numbers alone, for the reader to refuse.
+std::string formatted(const SettingsProfile& p, int k) {
+    if (const auto* text = textOf(p, k))
+        return **text;
+    const int n = **numberOf(p, k);
+    const std::vector<std::string>* names = k == kSwitchType ? &switchTypeNames()
+                                            : k == kCodec    ? &codecNames()
+                                            : k == kCallType ? &callTypeNames()
+                                                             : nullptr;
+    const bool listed = names && n >= 0 && static_cast<std::size_t>(n) < names->size();
+    if (!listed)
+        return std::to_string(n);
+    return k == kSwitchType ? std::to_string(n) + " " + (*names)[n] : (*names)[n];
+}
+
+bool present(const SettingsProfile& p, int k) {
+    if (const auto* text = textOf(p, k))
+        return text->has_value();
+    return numberOf(p, k)->has_value();
+}
+
+// A comment line: breaks and other controls would end it, bad UTF-8 would spoil the file.
+std::string commentLine(std::string_view s) {
+    std::string out = "# ";
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t n = utf8Length(s, i);
+        if (n == 0)
+            out += '?';
+        else if (n == 1 && isControl(s[i]))
+            out += ' ';
+        else
+            out.append(s.substr(i, n));
+        i += n == 0 ? 1 : n;
+    }
+    while (out.back() == ' ')
+        out.pop_back();
+    return out + "\n";
+}
+
+std::string noteLine(const ProfileNote& note) {
+    return commentLine(note.key.empty() ? note.why : note.key + ": " + note.why);
+}
+
+}  // namespace
+
+const std::vector<std::string>& switchTypeNames() {
+    static const std::vector<std::string> names = designItems("CountryType");
+    return names;
+}
+
+std::vector<std::string> profileKeys() {
+    return {kKeyNames.begin(), kKeyNames.end()};
+}
+
+ParsedProfile parseProfile(std::string_view text) {
+    ParsedProfile out;
+    Problems problems;
+    std::array<int, kKeyCount> lineOf{};  // 0: not given
+    enum class Place { Before, Settings, Other } place = Place::Before;
+    std::string section;
+    bool sawSettings = false;
+
+    if (text.starts_with("\xEF\xBB\xBF"))  // what some editors put first
+        text.remove_prefix(3);
+    int lineNo = 0;
+    for (std::size_t pos = 0; pos < text.size() && !problems.full();) {
+        const std::size_t nl = text.find('\n', pos);
+        std::string_view line = text.substr(pos, nl == std::string_view::npos ? nl : nl - pos);
+        pos = nl == std::string_view::npos ? text.size() : nl + 1;
+        ++lineNo;
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        line = trim(line);
+        if (line.empty() || line[0] == '#' || line[0] == ';')
+            continue;
+        const std::size_t eq = line.find('=');
+        const std::string_view key = eq == std::string_view::npos ? "" : trim(line.substr(0, eq));
+        if (line[0] == '[' && line.back() == ']' && line.size() >= 2) {
+            section = shown(trim(line.substr(1, line.size() - 2)));
+            sawSettings = sawSettings || sameText(section, "settings");
+            place = sameText(section, "settings") ? Place::Settings : Place::Other;
+            if (place == Place::Other)
+                problems.add(lineNo,
+                             "unknown section [" + section + "]; the keys go in [settings]");
+            continue;
+        }
+        if (key.empty()) {
+            problems.add(lineNo, "not a \"key = value\" line, a comment or [settings]");
+            continue;
+        }
+        const int k = keyIndex(key);
+        const std::string name = k < 0 ? "\"" + shown(key) + "\"" : kKeyNames[k];
+        if (place == Place::Before) {
+            problems.add(lineNo, name + " before [settings]");
+            continue;
+        }
+        if (place == Place::Other) {
+            problems.add(lineNo, name + " in [" + section + "], not in [settings]");
+            continue;
+        }
+        if (k < 0) {
+            problems.add(lineNo, "unknown key " + name +
+                                     "; the keys are switch_type, spid1, spid2, "
+                                     "dial_standby, codec, call_type, msn1..4 and sad1..4");
+            continue;
+        }
+        if (lineOf[k] != 0) {
+            problems.add(lineNo,
+                         name + " given twice (first on line " + std::to_string(lineOf[k]) + ")");
+            continue;
+        }
+        lineOf[k] = lineNo;
+        const std::string why = readValue(k, trim(line.substr(eq + 1)), out.profile);
+        if (!why.empty())
+            problems.add(lineNo, name + ": " + why);
+    }
+
+    // An MSN and its sub-address go to the adapter in one command.
+    SettingsProfile& p = out.profile;
+    for (std::size_t i = 0; i < p.msn.size(); ++i) {
+        if (!p.msn[i] || !p.sad[i] || fitsNumbers(*p.msn[i], *p.sad[i], kRoom))
+            continue;
+        const int msnKey = kMsn1 + 2 * static_cast<int>(i);
+        problems.add(std::max(lineOf[msnKey], lineOf[msnKey + 1]),
+                     std::string(kKeyNames[msnKey]) + " and " + kKeyNames[msnKey + 1] +
+                         ": more than " + std::to_string(kRoom) + " digits together");
+        p.msn[i].reset();
+        p.sad[i].reset();
+    }
+    if (!sawSettings)
+        problems.add(0, "no [settings] section");
+    else if (p == SettingsProfile{})
+        problems.add(0, "no setting to use under [settings]");
+    out.problems = problems.take();
+    return out;
+}
+
+std::string writeProfile(const SettingsProfile& p, const std::vector<std::string>& headerLines,
+                         const std::vector<ProfileNote>& notes) {
+    // Values the reader would refuse stay out, each with a note: what is written reads back.
+    std::array<std::string, kKeyCount> refused;
+    for (int k = 0; k < kKeyCount; ++k) {
+        SettingsProfile scratch;
+        if (present(p, k))
+            refused[k] = readValue(k, formatted(p, k), scratch);
+    }
+    for (int k = kMsn1; k < kKeyCount; k += 2) {
+        const auto* msn = textOf(p, k);
+        const auto* sad = textOf(p, k + 1);
+        if (*msn && *sad && refused[k].empty() && refused[k + 1].empty() &&
+            !fitsNumbers(**msn, **sad, kRoom)) {
+            refused[k] = pairTooLong(k);
+            refused[k + 1] = pairTooLong(k + 1);
+        }
+    }
+
+    std::string out = "# isdnta settings profile\n";
+    for (const std::string& h : headerLines)
+        out += commentLine(h);
+    out += "[settings]\n";
+    for (int k = 0; k < kKeyCount; ++k) {
+        if (k == kMsn1)
+            out += "# POTS1's and POTS2's own numbers: msn1/sad1, msn2/sad2\n";
+        if (k == kMsn1 + 4)
+            out += "# calling-party numbers: msn3/sad3 for POTS1, msn4/sad4 for POTS2\n";
+        for (const ProfileNote& note : notes)
+            if (sameText(note.key, kKeyNames[k]))
+                out += noteLine(note);
+        if (!present(p, k))
+            continue;
+        if (!refused[k].empty()) {
+            out += commentLine(std::string(kKeyNames[k]) + ": left out, " + refused[k]);
+            continue;
+        }
+        const std::string value = formatted(p, k);
+        out += std::string(kKeyNames[k]) + (value.empty() ? " =" : " = " + value) + "\n";
+    }
+    for (const ProfileNote& note : notes)
+        if (keyIndex(note.key) < 0)
+            out += noteLine(note);
+    return out;
+}
+
+}  // namespace isdnta::shell

@@ -1,0 +1,68 @@
+// Profile: the settings tab's values as a text file the user keeps, and back.
+//
+// How it works: the file is INI text, one "key = value" line per setting
+// under [settings], in the order of profileKeys(). A key left out means
+// "leave as the adapter has it"; a key with nothing after "=" is a value,
+// the empty one. The writer leaves out every absent value, and any value the
+// reader would refuse, with a comment line "# key: why" where the key would
+// stand, so what it writes always reads back. The reader collects every
+// problem with its line (0 for the file as a whole) and keeps only values it
+// accepts; a file that sets no key is a problem. No value holding a control
+// character gets through: a CR in a value would end one command to the
+// adapter and start another. Names shown (switch type, codec, call type) are
+// the form design's list entries. Text in, values out: no files, no throws.
+//
+// Interface:
+//   SettingsProfile                     the values; nullopt: not in the file
+//   parseProfile(text)                  the values and the problems found
+//   writeProfile(p, headerLines, notes) the file's text
+//   switchTypeNames()                   the switch types, by number
+//   profileKeys()                       the keys in file order
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace isdnta::shell {
+
+struct SettingsProfile {
+    std::optional<int> switchType;  // 0..27
+    std::optional<std::string> spid1, spid2;
+    std::optional<int> dialStandby;                      // seconds
+    std::optional<int> codec;                            // 0 A-Law, 1 u-Law
+    std::optional<int> callType;                         // 0 Speech, 1 3.1K Audio
+    std::array<std::optional<std::string>, 4> msn, sad;  // MSN1..4, SAD1..4
+    bool operator==(const SettingsProfile&) const = default;
+};
+
+// A setting left out of a profile, with why (written as a comment line).
+struct ProfileNote {
+    std::string key;
+    std::string why;
+};
+
+struct ProfileProblem {
+    int line;  // counts from 1; 0: the file as a whole
+    std::string text;
+    bool operator==(const ProfileProblem&) const = default;
+};
+
+struct ParsedProfile {
+    SettingsProfile profile;
+    std::vector<ProfileProblem> problems;
+};
+
+ParsedProfile parseProfile(std::string_view text);
+
+// Control characters in header lines and notes become blanks, so they stay
+// comments. A note whose key is not a profile key goes at the end.
+std::string writeProfile(const SettingsProfile& p, const std::vector<std::string>& headerLines,
+                         const std::vector<ProfileNote>& notes);
+
+const std::vector<std::string>& switchTypeNames();
+std::vector<std::string> profileKeys();
+
+}  // namespace isdnta::shell
