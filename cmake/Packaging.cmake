@@ -1,8 +1,8 @@
 # What `cmake --install` puts where, and the Debian package cpack builds from
-# it. The sources of the desktop entry, icons, man pages and the Debian
-# copyright and changelog are in packaging/. Man pages and the changelog are
-# compressed at build time with gzip -9n (no name or time stamp inside), so
-# the package is the same on every build.
+# it. The sources of the desktop entry, icons, man pages, the bash completion
+# and the Debian copyright and changelog are in packaging/. Man pages and the
+# changelog are compressed at build time with gzip -9n (no name or time stamp
+# inside), so the package is the same on every build.
 include(GNUInstallDirs)
 
 set(ISDNTA_PKG ${PROJECT_SOURCE_DIR}/packaging)
@@ -13,6 +13,9 @@ install(FILES ${ISDNTA_PKG}/isdnta.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${ISDNTA_PKG}/isdnta-48.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps
         RENAME isdnta.png)
+# Loaded on demand by bash-completion, by the command's name.
+install(FILES ${ISDNTA_PKG}/isdnta.bash-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME isdnta)
 
 # Compressed copies of packaging/<name> in the build folder, built with `all`.
 set(ISDNTA_GZIPPED)
