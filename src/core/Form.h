@@ -41,6 +41,7 @@
 #include "platform/System.h"
 #include "platform/Timer.h"
 #include "settings/Answers.h"
+#include "upgrade/FirmwareCheck.h"
 
 namespace isdnta {
 
@@ -141,6 +142,16 @@ class TForm1 {
     std::function<void()> closeWindow;
     std::function<void()> repaint;
 
+    // Where a frontend without a user (the shell commands) takes its next
+    // step: told from inside the handler, so it acts on the loop afterwards.
+    enum class Milestone {
+        Identified,  // a scan has read a port's identification (Panel7)
+        ScanEnded,   // after COM8, its boxes shown
+        WalkEnded,   // a settings read-back or write is over
+        RunEnded,    // an upgrade run has ended, good or bad
+    };
+    std::function<void(Milestone)> reached;
+
     // Application core
     void FormCreate();
     void GetParamStr();
@@ -188,7 +199,22 @@ class TForm1 {
     Transfer Send2File(const std::string& path, int kind);
     Transfer SendFile(const std::string& path, int kind);
 
+    // What the Upgrade click makes of a firmware file before it sends
+    // anything: its lines as read once, or why not (a hint's text, maybe
+    // empty); and what the adapter would refuse in it, with the question
+    // the click asks about it.
+    struct FirmwareLook {
+        std::optional<std::vector<std::string>> lines;
+        std::string why;
+        std::optional<FirmwareFinding> finding;
+        std::string question;
+    };
+    FirmwareLook lookAtFirmware(const std::string& file) const;
+
     // Port scan
+    // Why the last scan could not open port n, as its warning says, if it
+    // exists but lacked permission or was held by another program.
+    std::optional<std::string> unopenedReason(int port) const;
     void Label1Click();
     void Timer1Timer();
     void Timer3Timer();
@@ -251,10 +277,15 @@ class TForm1 {
     void reportParamErrors();
     void noteUnopenedPort();
     std::string unopenedPortsText() const;
+    std::string unopenedLine(int port, const OpenFailure& f) const;
     Transfer sendLines(const std::string& path, int kind,
                        const std::function<Transfer(const std::string&)>& sendLine);
     void writeBytes(const std::string& bytes);
     void Repaint();
+    void tell(Milestone m) {
+        if (reached)
+            reached(m);
+    }
     void closeMainWindow();
     void setTimerHandler(Timer& t, const char* name, void (TForm1::*fn)());
     int languageIndexFor(int code) const;

@@ -93,6 +93,7 @@ void TForm1::Timer1Timer() {
             if (!destroyed_)
                 dialogs.message(DialogKind::Error, state.Msg[msg::DetectError]);
         }
+        tell(Milestone::ScanEnded);
         return;
     }
 
@@ -122,20 +123,27 @@ void TForm1::noteUnopenedPort() {
 
 std::string TForm1::unopenedPortsText() const {
     std::string text = state.Msg[msg::UnopenedHead];
-    for (const auto& [port, f] : unopened_) {
-        text += '\r';
-        // Where the device's group is unknown, the one serial devices usually have.
-        const char* group = f.group.empty() ? "dialout" : f.group.c_str();
-        if (f.kind == OpenFailure::Kind::Permission)
-            text +=
-                formatEntry(state.Msg[msg::UnopenedNoPermission], port, f.device.c_str(), group);
-        else if (!f.program.empty() && f.pid > 0)
-            text += formatEntry(state.Msg[msg::UnopenedHeldBy], port, f.device.c_str(),
-                                f.program.c_str(), f.pid);
-        else
-            text += formatEntry(state.Msg[msg::UnopenedHeld], port, f.device.c_str());
-    }
+    for (const auto& [port, f] : unopened_)
+        text += '\r' + unopenedLine(port, f);
     return text;
+}
+
+std::string TForm1::unopenedLine(int port, const OpenFailure& f) const {
+    // Where the device's group is unknown, the one serial devices usually have.
+    const char* group = f.group.empty() ? "dialout" : f.group.c_str();
+    if (f.kind == OpenFailure::Kind::Permission)
+        return formatEntry(state.Msg[msg::UnopenedNoPermission], port, f.device.c_str(), group);
+    if (!f.program.empty() && f.pid > 0)
+        return formatEntry(state.Msg[msg::UnopenedHeldBy], port, f.device.c_str(),
+                           f.program.c_str(), f.pid);
+    return formatEntry(state.Msg[msg::UnopenedHeld], port, f.device.c_str());
+}
+
+std::optional<std::string> TForm1::unopenedReason(int port) const {
+    for (const auto& [p, f] : unopened_)
+        if (p == port)
+            return unopenedLine(p, f);
+    return std::nullopt;
 }
 
 void TForm1::Timer3Timer() {
@@ -162,6 +170,7 @@ void TForm1::Timer2Timer() {
         state.StepCounter = 8;
     }
     Timer1.setEnabled(true);
+    tell(Milestone::Identified);
 }
 
 }  // namespace isdnta

@@ -47,6 +47,7 @@ void TForm1::stopRun() {
     // The log and later scans need the dialogue handler back.
     installDialogueHandler();
     updateBusyControls();
+    tell(Milestone::RunEnded);
 }
 
 std::string TForm1::stepName() const {
@@ -226,6 +227,7 @@ void TForm1::Timer2C() {
     upgradeRunning_ = false;
     updateBusyControls();
     Repaint();
+    tell(Milestone::RunEnded);
 }
 
 }  // namespace isdnta

@@ -275,6 +275,7 @@ void TForm1::returnTimer1ToScan() {
     setTimerHandler(Timer1, "Timer1Timer", &TForm1::Timer1Timer);
     Timer1.setInterval(100);
     Timer1.setEnabled(true);
+    tell(Milestone::WalkEnded);
 }
 
 std::optional<std::string> TForm1::readSetting(const std::string& cmd, const Answer& answer) {

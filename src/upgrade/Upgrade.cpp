@@ -28,19 +28,15 @@ void TForm1::UPGRADEClick() {
     const std::string file = Edit1.Text();
     // Read once: the check and the transfer use this copy, so a file
     // replaced after the click (by a FIFO, a link to a device) is not read.
-    FileProblem why;
-    std::optional<std::vector<std::string>> lines;
-    if (!file.empty() && system.fileExists(file))
-        lines = readFirmware(system, file, &why);
+    FirmwareLook look = lookAtFirmware(file);
     // A file with nothing to send stops the run before ATUPG has the
     // adapter erase its flash.
-    if (!lines) {
+    if (!look.lines) {
         Panel14.setText(state.Msg[msg::FileNotFound]);
-        const std::string reason = fileProblemText(why);
-        if (!reason.empty() || !Panel14.Hint().empty())
-            Panel14.setHint(reason);
-        if (!reason.empty())
-            Comm1.note("firmware file " + file + " refused: " + reason);
+        if (!look.why.empty() || !Panel14.Hint().empty())
+            Panel14.setHint(look.why);
+        if (!look.why.empty())
+            Comm1.note("firmware file " + file + " refused: " + look.why);
         return;
     }
     // A text that names no port of ours starts nothing, rather than a run on
@@ -51,13 +47,9 @@ void TForm1::UPGRADEClick() {
     }
     // The adapter erases its flash before it takes the file: a file it
     // will reject is asked about first, while nothing has been sent.
-    if (const auto finding = checkFirmware(*lines)) {
-        const int entry = msg::FindingFirst + static_cast<int>(finding->kind);
-        const std::string question =
-            formatEntry(state.Msg[msg::Preflight], file.c_str(), finding->line,
-                        state.Msg[static_cast<std::size_t>(entry)].c_str());
-        const bool anyway = dialogs.ask(question);
-        Comm1.note("firmware file " + file + ", line " + std::to_string(finding->line) + ": " +
+    if (look.finding) {
+        const bool anyway = dialogs.ask(look.question);
+        Comm1.note("firmware file " + file + ", line " + std::to_string(look.finding->line) + ": " +
                    (anyway ? "sent anyway" : "not sent"));
         // The box ran the loop: the window may have closed, or a scan may
         // have reached the read-back meanwhile.
@@ -66,7 +58,7 @@ void TForm1::UPGRADEClick() {
     }
     if (!Panel14.Hint().empty())
         Panel14.setHint({});
-    firmware_ = std::move(*lines);
+    firmware_ = std::move(*look.lines);
     firmwarePath_ = file;
     // A port left open by a run that stopped must not take the new run: the
     // firmware goes to the port the user chose now.
@@ -85,6 +77,24 @@ void TForm1::UPGRADEClick() {
     state.CmdText.clear();
     Comm1.setPort(GetPort());
     state.PortOpen = Comm1.CommOpen() ? 1 : 0;
+}
+
+TForm1::FirmwareLook TForm1::lookAtFirmware(const std::string& file) const {
+    FirmwareLook look;
+    FileProblem why;
+    if (!file.empty() && system.fileExists(file))
+        look.lines = readFirmware(system, file, &why);
+    if (!look.lines) {
+        look.why = fileProblemText(why);
+        return look;
+    }
+    look.finding = checkFirmware(*look.lines);
+    if (look.finding) {
+        const int entry = msg::FindingFirst + static_cast<int>(look.finding->kind);
+        look.question = formatEntry(state.Msg[msg::Preflight], file.c_str(), look.finding->line,
+                                    state.Msg[static_cast<std::size_t>(entry)].c_str());
+    }
+    return look;
 }
 
 std::string TForm1::fileProblemText(const FileProblem& why) const {
