@@ -16,12 +16,18 @@
 #include "core/CommandLine.h"
 #include "qt/App.h"
 #include "qt/ProgramInfo.h"
+#include "qt/Shell.h"
 #include "qt/WindowFont.h"
+#include "shell/Options.h"
 
 int main(int argc, char** argv) {
     // A closed pipe on stdout or stderr (`isdnta 2>&1 | head`) is a write
     // error for the trace to report, not the end of the program.
     std::signal(SIGPIPE, SIG_IGN);
+    // `isdnta scan`, `upgrade`, `settings`: no window, no display.
+    if (const std::vector<std::string> args(argv + 1, argv + argc);
+        isdnta::shell::isShellCommand(args))
+        return isdnta::qt::runShell(args, argv[0]);
     // Before the QApplication: these need no display.
     if (auto text = isdnta::qt::infoRequest(std::vector<std::string>(argv + 1, argv + argc))) {
         std::fputs(text->c_str(), stdout);

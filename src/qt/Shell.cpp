@@ -1,0 +1,671 @@
+#include "qt/Shell.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <optional>
+
+#include "i18n/Messages.h"
+#include "platform/SessionLog.h"
+#include "platform/Trace.h"
+#include "platform/VirtualLoop.h"
+#include "qt/App.h"
+#include "qt/QtEventLoop.h"
+#include "qt/QtPorts.h"
+#include "qt/QuitSignals.h"
+#include "qt/UserSettings.h"
+#include "shell/Options.h"
+#include "shell/PortRun.h"
+#include "shell/Profile.h"
+#include "shell/Report.h"
+#include "upgrade/PortName.h"
+
+extern char** environ;
+
+namespace isdnta::qt {
+
+namespace {
+
+using shell::Command;
+using shell::Event;
+using shell::Options;
+using shell::Report;
+using shell::Result;
+
+// A port as the user named it and what the form knows it by.
+struct Port {
+    std::string name;  // "COM3" or the path as given
+    int number = 0;    // 1..8
+    std::optional<PortTarget> target;
+};
+
+UserSettings readSettings() {
+    UserSettings s = readUserSettings(userSettingsPath(processEnvironment), processEnvironment);
+    for (const auto& e : s.errors)
+        std::fprintf(stderr, "isdnta: %s\n", e.c_str());
+    return s;
+}
+
+PortMap machineMap(const UserSettings& settings) {
+    PortMap map = mapPorts(processEnvironment, settings, systemSerialDevices, deviceIdentity);
+    for (const auto& e : map.errors)
+        std::fprintf(stderr, "isdnta: %s\n", e.c_str());
+    return map;
+}
+
+// A COM name as the map has it; a device path as the port the map gives
+// that device, else as COM1 of its own.
+Port resolve(const std::string& given, const PortMap& map) {
+    Port p;
+    if (const auto n = comPortNumber(given)) {
+        p.number = *n;
+        p.name = "COM" + std::to_string(*n);
+        if (const auto it = map.ports.find(*n); it != map.ports.end())
+            p.target = it->second;
+        return p;
+    }
+    p.name = given;
+    const auto id = deviceIdentity(given);
+    for (const auto& [n, t] : map.ports) {
+        if (t.kind != PortTarget::Kind::Device)
+            continue;
+        if (t.device == given || (id && deviceIdentity(t.device) == id)) {
+            p.number = n;
+            p.target = t;
+            return p;
+        }
+    }
+    p.number = 1;
+    p.target = PortTarget{PortTarget::Kind::Device, given, {}, {}};
+    return p;
+}
+
+std::vector<Port> mappedPorts(const PortMap& map) {
+    std::vector<Port> out;
+    for (const auto& [n, t] : map.ports)
+        out.push_back({"COM" + std::to_string(n), n, t});
+    return out;
+}
+
+std::string wallClock() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%H:%M:%S", &tm);
+    return buf;
+}
+
+void writeAll(int fd, const std::string& s) {
+    std::size_t done = 0;
+    while (done < s.size()) {
+        const ssize_t n = ::write(fd, s.data() + done, s.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+std::unique_ptr<Report> makeReport(const Options& o) {
+    Report::Style style = Report::Style::Plain;
+    if (o.json)
+        style = Report::Style::Json;
+    else if (::isatty(STDERR_FILENO))
+        style = Report::Style::Live;
+    // Events as JSON are the output; progress otherwise goes with the
+    // messages, so the table and the profile stay clean on stdout.
+    const int fd = o.json ? STDOUT_FILENO : STDERR_FILENO;
+    auto report = std::make_unique<Report>(
+        style, [fd](const std::string& s) { writeAll(fd, s); }, wallClock);
+    report->setNoteWriter([](const std::string& s) { writeAll(STDERR_FILENO, s); });
+    winsize ws{};
+    if (style == Report::Style::Live && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 &&
+        ws.ws_col > 0)
+        report->setWidth(ws.ws_col);
+    return report;
+}
+
+// A refusal before any adapter is touched: said on stderr, and as a result
+// of no port for a script reading JSON.
+int refuse(Report& report, bool json, Result r, const std::string& text) {
+    std::fprintf(stderr, "isdnta: %s\n", shell::oneLine(text).c_str());
+    if (json) {
+        Event e;
+        e.event = "result";
+        e.result = shell::resultWord(r);
+        e.code = shell::exitCode(r);
+        e.text = text;
+        report.add(e);
+    }
+    return shell::exitCode(r);
+}
+
+// --- One port, here ----------------------------------------------------------
+
+struct Job {
+    Command command = Command::Scan;
+    bool yes = false;
+    std::optional<int> type;
+    std::string file;
+    shell::SettingsProfile profile;
+};
+
+struct HereResult {
+    Result result = Result::Interrupted;
+    std::string profileText;
+};
+
+std::vector<std::string> formParams(const Job& job) {
+    // AUTOOFF: nothing starts by itself; the run clicks what a user would.
+    std::vector<std::string> params = {"AUTOOFF"};
+    if (job.type)
+        params.push_back("TYPE=" + std::to_string(*job.type));
+    return params;
+}
+
+HereResult runHere(const Job& job, const UserSettings& settings, PortMap map, int port,
+                   const std::string& name, Report& report) {
+    App::TraceFile traceFile(processEnvironment);
+    QtEventLoop loop;
+    auto ports = makePorts(loop, std::move(map));
+    Trace trace(loop, traceFile.file, traceFile.name);
+    SessionLog sessionLog(sessionLogPath(processEnvironment, settings).value_or(""),
+                          "isdnta " ISDNTA_VERSION, kPortCount,
+                          [p = ports.get()](int n) { return p->map().deviceOf(n); });
+    shell::ShellDialogs shellDialogs(job.yes);
+    TracedDialogs dialogs(shellDialogs, trace);
+    PosixSystem system;
+    TForm1 form(loop, *ports, dialogs, system, formParams(job));
+    trace.attach(form.controls, form.Comm1);
+    sessionLog.attach(form.Comm1);
+    form.FormCreate();
+
+    shell::PortRun run(form, shellDialogs, port, name, [&](const Event& e) { report.add(e); });
+    run.onFinished = [](Result) { QCoreApplication::quit(); };
+    QuitSignals quit([&](int) {
+        loop.stop();
+        loop.whenAwake([&] { run.interrupt(); });
+    });
+    if (port != 0) {
+        Event device;
+        device.port = name;
+        device.event = "device";
+        device.text = ports->map().deviceOf(port);
+        report.add(device);
+    }
+    loop.post([&] {
+        switch (job.command) {
+            case Command::Upgrade:
+                run.upgrade(job.file);
+                break;
+            case Command::SettingsGet:
+                run.settingsGet();
+                break;
+            case Command::SettingsSet:
+                run.settingsSet(job.profile);
+                break;
+            default:
+                run.scan();
+                break;
+        }
+    });
+    QCoreApplication::exec();
+    form.FormDestroy();
+    return {run.result(), run.profileText()};
+}
+
+PortMap onlyPort(const Port& p) {
+    PortMap m;
+    if (p.target)
+        m.ports[p.number] = *p.target;
+    return m;
+}
+
+// --- Several ports, a child each ---------------------------------------------
+
+int gSignalPipe[2] = {-1, -1};
+
+void onSignal(int sig) {
+    const int saved = errno;
+    const auto b = static_cast<unsigned char>(sig);
+    [[maybe_unused]] const auto n = ::write(gSignalPipe[1], &b, 1);
+    errno = saved;
+}
+
+struct Child {
+    Port port;
+    pid_t pid = -1;
+    int out = -1, err = -1;
+    std::string outBuf, errBuf;
+    bool result = false;
+    int status = 0;
+};
+
+std::string childTracePath(const std::string& trace, const std::string& port) {
+    std::string tag;
+    for (char c : port)
+        tag += (std::isalnum(static_cast<unsigned char>(c)) != 0) ? c : '_';
+    return trace + "." + tag;
+}
+
+bool spawn(Child& c, const std::vector<std::string>& args) {
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return false;
+    if (::pipe2(err, O_CLOEXEC) != 0) {
+        ::close(out[0]);
+        ::close(out[1]);
+        return false;
+    }
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&fa, err[1], STDERR_FILENO);
+
+    // The same environment, but a trace file of its own.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        if (v.starts_with("ISDNTA_TRACE=")) {
+            const std::string path = v.substr(13);
+            env.push_back(path.empty() || path == "-"
+                              ? v
+                              : "ISDNTA_TRACE=" + childTracePath(path, c.port.name));
+        } else {
+            env.push_back(v);
+        }
+    }
+    std::vector<char*> argv, envp;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const int rc = posix_spawn(&c.pid, "/proc/self/exe", &fa, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(out[1]);
+    ::close(err[1]);
+    if (rc != 0) {
+        ::close(out[0]);
+        ::close(err[0]);
+        c.pid = -1;
+        return false;
+    }
+    c.out = out[0];
+    c.err = err[0];
+    return true;
+}
+
+// Lines out of a buffer; what is left waits for its line end.
+template <typename Fn>
+void takeLines(std::string& buf, Fn fn) {
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = buf.find('\n', start)) != std::string::npos; start = nl + 1)
+        fn(buf.substr(start, nl - start));
+    buf.erase(0, start);
+}
+
+void childSaid(Child& c, Report& report, const std::string& line) {
+    auto e = shell::fromJson(line);
+    if (!e) {
+        report.note(c.port.name, line);
+        return;
+    }
+    e->port = c.port.name;
+    if (e->event == "result")
+        c.result = true;
+    report.add(*e);
+}
+
+// Runs `args` with --port per port, all at once, until every child has
+// ended; a signal reaches every child.
+void runChildren(std::vector<Child>& children, const std::vector<std::string>& args,
+                 const std::vector<std::string>& tail, Report& report) {
+    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        gSignalPipe[0] = gSignalPipe[1] = -1;
+    struct sigaction sa {
+    }, oldInt{}, oldTerm{};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, &oldInt);
+    sigaction(SIGTERM, &sa, &oldTerm);
+
+    for (Child& c : children) {
+        std::vector<std::string> a = args;
+        a.push_back("--port");
+        a.push_back(c.port.name);
+        a.push_back("--json");
+        a.insert(a.end(), tail.begin(), tail.end());
+        Event device;
+        device.port = c.port.name;
+        device.event = "device";
+        device.text = c.port.target ? describeTarget(*c.port.target) : "";
+        report.add(device);
+        if (!spawn(c, a))
+            report.note(c.port.name, std::string("cannot start: ") + std::strerror(errno));
+    }
+
+    auto live = [&] {
+        for (const Child& c : children)
+            if (c.out >= 0 || c.err >= 0)
+                return true;
+        return false;
+    };
+    while (live()) {
+        std::vector<pollfd> fds;
+        if (gSignalPipe[0] >= 0)
+            fds.push_back({gSignalPipe[0], POLLIN, 0});
+        for (const Child& c : children) {
+            if (c.out >= 0)
+                fds.push_back({c.out, POLLIN, 0});
+            if (c.err >= 0)
+                fds.push_back({c.err, POLLIN, 0});
+        }
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        for (const pollfd& p : fds) {
+            if (p.revents == 0)
+                continue;
+            if (p.fd == gSignalPipe[0]) {
+                unsigned char sig[16];
+                const ssize_t n = ::read(gSignalPipe[0], sig, sizeof sig);
+                // From a terminal every child has it already; from kill(1)
+                // only we do. A second one changes nothing for a child.
+                for (ssize_t i = 0; i < n; ++i)
+                    for (const Child& c : children)
+                        if (c.pid > 0)
+                            ::kill(c.pid, sig[i]);
+                continue;
+            }
+            for (Child& c : children) {
+                const bool isOut = p.fd == c.out;
+                if (!isOut && p.fd != c.err)
+                    continue;
+                char buf[65536];
+                const ssize_t n = ::read(p.fd, buf, sizeof buf);
+                std::string& acc = isOut ? c.outBuf : c.errBuf;
+                if (n > 0) {
+                    acc.append(buf, static_cast<std::size_t>(n));
+                    takeLines(acc, [&](const std::string& line) {
+                        if (isOut)
+                            childSaid(c, report, line);
+                        else
+                            report.note(c.port.name, line);
+                    });
+                } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                    if (!acc.empty()) {
+                        if (isOut)
+                            childSaid(c, report, acc);
+                        else
+                            report.note(c.port.name, acc);
+                        acc.clear();
+                    }
+                    ::close(p.fd);
+                    (isOut ? c.out : c.err) = -1;
+                }
+            }
+        }
+    }
+    for (Child& c : children) {
+        if (c.pid <= 0) {
+            Event e;
+            e.port = c.port.name;
+            e.event = "result";
+            e.result = shell::resultWord(Result::Failed);
+            e.code = shell::exitCode(Result::Failed);
+            e.text = "could not be started";
+            report.add(e);
+            continue;
+        }
+        while (::waitpid(c.pid, &c.status, 0) < 0 && errno == EINTR) {
+        }
+        if (c.result)
+            continue;
+        // A child that ended without its result (killed, crashed).
+        const bool signalled = WIFSIGNALED(c.status);
+        const Result r = signalled ? Result::Interrupted : Result::Failed;
+        Event e;
+        e.port = c.port.name;
+        e.event = "result";
+        e.result = shell::resultWord(r);
+        e.code = shell::exitCode(r);
+        e.text = signalled ? std::string("ended by signal ") + std::to_string(WTERMSIG(c.status))
+                           : "ended with status " + std::to_string(WEXITSTATUS(c.status)) +
+                                 " and no result";
+        report.add(e);
+    }
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGTERM, &oldTerm, nullptr);
+    for (int& fd : gSignalPipe) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+}
+
+std::vector<Child> childrenFor(const std::vector<Port>& ports) {
+    std::vector<Child> out;
+    for (const Port& p : ports) {
+        Child c;
+        c.port = p;
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+// Where an adapter answers, every mapped port scanned at once, quietly.
+std::vector<Port> adapterPorts(const PortMap& map, const char* argv0) {
+    std::vector<Port> all = mappedPorts(map);
+    std::vector<Child> children = childrenFor(all);
+    std::vector<Port> found;
+    std::vector<std::string> adapters;
+    Report quiet(
+        Report::Style::Json,
+        [&](const std::string& line) {
+            const auto e = shell::fromJson(line);
+            if (e && e->event == "result" && e->code == 0)
+                adapters.push_back(e->port);
+        },
+        wallClock);
+    quiet.setNoteWriter([](const std::string& s) { writeAll(STDERR_FILENO, s); });
+    runChildren(children, {argv0, "scan"}, {}, quiet);
+    for (const Port& p : all)
+        if (std::find(adapters.begin(), adapters.end(), p.name) != adapters.end())
+            found.push_back(p);
+    return found;
+}
+
+// --- The commands ------------------------------------------------------------
+
+// The upgrade file as the Upgrade click reads and checks it, once, before
+// any adapter is touched; the texts are the window's, in its language.
+std::optional<std::pair<Result, std::string>> firmwareRefusal(const Job& job) {
+    VirtualLoop loop;
+    QtPorts none(loop, PortMap{});
+    shell::ShellDialogs dialogs(job.yes);
+    PosixSystem system;
+    TForm1 form(loop, none, dialogs, system, formParams(job));
+    form.FormCreate();
+    const TForm1::FirmwareLook look = form.lookAtFirmware(job.file);
+    if (!look.lines) {
+        std::string text = form.state.Msg[msg::FileNotFound] + ": " + job.file;
+        if (!look.why.empty())
+            text += " (" + look.why + ")";
+        return std::pair{Result::FileRefused, text};
+    }
+    if (look.finding && !job.yes)
+        return std::pair{Result::FileRefused, look.question + "\r(--yes sends it anyway)"};
+    form.FormDestroy();
+    return std::nullopt;
+}
+
+std::optional<shell::SettingsProfile> readProfileFile(const std::string& path, Report& report,
+                                                      bool json, int* code) {
+    PosixSystem system;
+    FileProblem why;
+    const auto text = system.readFile(path, &why);
+    if (!text) {
+        *code = refuse(report, json, Result::Usage,
+                       path + ": " + (why.detail.empty() ? "cannot be read" : why.detail));
+        return std::nullopt;
+    }
+    shell::ParsedProfile parsed = shell::parseProfile(*text);
+    if (!parsed.problems.empty()) {
+        std::string all;
+        for (const auto& p : parsed.problems)
+            all += (all.empty() ? "" : "\r") + path + ":" + std::to_string(p.line) + ": " + p.text;
+        *code = refuse(report, json, Result::SettingsRefused, all);
+        return std::nullopt;
+    }
+    return parsed.profile;
+}
+
+bool writeFileWhole(const std::string& path, const std::string& text) {
+    // Written beside and renamed, so a profile is never left half written.
+    const std::string tmp = path + ".tmp";
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    writeAll(fd, text);
+    const bool ok = ::fsync(fd) == 0 && ::close(fd) == 0;
+    if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> commandWords(Command c) {
+    switch (c) {
+        case Command::Upgrade:
+            return {"upgrade"};
+        case Command::SettingsGet:
+            return {"settings", "get"};
+        case Command::SettingsSet:
+            return {"settings", "set"};
+        default:
+            return {"scan"};
+    }
+}
+
+}  // namespace
+
+int runShell(const std::vector<std::string>& args, const char* argv0) {
+    const shell::ParsedOptions parsed = shell::parseOptions(args);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "isdnta: %s\n%s", parsed.error.c_str(), shell::usageText().c_str());
+        return shell::exitCode(Result::Usage);
+    }
+    const Options& o = parsed.options;
+    if (o.command == Command::Help) {
+        std::fputs(shell::usageText().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    // A closed pipe is a write error, not the end of a run on an adapter.
+    std::signal(SIGPIPE, SIG_IGN);
+    int argc = 1;
+    char name[] = "isdnta";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+
+    const UserSettings settings = readSettings();
+    const PortMap map = machineMap(settings);
+    std::unique_ptr<Report> report = makeReport(o);
+
+    Job job;
+    job.command = o.command;
+    job.yes = o.yes;
+    job.type = o.type;
+    job.file = o.file;
+
+    if (o.command == Command::Upgrade)
+        if (const auto refusal = firmwareRefusal(job))
+            return refuse(*report, o.json, refusal->first, refusal->second);
+    if (o.command == Command::SettingsSet) {
+        int code = 0;
+        const auto profile = readProfileFile(o.file, *report, o.json, &code);
+        if (!profile)
+            return code;
+        job.profile = *profile;
+    }
+
+    std::vector<Port> ports;
+    for (const std::string& p : o.ports)
+        ports.push_back(resolve(p, map));
+    if (o.command == Command::Scan && ports.empty())
+        ports = mappedPorts(map);
+    if (o.all) {
+        ports = adapterPorts(map, argv0);
+        if (ports.empty())
+            return refuse(*report, o.json, Result::NoAdapter, "no adapter answered on any port");
+    }
+
+    std::string profileText;
+    if (ports.size() > 1) {
+        std::vector<Child> children = childrenFor(ports);
+        std::vector<std::string> tail;
+        if (o.yes)
+            tail.push_back("--yes");
+        if (o.type)
+            tail.insert(tail.end(), {"--type", std::to_string(*o.type)});
+        if (!o.file.empty())
+            tail.push_back(o.file);
+        std::vector<std::string> words = commandWords(o.command);
+        words.insert(words.begin(), argv0);
+        runChildren(children, words, tail, *report);
+    } else if (ports.size() == 1) {
+        const HereResult r = runHere(job, settings, onlyPort(ports.front()), ports.front().number,
+                                     ports.front().name, *report);
+        profileText = r.profileText;
+    } else if (o.command != Command::Scan) {
+        // As the window: the port where a scan finds the adapter.
+        const HereResult r = runHere(job, settings, map, 0, "", *report);
+        profileText = r.profileText;
+    }
+    report->finish();
+
+    if (o.command == Command::SettingsGet && !profileText.empty()) {
+        if (!o.output.empty()) {
+            if (!writeFileWhole(o.output, profileText)) {
+                std::fprintf(stderr, "isdnta: %s: %s\n", o.output.c_str(), std::strerror(errno));
+                return shell::exitCode(Result::Failed);
+            }
+        } else if (!o.json) {
+            writeAll(STDOUT_FILENO, profileText);
+        }
+    }
+    if (!o.json) {
+        if (o.command == Command::Scan)
+            writeAll(STDOUT_FILENO, report->scanTable());
+        else if (o.command != Command::SettingsGet || !o.output.empty())
+            writeAll(STDOUT_FILENO, report->table());
+    }
+    if (o.command == Command::Scan) {
+        // Some port answered as the adapter.
+        return report->anyDone() ? 0 : shell::exitCode(Result::NoAdapter);
+    }
+    return report->exitCode(shell::exitCode(Result::NoAdapter));
+}
+
+}  // namespace isdnta::qt

@@ -1,0 +1,249 @@
+#include "shell/Event.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "platform/Trace.h"
+
+namespace isdnta::shell {
+
+namespace {
+
+void add(std::string& out, const char* key, const std::string& value) {
+    if (value.empty())
+        return;
+    out += ",\"";
+    out += key;
+    out += "\":";
+    out += jsonString(value);
+}
+
+void add(std::string& out, const char* key, long long value) {
+    if (value == 0)
+        return;
+    out += ",\"";
+    out += key;
+    out += "\":";
+    out += std::to_string(value);
+}
+
+void addFlag(std::string& out, const char* key, bool value) {
+    if (!value)
+        return;
+    out += ",\"";
+    out += key;
+    out += "\":true";
+}
+
+// A reader over one line; every call fails rather than run past its end.
+class Reader {
+  public:
+    explicit Reader(std::string_view s) : s_(s) {}
+
+    void blanks() {
+        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t'))
+            ++i_;
+    }
+    bool take(char c) {
+        blanks();
+        if (i_ < s_.size() && s_[i_] == c) {
+            ++i_;
+            return true;
+        }
+        return false;
+    }
+    bool atEnd() {
+        blanks();
+        return i_ == s_.size();
+    }
+    char peek() {
+        blanks();
+        return i_ < s_.size() ? s_[i_] : '\0';
+    }
+
+    std::optional<std::string> string() {
+        if (!take('"'))
+            return std::nullopt;
+        std::string out;
+        while (i_ < s_.size()) {
+            const char c = s_[i_++];
+            if (c == '"')
+                return out;
+            if (static_cast<unsigned char>(c) < 0x20)
+                return std::nullopt;
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            if (i_ >= s_.size())
+                return std::nullopt;
+            const char e = s_[i_++];
+            switch (e) {
+                case '"':
+                case '\\':
+                case '/':
+                    out += e;
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'u': {
+                    if (s_.size() - i_ < 4)
+                        return std::nullopt;
+                    unsigned v = 0;
+                    for (int k = 0; k < 4; ++k) {
+                        const char h = s_[i_++];
+                        v <<= 4;
+                        if (h >= '0' && h <= '9')
+                            v |= static_cast<unsigned>(h - '0');
+                        else if (h >= 'a' && h <= 'f')
+                            v |= static_cast<unsigned>(h - 'a' + 10);
+                        else if (h >= 'A' && h <= 'F')
+                            v |= static_cast<unsigned>(h - 'A' + 10);
+                        else
+                            return std::nullopt;
+                    }
+                    // Only what toJson writes: a control byte or a byte
+                    // that was not UTF-8, each kept as that byte.
+                    if (v > 0xFF)
+                        return std::nullopt;
+                    out += static_cast<char>(v);
+                    break;
+                }
+                default:
+                    return std::nullopt;
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::optional<long long> number() {
+        blanks();
+        bool negative = false;
+        if (i_ < s_.size() && s_[i_] == '-') {
+            negative = true;
+            ++i_;
+        }
+        const std::size_t start = i_;
+        long long v = 0;
+        while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') {
+            if (v > (std::numeric_limits<long long>::max() - 9) / 10)
+                return std::nullopt;
+            v = v * 10 + (s_[i_++] - '0');
+        }
+        if (i_ == start)
+            return std::nullopt;
+        return negative ? -v : v;
+    }
+
+    std::optional<bool> boolean() {
+        blanks();
+        for (const auto& [word, value] : {std::pair{"true", true}, {"false", false}}) {
+            const std::string_view w = word;
+            if (s_.substr(i_, w.size()) == w) {
+                i_ += w.size();
+                return value;
+            }
+        }
+        return std::nullopt;
+    }
+
+  private:
+    std::string_view s_;
+    std::size_t i_ = 0;
+};
+
+std::optional<int> asInt(std::optional<long long> v) {
+    if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(*v);
+}
+
+}  // namespace
+
+std::string toJson(const Event& e) {
+    std::string out = "{\"t\":" + std::to_string(e.t);
+    out += ",\"port\":" + jsonString(e.port);
+    out += ",\"event\":" + jsonString(e.event);
+    add(out, "text", e.text);
+    add(out, "kind", e.kind);
+    add(out, "line", e.line);
+    add(out, "lines", e.lines);
+    addFlag(out, "adapter", e.adapter);
+    add(out, "result", e.result);
+    if (e.event == "result")
+        out += ",\"code\":" + std::to_string(e.code);
+    add(out, "old", e.oldVersion);
+    add(out, "new", e.newVersion);
+    add(out, "ms", e.ms);
+    addFlag(out, "erased", e.erased);
+    out += '}';
+    return out;
+}
+
+std::optional<Event> fromJson(std::string_view line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    Reader r(line);
+    if (!r.take('{'))
+        return std::nullopt;
+    Event e;
+    bool first = true;
+    while (!r.take('}')) {
+        if (!first && !r.take(','))
+            return std::nullopt;
+        first = false;
+        const auto key = r.string();
+        if (!key || !r.take(':'))
+            return std::nullopt;
+        const char c = r.peek();
+        if (c == '"') {
+            auto v = r.string();
+            if (!v)
+                return std::nullopt;
+            std::string* field = *key == "port"     ? &e.port
+                                 : *key == "event"  ? &e.event
+                                 : *key == "text"   ? &e.text
+                                 : *key == "kind"   ? &e.kind
+                                 : *key == "result" ? &e.result
+                                 : *key == "old"    ? &e.oldVersion
+                                 : *key == "new"    ? &e.newVersion
+                                                    : nullptr;
+            if (field)
+                *field = std::move(*v);
+        } else if (c == 't' || c == 'f') {
+            const auto v = r.boolean();
+            if (!v)
+                return std::nullopt;
+            if (*key == "adapter")
+                e.adapter = *v;
+            else if (*key == "erased")
+                e.erased = *v;
+        } else {
+            const auto v = r.number();
+            if (!v)
+                return std::nullopt;
+            if (*key == "t") {
+                e.t = *v;
+            } else if (*key == "ms") {
+                e.ms = *v;
+            } else if (*key == "line" || *key == "lines" || *key == "code") {
+                const auto i = asInt(v);
+                if (!i)
+                    return std::nullopt;
+                (*key == "line" ? e.line : *key == "lines" ? e.lines : e.code) = *i;
+            }
+        }
+    }
+    if (!r.atEnd() || e.event.empty())
+        return std::nullopt;
+    return e;
+}
+
+}  // namespace isdnta::shell

@@ -1,0 +1,51 @@
+// Event: what one port's run tells, as a value and as a line of JSON.
+//
+// How it works: a run on a port (shell/PortRun.h) tells its progress as
+// events; a run in a child process writes each as one JSON object a line
+// on its standard output, and the parent reads them back with fromJson, so
+// the parent's report (shell/Report.h) sees the same values either way.
+// The keys are the trace's words ("t", "port", "event", "text") and a few
+// more; a key the event does not use is left out of the line. fromJson
+// takes exactly what toJson writes (flat objects, strings, whole numbers,
+// booleans) and refuses anything else; it is bounded for any input.
+//
+// Events, by "event":
+//   device      the device behind the port ("text")
+//   open        the port opened
+//   unopened    the port could not be opened ("text": why)
+//   identified  the identification line ("text"), "adapter" if it is one
+//   step        an upgrade step's command ("text")
+//   line        a transfer's progress ("line" of "lines"), on each new percent
+//   status      the status line ("text"), as the window's
+//   dialog      a box ("kind": error, warning, question; "text")
+//   profile     settings get: the profile ("text")
+//   result      the end ("result", "code", "text", "old", "new", "ms", "erased")
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace isdnta::shell {
+
+struct Event {
+    long long t = 0;   // ms since the run began
+    std::string port;  // as the user named it: "COM1" or a device path
+    std::string event;
+    std::string text;
+    std::string kind;
+    int line = 0, lines = 0;
+    bool adapter = false;
+    // result
+    std::string result;
+    int code = 0;
+    std::string oldVersion, newVersion;
+    long long ms = 0;
+    bool erased = false;
+    bool operator==(const Event&) const = default;
+};
+
+std::string toJson(const Event& e);
+std::optional<Event> fromJson(std::string_view line);
+
+}  // namespace isdnta::shell

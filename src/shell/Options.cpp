@@ -1,0 +1,130 @@
+#include "shell/Options.h"
+
+#include "upgrade/PortName.h"
+
+namespace isdnta::shell {
+
+namespace {
+
+bool isPort(const std::string& p) {
+    return comPortNumber(p).has_value() || (p.size() > 1 && p.front() == '/');
+}
+
+}  // namespace
+
+bool isShellCommand(const std::vector<std::string>& args) {
+    if (args.empty())
+        return false;
+    const std::string& a = args.front();
+    return a == "scan" || a == "upgrade" || a == "settings" || a == "help";
+}
+
+const std::string& usageText() {
+    static const std::string text =
+        "usage: isdnta scan [--port P]... [--json]\n"
+        "       isdnta upgrade [--type 1..4] [--port P]... [--all] [--yes] [--json] FILE\n"
+        "       isdnta settings get [--port P] [-o FILE] [--json]\n"
+        "       isdnta settings set [--port P]... [--all] [--json] FILE\n"
+        "       isdnta [window parameters]   (isdnta --help)\n"
+        "  P is COM1..COM8 or a device path. Without --port: the port where a scan\n"
+        "  finds the adapter; --all: every port where an adapter answers. Several\n"
+        "  ports run in parallel, one process each.\n"
+        "  --yes     upgrade even if the file has lines the adapter would refuse\n"
+        "  --json    one JSON object per event on standard output\n"
+        "  -o FILE   write the profile to FILE (default: standard output)\n"
+        "exit status: 0 all done, 1 a run failed at a step, 2 usage error,\n"
+        "  3 firmware file refused, 4 no adapter found, 5 device gone,\n"
+        "  6 settings refused or not verified, 130 interrupted\n";
+    return text;
+}
+
+ParsedOptions parseOptions(const std::vector<std::string>& args) {
+    ParsedOptions out;
+    Options& o = out.options;
+    auto fail = [&](std::string text) {
+        out.error = std::move(text);
+        return out;
+    };
+    if (!isShellCommand(args))
+        return fail("no command");
+    std::size_t i = 1;
+    const std::string& first = args.front();
+    if (first == "help") {
+        o.command = Command::Help;
+        return out;
+    }
+    if (first == "scan") {
+        o.command = Command::Scan;
+    } else if (first == "upgrade") {
+        o.command = Command::Upgrade;
+    } else {
+        if (args.size() < 2 || (args[1] != "get" && args[1] != "set"))
+            return fail("settings takes get or set");
+        o.command = args[1] == "get" ? Command::SettingsGet : Command::SettingsSet;
+        i = 2;
+    }
+    const bool upgrade = o.command == Command::Upgrade;
+    const bool get = o.command == Command::SettingsGet;
+    const bool takesFile = upgrade || o.command == Command::SettingsSet;
+    std::vector<std::string> files;
+    for (; i < args.size(); ++i) {
+        std::string a = args[i];
+        std::optional<std::string> inlineValue;
+        if (a.starts_with("--") && a.find('=') != std::string::npos) {
+            inlineValue = a.substr(a.find('=') + 1);
+            a.resize(a.find('='));
+        }
+        auto value = [&]() -> std::optional<std::string> {
+            if (inlineValue)
+                return inlineValue;
+            if (i + 1 < args.size())
+                return args[++i];
+            return std::nullopt;
+        };
+        if (a == "--help" || a == "-h") {
+            o.command = Command::Help;
+            return out;
+        }
+        if (a == "--json" && !inlineValue) {
+            o.json = true;
+        } else if (a == "--port") {
+            const auto p = value();
+            if (!p || !isPort(*p))
+                return fail("--port takes COM1..COM8 or a device path" +
+                            (p ? ", not " + *p : std::string()));
+            o.ports.push_back(*p);
+        } else if (a == "--all" && !inlineValue && !get && o.command != Command::Scan) {
+            o.all = true;
+        } else if (a == "--yes" && !inlineValue && upgrade) {
+            o.yes = true;
+        } else if (a == "--type" && upgrade) {
+            const auto t = value();
+            if (!t || t->size() != 1 || (*t)[0] < '1' || (*t)[0] > '4')
+                return fail("--type takes 1, 2, 3 or 4");
+            o.type = (*t)[0] - '0';
+        } else if ((a == "-o" || a == "--output") && get) {
+            const auto f = value();
+            if (!f || f->empty())
+                return fail("-o takes a file");
+            o.output = *f;
+        } else if (a.starts_with("-") && a != "-") {
+            return fail("unknown option " + args[i] + " for " + first);
+        } else if (takesFile) {
+            files.push_back(a);
+        } else {
+            return fail("unexpected argument " + a);
+        }
+    }
+    if (o.all && !o.ports.empty())
+        return fail("--all and --port exclude each other");
+    if (get && o.ports.size() > 1)
+        return fail("settings get reads one port");
+    if (takesFile) {
+        if (files.size() != 1)
+            return fail(files.empty() ? "a file is needed" : "one file only");
+        o.file = files.front();
+    }
+    return out;
+}
+
+}  // namespace isdnta::shell

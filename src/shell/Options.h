@@ -1,0 +1,45 @@
+// Options: the shell commands' arguments, parsed.
+//
+// How it works: a first argument that names a command (scan, upgrade,
+// settings get|set, help) makes the program a shell command; anything else
+// is the window's parameters, as ever. The rest is options and one file,
+// each checked here so that a run never starts on a mistyped line: a port
+// is COM1..COM8 (any case) or a device path, --type is 1..4, --all and
+// --port exclude each other, settings get takes one port. Pure: no file
+// or device is looked at.
+//
+// Interface:
+//   isShellCommand(args)   the first argument names a command
+//   parseOptions(args)     the options, or the usage error's text
+//   usageText()            what `isdnta help` prints
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace isdnta::shell {
+
+enum class Command { Help, Scan, Upgrade, SettingsGet, SettingsSet };
+
+struct Options {
+    Command command = Command::Help;
+    std::vector<std::string> ports;  // as given: "COM2", "/dev/ttyUSB0"
+    bool all = false;
+    bool yes = false;
+    bool json = false;
+    std::optional<int> type;
+    std::string file;    // upgrade: the firmware; settings set: the profile
+    std::string output;  // settings get -o
+};
+
+struct ParsedOptions {
+    Options options;
+    std::string error;  // empty: the options are good
+};
+
+bool isShellCommand(const std::vector<std::string>& args);
+ParsedOptions parseOptions(const std::vector<std::string>& args);
+const std::string& usageText();
+
+}  // namespace isdnta::shell

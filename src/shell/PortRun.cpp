@@ -1,0 +1,487 @@
+#include "shell/PortRun.h"
+
+#include <array>
+
+#include "dialogue/Script.h"
+#include "i18n/Messages.h"
+#include "settings/Replies.h"
+
+namespace isdnta::shell {
+
+namespace {
+
+constexpr const char* kWords[] = {
+    "done",        "failed",           "usage",        "file refused", "no adapter",
+    "device gone", "settings refused", "not verified", "interrupted"};
+
+const char* kindWord(DialogKind k) {
+    switch (k) {
+        case DialogKind::Error:
+            return "error";
+        case DialogKind::Warning:
+            return "warning";
+        case DialogKind::Question:
+            return "question";
+    }
+    return "error";
+}
+
+}  // namespace
+
+int exitCode(Result r) {
+    switch (r) {
+        case Result::Done:
+            return 0;
+        case Result::Failed:
+            return 1;
+        case Result::Usage:
+            return 2;
+        case Result::FileRefused:
+            return 3;
+        case Result::NoAdapter:
+            return 4;
+        case Result::Gone:
+            return 5;
+        case Result::SettingsRefused:
+        case Result::NotVerified:
+            return 6;
+        case Result::Interrupted:
+            return 130;
+    }
+    return 1;
+}
+
+const char* resultWord(Result r) {
+    return kWords[static_cast<int>(r)];
+}
+
+std::optional<Result> resultFromWord(std::string_view word) {
+    for (int i = 0; i <= static_cast<int>(Result::Interrupted); ++i)
+        if (word == kWords[i])
+            return static_cast<Result>(i);
+    return std::nullopt;
+}
+
+void ShellDialogs::message(DialogKind kind, const std::string& text) {
+    shown_.push_back({kind, text, false});
+    if (onShow)
+        onShow(shown_.back());
+}
+
+bool ShellDialogs::ask(const std::string& text) {
+    shown_.push_back({DialogKind::Question, text, yes_});
+    if (onShow)
+        onShow(shown_.back());
+    return yes_;
+}
+
+PortRun::PortRun(TForm1& form, ShellDialogs& dialogs, int port, std::string name, Sink sink)
+    : form_(form),
+      dialogs_(dialogs),
+      port_(port),
+      explicitPort_(port != 0),
+      name_(std::move(name)),
+      sink_(std::move(sink)) {
+    form_.controls.addObserver([this](const Control& c, Prop p) { onControl(c, p); });
+    form_.Comm1.addObserver([this](PortEvent e, int p, std::string_view) {
+        if (e == PortEvent::Open && p == port_ && explicitPort_ && !opened_) {
+            opened_ = true;
+            Event ev;
+            ev.event = "open";
+            send(std::move(ev));
+        } else if (e == PortEvent::Open && p == port_) {
+            opened_ = true;
+        } else if (e == PortEvent::HangUp)
+            hungUp_ = true;
+    });
+    // Told inside a handler; the next step waits until it has returned.
+    form_.reached = [this](TForm1::Milestone m) { form_.loop.post([this, m] { reached(m); }); };
+    dialogs_.onShow = [this](const ShellDialogs::Shown& s) {
+        Event e;
+        e.event = "dialog";
+        e.kind = kindWord(s.kind);
+        e.text = s.text;
+        send(std::move(e));
+    };
+}
+
+void PortRun::scan() {
+    begin(Job::Scan);
+}
+
+void PortRun::upgrade(std::string file) {
+    file_ = std::move(file);
+    begin(Job::Upgrade);
+}
+
+void PortRun::settingsGet() {
+    begin(Job::SettingsGet);
+}
+
+void PortRun::settingsSet(SettingsProfile profile) {
+    profile_ = std::move(profile);
+    begin(Job::SettingsSet);
+}
+
+void PortRun::begin(Job job) {
+    job_ = job;
+    phase_ = Phase::Scan;
+    start_ = form_.loop.now();
+    // Every job starts as the window's user would: a click on COM PORT.
+    form_.Label1.userClick();
+}
+
+void PortRun::send(Event e) {
+    e.t = form_.loop.now() - start_;
+    e.port = name_;
+    if (sink_)
+        sink_(e);
+}
+
+void PortRun::onControl(const Control& c, Prop p) {
+    if (finished())
+        return;
+    // The scan names the port it identifies only while it does so.
+    if (&c == &form_.Panel7 && p == Prop::Text && !c.Text().empty())
+        identifiedPort_ = form_.state.StepCounter;
+    if (&c == &form_.Panel14 && p == Prop::Text) {
+        // A scan's own steps ("Detecting COMn...") are the live line's business.
+        if (phase_ == Phase::Scan || phase_ == Phase::Verify)
+            return;
+        // A transfer's "...i/n" says each line; the line events say it once a percent.
+        const std::string& text = c.Text();
+        const std::string loading = form_.state.Msg[msg::Loading] + " ...";
+        if (text.empty() || text == status_ ||
+            (step_.starts_with("SEND") && text.starts_with(loading)))
+            return;
+        status_ = text;
+        Event e;
+        e.event = "status";
+        e.text = text;
+        send(std::move(e));
+        return;
+    }
+    if (!form_.upgradeRunning())
+        return;
+    if (&c == &form_.Progress && p == Prop::Value && step_.starts_with("SEND")) {
+        const int lines = c.Max() + 1;
+        const int line = c.Value() + 1;
+        const int percent = lines > 0 ? static_cast<int>(100LL * line / lines) : 0;
+        if (percent == percent_)
+            return;
+        percent_ = percent;
+        Event e;
+        e.event = "line";
+        e.line = line;
+        e.lines = lines;
+        send(std::move(e));
+        return;
+    }
+    const bool script = &c == &form_.ListBox1 || &c == &form_.ListBox2 || &c == &form_.ListBox3 ||
+                        &c == &form_.ListBox4;
+    if (script && p == Prop::ItemIndex && c.ItemIndex() >= 0 &&
+        static_cast<std::size_t>(c.ItemIndex()) < c.Items().size()) {
+        std::string command, awaited;
+        GetCommand(c.Items()[static_cast<std::size_t>(c.ItemIndex())], command, awaited);
+        // From the erase until the step after the file, the adapter holds no
+        // whole firmware.
+        if (command == "Y" || command.starts_with("SEND"))
+            erasing_ = true;
+        else if (step_.starts_with("SEND"))
+            erasing_ = false;
+        step_ = command;
+        percent_ = -1;
+        Event e;
+        e.event = "step";
+        e.text = command;
+        send(std::move(e));
+    }
+}
+
+void PortRun::reached(TForm1::Milestone m) {
+    if (finished())
+        return;
+    switch (m) {
+        case TForm1::Milestone::Identified: {
+            const int at = identifiedPort_;
+            const bool adapter = form_.state.AdapterFound == 1;
+            if (port_ == 0 && adapter) {
+                port_ = at;
+                opened_ = true;
+                if (name_.empty())
+                    name_ = "COM" + std::to_string(at);
+            }
+            if (at != port_ || identified_)
+                return;
+            identified_ = true;
+            adapter_ = adapter;
+            if (phase_ == Phase::Scan) {
+                oldVersion_ = form_.Panel7.Text();
+                Event e;
+                e.event = "identified";
+                e.text = oldVersion_;
+                e.adapter = adapter;
+                send(std::move(e));
+            }
+            return;
+        }
+        case TForm1::Milestone::ScanEnded:
+            scanEnded();
+            return;
+        case TForm1::Milestone::WalkEnded:
+            if (phase_ == Phase::Write)
+                walkEnded();
+            return;
+        case TForm1::Milestone::RunEnded:
+            if (phase_ == Phase::Run)
+                runEnded();
+            return;
+    }
+}
+
+void PortRun::scanEnded() {
+    if (phase_ == Phase::Verify) {
+        verify();
+        return;
+    }
+    if (port_ != 0 && !opened_) {
+        std::string why = form_.unopenedReason(port_).value_or("could not be opened");
+        Event e;
+        e.event = "unopened";
+        e.text = why;
+        send(std::move(e));
+        finish(Result::NoAdapter, why);
+        return;
+    }
+    // A port named for an upgrade is upgraded even if it does not say it is
+    // the adapter: one whose firmware is broken may answer nothing else.
+    if (!adapter_ && !(job_ == Job::Upgrade && explicitPort_)) {
+        finish(Result::NoAdapter, identified_ ? "no adapter answered: " + oldVersion_
+                                              : std::string("no adapter answered"));
+        return;
+    }
+    switch (job_) {
+        case Job::Scan:
+            finish(Result::Done, oldVersion_);
+            return;
+        case Job::Upgrade:
+            clickUpgrade();
+            return;
+        case Job::SettingsGet: {
+            std::vector<ProfileNote> notes;
+            const SettingsProfile p = readProfile(&notes);
+            std::vector<std::string> head = {"read from " + name_ + ", " + oldVersion_};
+            profileText_ = shell::writeProfile(p, head, notes);
+            Event e;
+            e.event = "profile";
+            e.text = profileText_;
+            send(std::move(e));
+            if (notes.empty())
+                finish(Result::Done);
+            else
+                finish(Result::NotVerified, notes.front().key + ": " + notes.front().why);
+            return;
+        }
+        case Job::SettingsSet:
+            putProfile();
+            return;
+    }
+}
+
+void PortRun::clickUpgrade() {
+    phase_ = Phase::Run;
+    const std::size_t boxes = dialogs_.shown().size();
+    form_.ComPort.userEdit("COM" + std::to_string(port_));
+    form_.Edit1.userEdit(file_);
+    form_.UPGRADE.userClick();
+    if (form_.upgradeRunning())
+        return;
+    const auto& shown = dialogs_.shown();
+    if (form_.Panel14.Text() == form_.state.Msg[msg::FileNotFound]) {
+        const std::string& hint = form_.Panel14.Hint();
+        finish(Result::FileRefused, hint.empty() ? form_.Panel14.Text() : hint);
+    } else if (shown.size() > boxes && shown.back().kind == DialogKind::Question) {
+        finish(Result::FileRefused, shown.back().text);
+    } else {
+        finish(Result::Failed, shown.size() > boxes ? shown.back().text : form_.Panel14.Text());
+    }
+}
+
+void PortRun::runEnded() {
+    std::string text = form_.Panel14.Text();
+    if (!form_.Panel14.Hint().empty())
+        text += " (" + form_.Panel14.Hint() + ")";
+    if (hungUp_)
+        finish(Result::Gone, text);
+    else if (form_.loop.stopping())
+        finish(Result::Interrupted, text);
+    else if (form_.Panel14.Text() == form_.state.Msg[msg::UpgradeDone])
+        finish(Result::Done, text);
+    else
+        finish(Result::Failed, text);
+}
+
+void PortRun::putProfile() {
+    phase_ = Phase::Write;
+    const SettingsProfile& p = profile_;
+    if (p.switchType)
+        form_.CountryType.userSelect(*p.switchType);
+    if (p.spid1)
+        form_.SPID1.userEdit(*p.spid1);
+    if (p.spid2)
+        form_.SPID2.userEdit(*p.spid2);
+    form_.SetPots.userClick();
+    if (p.dialStandby)
+        form_.DialS.userEdit(std::to_string(*p.dialStandby));
+    if (p.codec)
+        form_.CodeC.userSelect(*p.codec);
+    if (p.callType)
+        form_.CallC.userSelect(*p.callType);
+    Control* msn[] = {&form_.MSN1, &form_.MSN2, &form_.MSN3, &form_.MSN4};
+    Control* sad[] = {&form_.SAD1, &form_.SAD2, &form_.SAD3, &form_.SAD4};
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (p.msn[i])
+            msn[i]->userEdit(*p.msn[i]);
+        if (p.sad[i])
+            sad[i]->userEdit(*p.sad[i]);
+    }
+    boxesAtWrite_ = dialogs_.shown().size();
+    form_.Button2.userClick();
+    if (form_.Timer1.HandlerName() == "GetSetCMD" && form_.Timer1.Enabled())
+        return;
+    const auto& shown = dialogs_.shown();
+    const bool refused = shown.size() > boxesAtWrite_ && shown.back().kind == DialogKind::Warning &&
+                         shown.back().text != form_.state.Msg[msg::ModemError];
+    const std::string text = shown.size() > boxesAtWrite_ ? shown.back().text : std::string();
+    finish(refused ? Result::SettingsRefused : Result::Failed, text);
+}
+
+std::string PortRun::lastBox(DialogKind kind, std::size_t since) const {
+    const auto& shown = dialogs_.shown();
+    for (std::size_t i = shown.size(); i > since; --i)
+        if (shown[i - 1].kind == kind)
+            return shown[i - 1].text;
+    return {};
+}
+
+void PortRun::walkEnded() {
+    if (hungUp_) {
+        finish(Result::Gone, form_.Panel14.Text());
+        return;
+    }
+    if (const std::string error = lastBox(DialogKind::Error, boxesAtWrite_); !error.empty()) {
+        finish(Result::Failed, error);
+        return;
+    }
+    if (const std::string refused = lastBox(DialogKind::Warning, boxesAtWrite_); !refused.empty()) {
+        finish(Result::SettingsRefused, refused);
+        return;
+    }
+    // What the adapter holds now, read as the window reads it.
+    phase_ = Phase::Verify;
+    identified_ = adapter_ = false;
+    form_.Label1.userClick();
+}
+
+void PortRun::verify() {
+    if (!adapter_) {
+        finish(Result::NotVerified, "no adapter answered the read-back");
+        return;
+    }
+    std::vector<ProfileNote> notes;
+    const SettingsProfile now = readProfile(&notes);
+    const SettingsProfile& want = profile_;
+    std::string differ;
+    auto check = [&](const char* key, const auto& wanted, const auto& held) {
+        if (!wanted || wanted == held)
+            return;
+        if (!differ.empty())
+            differ += "; ";
+        differ += key;
+        for (const ProfileNote& n : notes)
+            if (n.key == key) {
+                differ += ": " + n.why;
+                return;
+            }
+        differ += ": not as written";
+    };
+    check("switch_type", want.switchType, now.switchType);
+    check("spid1", want.spid1, now.spid1);
+    check("spid2", want.spid2, now.spid2);
+    check("dial_standby", want.dialStandby, now.dialStandby);
+    check("codec", want.codec, now.codec);
+    check("call_type", want.callType, now.callType);
+    static const char* const msnKeys[] = {"msn1", "msn2", "msn3", "msn4"};
+    static const char* const sadKeys[] = {"sad1", "sad2", "sad3", "sad4"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        check(msnKeys[i], want.msn[i], now.msn[i]);
+        check(sadKeys[i], want.sad[i], now.sad[i]);
+    }
+    if (differ.empty())
+        finish(Result::Done, form_.Panel14.Text());
+    else
+        finish(Result::NotVerified, differ);
+}
+
+SettingsProfile PortRun::readProfile(std::vector<ProfileNote>* notes) const {
+    SettingsProfile p;
+    auto read = [&](const Control& c, const char* key) {
+        if (!c.Marked())
+            return true;
+        notes->push_back({key, c.Hint()});
+        return false;
+    };
+    const TForm1& f = form_;
+    if (read(f.CountryType, "switch_type") && f.CountryType.ItemIndex() >= 0)
+        p.switchType = f.CountryType.ItemIndex();
+    if (read(f.SPID1, "spid1"))
+        p.spid1 = f.SPID1.Text();
+    if (read(f.SPID2, "spid2"))
+        p.spid2 = f.SPID2.Text();
+    if (read(f.DialS, "dial_standby"))
+        p.dialStandby = wholeNumber(f.DialS.Text());
+    if (read(f.CodeC, "codec") && f.CodeC.ItemIndex() >= 0)
+        p.codec = f.CodeC.ItemIndex();
+    if (read(f.CallC, "call_type") && f.CallC.ItemIndex() >= 0)
+        p.callType = f.CallC.ItemIndex();
+    const Control* msn[] = {&f.MSN1, &f.MSN2, &f.MSN3, &f.MSN4};
+    const Control* sad[] = {&f.SAD1, &f.SAD2, &f.SAD3, &f.SAD4};
+    static const char* const msnKeys[] = {"msn1", "msn2", "msn3", "msn4"};
+    static const char* const sadKeys[] = {"sad1", "sad2", "sad3", "sad4"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (read(*msn[i], msnKeys[i]))
+            p.msn[i] = msn[i]->Text();
+        if (read(*sad[i], sadKeys[i]))
+            p.sad[i] = sad[i]->Text();
+    }
+    return p;
+}
+
+void PortRun::interrupt() {
+    if (finished())
+        return;
+    // The form closes its port and notes where the run stopped.
+    form_.FormDestroy();
+    finish(Result::Interrupted);
+}
+
+void PortRun::finish(Result r, std::string text) {
+    if (finished())
+        return;
+    result_ = r;
+    Event e;
+    e.event = "result";
+    e.result = resultWord(r);
+    e.code = exitCode(r);
+    e.text = std::move(text);
+    e.oldVersion = oldVersion_;
+    if (job_ == Job::Upgrade)
+        e.newVersion = form_.Panel9.Text();
+    e.ms = form_.loop.now() - start_;
+    e.erased = erasing_ && r != Result::Done;
+    send(std::move(e));
+    if (onFinished)
+        onFinished(r);
+}
+
+}  // namespace isdnta::shell

@@ -1,0 +1,140 @@
+// PortRun: one port's scan, upgrade, settings read or write, done on the
+// form as the window's user would do it, without a window.
+//
+// How it works: the form is built and started as the window's is (with
+// AUTOOFF, so nothing starts by itself); the run then acts on it through
+// the control model as a user would (clicks, typed and picked values) and
+// takes its next step where the form says it reached one
+// (TForm1::reached, acted on from the loop afterwards). Every job begins
+// with the window's scan, so the adapter's identification ("OLD") and its
+// settings are read as the window reads them; then
+//   upgrade:       the port and file are put in, Upgrade is clicked, and
+//                  the run's end is judged from the status line, a hang-up
+//                  and the boxes;
+//   settings get:  the settings page's controls become a profile (a field
+//                  not read is left out, with why);
+//   settings set:  the profile's values are put in, OK is clicked, and
+//                  after the write a second scan reads back what the
+//                  adapter holds, compared field by field.
+// Boxes become events (ShellDialogs); a question is answered Yes only if
+// the caller said so (--yes). Progress goes to the sink as events
+// (shell/Event.h). A port of 0 means the port where the scan finds the
+// adapter, as in the window.
+//
+// Interface:
+//   Result, exitCode(r), resultWord(r), resultFromWord(w)
+//   ShellDialogs(yes)           boxes without a user
+//   PortRun(form, dialogs, port, name, sink)
+//   scan(), upgrade(file), settingsGet(), settingsSet(profile)
+//   interrupt()                 the program is ending: abandon the run
+//   finished(), result(), profileText(), onFinished
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Form.h"
+#include "shell/Event.h"
+#include "shell/Profile.h"
+
+namespace isdnta::shell {
+
+enum class Result {
+    Done,
+    Failed,
+    Usage,
+    FileRefused,
+    NoAdapter,
+    Gone,
+    SettingsRefused,
+    NotVerified,
+    Interrupted,
+};
+int exitCode(Result r);
+const char* resultWord(Result r);
+std::optional<Result> resultFromWord(std::string_view word);
+
+class ShellDialogs : public Dialogs {
+  public:
+    explicit ShellDialogs(bool yes) : yes_(yes) {}
+    void message(DialogKind kind, const std::string& text) override;
+    bool ask(const std::string& text) override;
+    std::optional<std::string> openFile(const OpenFileRequest&) override { return std::nullopt; }
+
+    struct Shown {
+        DialogKind kind;
+        std::string text;
+        bool answer = false;  // a question: Yes
+    };
+    const std::vector<Shown>& shown() const { return shown_; }
+    std::function<void(const Shown&)> onShow;
+
+  private:
+    bool yes_;
+    std::vector<Shown> shown_;
+};
+
+class PortRun {
+  public:
+    using Sink = std::function<void(const Event&)>;
+    PortRun(TForm1& form, ShellDialogs& dialogs, int port, std::string name, Sink sink);
+    PortRun(const PortRun&) = delete;
+    PortRun& operator=(const PortRun&) = delete;
+
+    void scan();
+    void upgrade(std::string file);
+    void settingsGet();
+    void settingsSet(SettingsProfile profile);
+    void interrupt();
+
+    bool finished() const { return result_.has_value(); }
+    Result result() const { return result_.value_or(Result::Interrupted); }
+    const std::string& profileText() const { return profileText_; }
+    int port() const { return port_; }
+    std::function<void(Result)> onFinished;
+
+  private:
+    enum class Job { Scan, Upgrade, SettingsGet, SettingsSet };
+    enum class Phase { Scan, Run, Write, Verify };
+
+    void begin(Job job);
+    void reached(TForm1::Milestone m);
+    void scanEnded();
+    void clickUpgrade();
+    void runEnded();
+    void putProfile();
+    void walkEnded();
+    void verify();
+    void finish(Result r, std::string text = {});
+    void send(Event e);
+    void onControl(const Control& c, Prop p);
+    SettingsProfile readProfile(std::vector<ProfileNote>* notes) const;
+    std::string lastBox(DialogKind kind, std::size_t since) const;
+
+    TForm1& form_;
+    ShellDialogs& dialogs_;
+    int port_;
+    bool explicitPort_;
+    std::string name_;
+    Sink sink_;
+    Job job_ = Job::Scan;
+    Phase phase_ = Phase::Scan;
+    Millis start_ = 0;
+    std::optional<Result> result_;
+    bool opened_ = false, identified_ = false, adapter_ = false, hungUp_ = false;
+    std::string oldVersion_;
+    std::string file_;
+    SettingsProfile profile_;
+    std::string profileText_;
+    std::string step_;
+    bool erasing_ = false;  // from the erase's "Y" until the file has been taken
+    int percent_ = -1;
+    int identifiedPort_ = 0;
+    std::string status_;
+    std::size_t boxesAtWrite_ = 0;
+};
+
+}  // namespace isdnta::shell

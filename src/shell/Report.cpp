@@ -1,0 +1,253 @@
+#include "shell/Report.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace isdnta::shell {
+
+std::string duration(long long ms) {
+    if (ms < 0)
+        ms = 0;
+    const long long s = ms / 1000;
+    char buf[32];
+    if (s >= 3600)
+        std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
+    else
+        std::snprintf(buf, sizeof buf, "%lld:%02lld", s / 60, s % 60);
+    return buf;
+}
+
+std::string oneLine(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            while (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n'))
+                ++i;
+            if (!out.empty() && i + 1 < text.size())
+                out += "; ";
+        } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            out += '?';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+Report::Report(Style style, std::function<void(const std::string&)> write,
+               std::function<std::string()> clock)
+    : style_(style), write_(std::move(write)), clock_(std::move(clock)) {}
+
+Report::Row& Report::row(const std::string& port) {
+    for (Row& r : rows_)
+        if (r.port == port)
+            return r;
+    rows_.push_back({});
+    rows_.back().port = port;
+    return rows_.back();
+}
+
+void Report::add(const Event& e) {
+    if (style_ == Style::Json) {
+        write_(toJson(e) + "\n");
+        return;
+    }
+    Row& r = row(e.port);
+    r.t = std::max(r.t, e.t);
+    std::string plain;
+    if (e.event == "device") {
+        r.device = e.text;
+    } else if (e.event == "identified") {
+        r.ident = e.text;
+        plain = "identified: " + oneLine(e.text) + (e.adapter ? "" : " (not the adapter)");
+    } else if (e.event == "open") {
+        r.opened = true;
+    } else if (e.event == "unopened") {
+        r.status = oneLine(e.text);
+        r.unopened = r.status;
+        plain = "not opened: " + r.status;
+    } else if (e.event == "step") {
+        r.step = e.text;
+        r.line = r.lines = 0;
+        r.transferStart = -1;
+        r.plainTenth = -1;
+        plain = "step " + e.text;
+    } else if (e.event == "line") {
+        if (r.transferStart < 0) {
+            r.transferStart = e.t;
+            r.transferStartLine = e.line;
+        }
+        r.line = e.line;
+        r.lines = e.lines;
+        const int tenth = e.lines > 0 ? static_cast<int>(10LL * e.line / e.lines) : 0;
+        if (tenth != r.plainTenth) {
+            r.plainTenth = tenth;
+            plain = "line " + std::to_string(e.line) + "/" + std::to_string(e.lines) + " " +
+                    std::to_string(e.lines > 0 ? 100LL * e.line / e.lines : 0) + "%";
+        }
+    } else if (e.event == "status") {
+        r.status = oneLine(e.text);
+        plain = r.status;
+    } else if (e.event == "dialog") {
+        plain = e.kind + ": " + oneLine(e.text);
+    } else if (e.event == "result") {
+        r.hasResult = true;
+        r.result = e;
+        plain = std::string(e.result) + (e.text.empty() ? "" : ": " + oneLine(e.text));
+    }
+    if (style_ == Style::Plain) {
+        if (!plain.empty())
+            write_(clock_() + " " + r.port + " " + plain + "\n");
+    } else {
+        redraw();
+    }
+}
+
+std::string Report::liveLine(const Row& r) const {
+    std::string s = r.port;
+    if (r.hasResult) {
+        s += "  " + r.result.result;
+        if (!r.result.text.empty())
+            s += ": " + oneLine(r.result.text);
+        s += "  " + duration(r.result.ms);
+    } else if (r.lines > 0) {
+        const long long pct = 100LL * r.line / r.lines;
+        s += "  " + r.step + "  line " + std::to_string(r.line) + "/" + std::to_string(r.lines) +
+             "  " + std::to_string(pct) + "%  " + duration(r.t);
+        const long long done = r.line - r.transferStartLine;
+        if (done > 0) {
+            const long long left = (r.t - r.transferStart) * (r.lines - r.line) / done;
+            s += "  " + duration(left) + " left";
+        }
+    } else {
+        if (!r.step.empty())
+            s += "  " + r.step;
+        if (!r.status.empty())
+            s += "  " + r.status;
+        s += "  " + duration(r.t);
+    }
+    // A live line must not wrap, or the block could not be redrawn in place;
+    // a cut falls between characters, not inside one.
+    std::size_t cut = std::max<std::size_t>(width_, 2) - 1;
+    if (s.size() > cut) {
+        while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80)
+            --cut;
+        s.resize(cut);
+    }
+    return s;
+}
+
+void Report::redraw() {
+    std::string out;
+    if (drawn_ > 0)
+        out += "\x1b[" + std::to_string(drawn_) + "F";
+    for (const Row& r : rows_)
+        out += "\x1b[2K" + liveLine(r) + "\n";
+    drawn_ = rows_.size();
+    write_(out);
+}
+
+void Report::finish() {
+    drawn_ = 0;
+}
+
+void Report::note(const std::string& port, const std::string& text) {
+    const std::string line = (port.empty() ? "" : port + ": ") + oneLine(text) + "\n";
+    if (style_ == Style::Json) {
+        (notes_ ? notes_ : write_)(line);
+    } else if (style_ == Style::Plain) {
+        write_(clock_() + " " + line);
+    } else {
+        std::string out;
+        if (drawn_ > 0)
+            out += "\x1b[" + std::to_string(drawn_) + "F\x1b[J";
+        drawn_ = 0;
+        write_(out + line);
+        if (!rows_.empty())
+            redraw();
+    }
+}
+
+bool Report::anyResult() const {
+    return std::any_of(rows_.begin(), rows_.end(), [](const Row& r) { return r.hasResult; });
+}
+
+bool Report::anyDone() const {
+    return std::any_of(rows_.begin(), rows_.end(),
+                       [](const Row& r) { return r.hasResult && r.result.code == 0; });
+}
+
+int Report::exitCode(int none) const {
+    if (!anyResult())
+        return none;
+    for (const Row& r : rows_)
+        if (r.hasResult && r.result.code != 0)
+            return r.result.code;
+    return 0;
+}
+
+namespace {
+
+// Columns two blanks apart, each as wide as its widest cell.
+std::string columns(const std::vector<std::vector<std::string>>& cells) {
+    std::vector<std::size_t> width;
+    for (const auto& row : cells) {
+        width.resize(std::max(width.size(), row.size()), 0);
+        for (std::size_t i = 0; i < row.size(); ++i)
+            width[i] = std::max(width[i], row[i].size());
+    }
+    std::string out;
+    for (const auto& row : cells) {
+        std::string line;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            line += row[i];
+            if (i + 1 < row.size())
+                line += std::string(width[i] - row[i].size() + 2, ' ');
+        }
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        out += line + "\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string Report::scanTable() const {
+    std::vector<std::vector<std::string>> cells = {{"PORT", "DEVICE", "OPENED", "IDENTIFICATION"}};
+    for (const Row& r : rows_) {
+        const std::string opened = r.opened             ? "yes"
+                                   : r.unopened.empty() ? "no"
+                                                        : "no: " + r.unopened;
+        cells.push_back({r.port, r.device, opened, oneLine(r.ident)});
+    }
+    return columns(cells);
+}
+
+std::string Report::table() const {
+    std::vector<std::vector<std::string>> cells = {
+        {"PORT", "DEVICE", "RESULT", "OLD", "NEW", "TIME"}};
+    for (const Row& r : rows_) {
+        if (!r.hasResult)
+            continue;
+        const Event& e = r.result;
+        std::string result = e.result + (e.erased ? " (left erased)" : "");
+        cells.push_back({r.port, r.device, result, oneLine(e.oldVersion), oneLine(e.newVersion),
+                         duration(e.ms)});
+    }
+    std::string out = columns(cells);
+    for (const Row& r : rows_) {
+        if (!r.hasResult || r.result.code == 0)
+            continue;
+        out += r.port + ": " + r.result.result;
+        if (!r.result.text.empty())
+            out += ": " + oneLine(r.result.text);
+        out += "\n";
+        if (r.result.erased)
+            out += r.port + ": the adapter is left without whole firmware: upgrade it again\n";
+    }
+    return out;
+}
+
+}  // namespace isdnta::shell

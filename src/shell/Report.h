@@ -1,0 +1,83 @@
+// Report: what the shell commands show of their ports' events.
+//
+// How it works: events from every port (shell/Event.h) come in the order
+// they arrive; the report keeps, per port in the order first heard, its
+// device, step, transfer position, status and result. What it writes goes
+// to a callback:
+//   Live   for a terminal: one line per port, redrawn in place (the cursor
+//          moved up over the block), with step, line i/n, percentage,
+//          elapsed and time left;
+//   Plain  otherwise: a timestamped line per step, status, box and result,
+//          and per tenth of a transfer;
+//   Json   each event as its JSON line, nothing else.
+// table() is the final table: per port its result, old and new version and
+// time, then a line for each port that did not end well, saying why (and
+// that the adapter is left erased where it is).
+//
+// Interface:
+//   Report(style, write, clock)   clock: the wall time as "HH:MM:SS"
+//   add(event), note(port, text), finish(), table(), scanTable(), exitCode()
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shell/Event.h"
+
+namespace isdnta::shell {
+
+class Report {
+  public:
+    enum class Style { Live, Plain, Json };
+    Report(Style style, std::function<void(const std::string&)> write,
+           std::function<std::string()> clock);
+
+    void add(const Event& e);
+    // A line from outside the events (a child's standard error): above the
+    // live block, timestamped in plain style, to `notes` with JSON.
+    void note(const std::string& port, const std::string& text);
+    void setNoteWriter(std::function<void(const std::string&)> notes) { notes_ = std::move(notes); }
+    // The terminal's width: a live line longer than this would wrap.
+    void setWidth(std::size_t columns) { width_ = columns; }
+    // The live block's last state stays on the screen.
+    void finish();
+    std::string table() const;
+    // For a scan: per port its device, whether it opened (or why not) and
+    // its identification line.
+    std::string scanTable() const;
+    // 0 when every port that reported is done, else the first failed one's
+    // code in table order; `none` when no port reported a result.
+    int exitCode(int none) const;
+    bool anyResult() const;
+    bool anyDone() const;
+
+  private:
+    struct Row {
+        std::string port, device, step, status, ident, unopened;
+        bool opened = false;
+        int line = 0, lines = 0;
+        long long t = 0, transferStart = -1, transferStartLine = 0;
+        int plainTenth = -1;
+        bool hasResult = false;
+        Event result;
+    };
+    Row& row(const std::string& port);
+    std::string liveLine(const Row& r) const;
+    void redraw();
+
+    Style style_;
+    std::function<void(const std::string&)> write_;
+    std::function<std::string()> clock_;
+    std::function<void(const std::string&)> notes_;
+    std::size_t width_ = 100;
+    std::vector<Row> rows_;
+    std::size_t drawn_ = 0;  // lines of the live block on the screen
+};
+
+// "1:05" for 65000 ms; hours as "1:01:05".
+std::string duration(long long ms);
+// A box's text on one line: its line breaks as "; ".
+std::string oneLine(const std::string& text);
+
+}  // namespace isdnta::shell
