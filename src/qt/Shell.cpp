@@ -202,6 +202,7 @@ HereResult runHere(const Job& job, const UserSettings& settings, PortMap map, in
         loop.whenAwake([&] { run.interrupt(); });
     });
     if (port != 0) {
+        run.setDevice(ports->map().deviceOf(port));
         Event device;
         device.port = name;
         device.event = "device";

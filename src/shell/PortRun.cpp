@@ -166,6 +166,8 @@ void PortRun::onControl(const Control& c, Prop p) {
     if (&c == &form_.Progress && p == Prop::Value && step_.starts_with("SEND")) {
         const int lines = c.Max() + 1;
         const int line = c.Value() + 1;
+        lastLine_ = line;
+        lastLines_ = lines;
         const int percent = lines > 0 ? static_cast<int>(100LL * line / lines) : 0;
         if (percent == percent_)
             return;
@@ -270,7 +272,9 @@ void PortRun::scanEnded() {
         case Job::SettingsGet: {
             std::vector<ProfileNote> notes;
             const SettingsProfile p = readProfile(&notes);
-            std::vector<std::string> head = {"read from " + name_ + ", " + oldVersion_};
+            const std::string from =
+                device_.empty() || device_ == name_ ? name_ : name_ + " (" + device_ + ")";
+            std::vector<std::string> head = {"read from " + from + ", " + oldVersion_};
             profileText_ = shell::writeProfile(p, head, notes);
             Event e;
             e.event = "profile";
@@ -314,7 +318,7 @@ void PortRun::runEnded() {
     if (hungUp_)
         finish(Result::Gone, text);
     else if (form_.loop.stopping())
-        finish(Result::Interrupted, text);
+        finish(Result::Interrupted, stoppedAt());
     else if (form_.Panel14.Text() == form_.state.Msg[msg::UpgradeDone])
         finish(Result::Done, text);
     else
@@ -418,7 +422,7 @@ void PortRun::verify() {
         check(sadKeys[i], want.sad[i], now.sad[i]);
     }
     if (differ.empty())
-        finish(Result::Done, form_.Panel14.Text());
+        finish(Result::Done, "written, stored and read back as written");
     else
         finish(Result::NotVerified, differ);
 }
@@ -457,12 +461,21 @@ SettingsProfile PortRun::readProfile(std::vector<ProfileNote>* notes) const {
     return p;
 }
 
+std::string PortRun::stoppedAt() const {
+    if (step_.empty())
+        return {};
+    std::string at = "stopped at step " + step_;
+    if (step_.starts_with("SEND") && lastLine_ > 0)
+        at += ", line " + std::to_string(lastLine_) + "/" + std::to_string(lastLines_);
+    return at;
+}
+
 void PortRun::interrupt() {
     if (finished())
         return;
     // The form closes its port and notes where the run stopped.
     form_.FormDestroy();
-    finish(Result::Interrupted);
+    finish(Result::Interrupted, stoppedAt());
 }
 
 void PortRun::finish(Result r, std::string text) {

@@ -89,6 +89,8 @@ class PortRun {
     void settingsGet();
     void settingsSet(SettingsProfile profile);
     void interrupt();
+    // The device behind the port, for the profile's heading.
+    void setDevice(std::string device) { device_ = std::move(device); }
 
     bool finished() const { return result_.has_value(); }
     Result result() const { return result_.value_or(Result::Interrupted); }
@@ -109,6 +111,7 @@ class PortRun {
     void walkEnded();
     void verify();
     void finish(Result r, std::string text = {});
+    std::string stoppedAt() const;
     void send(Event e);
     void onControl(const Control& c, Prop p);
     SettingsProfile readProfile(std::vector<ProfileNote>* notes) const;
@@ -119,6 +122,7 @@ class PortRun {
     int port_;
     bool explicitPort_;
     std::string name_;
+    std::string device_;
     Sink sink_;
     Job job_ = Job::Scan;
     Phase phase_ = Phase::Scan;
@@ -132,6 +136,7 @@ class PortRun {
     std::string step_;
     bool erasing_ = false;  // from the erase's "Y" until the file has been taken
     int percent_ = -1;
+    int lastLine_ = 0, lastLines_ = 0;
     int identifiedPort_ = 0;
     std::string status_;
     std::size_t boxesAtWrite_ = 0;
