@@ -49,10 +49,9 @@ Report::Row& Report::row(const std::string& port) {
 }
 
 void Report::add(const Event& e) {
-    if (style_ == Style::Json) {
+    // Every style keeps the rows: the exit status is read off them.
+    if (style_ == Style::Json)
         write_(toJson(e) + "\n");
-        return;
-    }
     Row& r = row(e.port);
     r.t = std::max(r.t, e.t);
     std::string plain;
@@ -99,7 +98,7 @@ void Report::add(const Event& e) {
     if (style_ == Style::Plain) {
         if (!plain.empty())
             write_(clock_() + " " + r.port + " " + plain + "\n");
-    } else {
+    } else if (style_ == Style::Live) {
         redraw();
     }
 }

@@ -1,0 +1,277 @@
+// The shell commands as a technician runs them: the real binary, no
+// display, against several isdnta-sim adapters on pseudo-terminals. The
+// waits are generous time-outs for an outcome; no duration is asserted.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "ChildProcess.h"
+#include "ScratchDir.h"
+#include "tests/support/FileText.h"
+#include "tests/support/SRecords.h"
+
+namespace isdnta::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kStartTimeout = 20s;
+// A whole upgrade follows the window's script: about a minute.
+constexpr auto kRunTimeout = 240s;
+const std::string kOld = "ISDN TA shell 1.00";
+const std::string kNew = "ISDN TA shell 2.00";
+
+class ShellTest : public ScratchDirTest {
+  protected:
+    void TearDown() override {
+        app_.reset();
+        sims_.clear();
+        ScratchDirTest::TearDown();
+    }
+
+    // An emulated adapter on a pseudo-terminal, on COM<n>; it logs each
+    // command line it hears to <name>.log and writes what it was sent to
+    // <name>.img.
+    std::string startSim(int n, std::vector<std::string> knobs = {}) {
+        const std::string link = dir_ + "/ta" + std::to_string(n);
+        std::vector<std::string> argv{ISDNTA_SIM_BIN, "--link",        link,          "--log",
+                                      link + ".log",  "--image",       link + ".img", "--version",
+                                      kOld,           "--new-version", kNew};
+        argv.insert(argv.end(), knobs.begin(), knobs.end());
+        sims_.push_back(std::make_unique<ChildProcess>(argv, ChildProcess::EnvChanges{},
+                                                       ChildProcess::Options{true, {}}));
+        EXPECT_TRUE(sims_.back()->readLine(kStartTimeout).has_value()) << link << " did not start";
+        ports_[n] = link;
+        return link;
+    }
+
+    // Runs isdnta with these arguments until it ends; its stdout and stderr
+    // go to files, read back with out() and err().
+    std::optional<int> run(const std::vector<std::string>& args) {
+        start(args);
+        return app_->waitExit(kRunTimeout);
+    }
+
+    void start(const std::vector<std::string>& args) {
+        ChildProcess::EnvChanges env{{"LANG", "C.UTF-8"}, {"XDG_CONFIG_HOME", dir_ + "/config"}};
+        // Ports not named stay empty, so the machine's own devices are left alone.
+        for (int n = 1; n <= 8; ++n)
+            env.emplace_back("ISDNTA_COM" + std::to_string(n),
+                             ports_.count(n) ? ports_[n] : std::string());
+        std::vector<std::string> argv{
+            "/bin/sh",     "-c",          "out=$0; err=$1; shift; exec \"$@\" >\"$out\" 2>\"$err\"",
+            dir_ + "/out", dir_ + "/err", ISDNTA_BIN};
+        argv.insert(argv.end(), args.begin(), args.end());
+        app_ = std::make_unique<ChildProcess>(argv, env, ChildProcess::Options{false, dir_});
+        ASSERT_TRUE(app_->started());
+    }
+
+    std::string out() const { return fileText(dir_ + "/out"); }
+    std::string err() const { return fileText(dir_ + "/err"); }
+
+    // The table's row for a port, as its cells (split at runs of blanks of
+    // two or more): port, device, result, old, new, time.
+    std::vector<std::string> row(const std::string& port) const {
+        std::istringstream in(out());
+        for (std::string line; std::getline(in, line);) {
+            if (!line.starts_with(port + "  "))
+                continue;
+            std::vector<std::string> cells;
+            std::size_t at = 0;
+            while (at < line.size()) {
+                const std::size_t gap = line.find("  ", at);
+                cells.push_back(line.substr(at, gap - at));
+                if (gap == std::string::npos)
+                    break;
+                at = line.find_first_not_of(' ', gap);
+            }
+            return cells;
+        }
+        return {};
+    }
+
+    // A firmware file and the image the adapter must end up with.
+    std::string firmware(std::size_t bytes) {
+        const std::vector<std::uint8_t> data = testImage(bytes);
+        image_.assign(data.begin(), data.end());
+        const std::string path = dir_ + "/fw.abs";
+        const std::string text = srecordFile(data);
+        std::ofstream(path, std::ios::binary).write(text.data(), std::streamsize(text.size()));
+        return path;
+    }
+
+    std::string written(const std::string& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    std::map<int, std::string> ports_;
+    std::string image_;
+    std::vector<std::unique_ptr<ChildProcess>> sims_;
+    std::unique_ptr<ChildProcess> app_;
+};
+
+TEST_F(ShellTest, UpgradesEveryAdapterInParallel) {
+    for (int n = 1; n <= 3; ++n)
+        startSim(n);
+    const std::string fw = firmware(2048);
+
+    EXPECT_EQ(run({"upgrade", "--all", fw}), 0) << err();
+
+    for (int n = 1; n <= 3; ++n) {
+        const std::string port = "COM" + std::to_string(n);
+        EXPECT_TRUE(fileText(ports_[n] + ".img") == image_) << port << "'s image differs";
+        const std::vector<std::string> r = row(port);
+        ASSERT_EQ(r.size(), 6u) << out();
+        EXPECT_EQ(std::vector(r.begin(), r.end() - 1),
+                  (std::vector<std::string>{port, ports_[n], "done", kOld, kNew}))
+            << out();
+    }
+    EXPECT_TRUE(out().starts_with("PORT  DEVICE")) << out();
+}
+
+TEST_F(ShellTest, AnAdapterGoneMidTransferLeavesTheOthersExact) {
+    startSim(1);
+    startSim(2, {"--vanish", "40"});
+    startSim(3);
+    const std::string fw = firmware(2048);
+
+    EXPECT_EQ(run({"upgrade", "--all", fw}), 5) << err();
+
+    for (int n : {1, 3}) {
+        EXPECT_TRUE(fileText(ports_[n] + ".img") == image_) << "COM" << n << "'s image differs";
+        EXPECT_EQ(row("COM" + std::to_string(n)).at(2), "done") << out();
+    }
+    EXPECT_EQ(row("COM2").at(2), "device gone (left erased)") << out();
+    EXPECT_NE(out().find("COM2: the adapter is left without whole firmware"), std::string::npos)
+        << out();
+}
+
+TEST_F(ShellTest, SettingsCopiedFromOneAdapterToAnother) {
+    const std::string a = dir_ + "/a.conf", b = dir_ + "/b.conf";
+    startSim(1, {"--settings", a});
+    startSim(2, {"--settings", b});
+    // The first adapter is given settings of its own, which it stores.
+    const std::string own = written(dir_ + "/own.ini",
+                                    "[settings]\nswitch_type = 9\nspid1 = 0123\ndial_standby = 7\n"
+                                    "codec = u-Law\ncall_type = 3.1K Audio\nmsn1 = 5551234\n"
+                                    "sad1 = 12\nmsn4 = 999\n");
+    ASSERT_EQ(run({"settings", "set", "--port", "COM1", own}), 0) << err();
+    ASSERT_NE(fileText(a).find("switchtype=9"), std::string::npos) << fileText(a);
+
+    ASSERT_EQ(run({"settings", "get", "--port", "COM1", "-o", dir_ + "/copy.ini"}), 0) << err();
+    EXPECT_NE(fileText(dir_ + "/copy.ini").find("switch_type = 9 Germany"), std::string::npos)
+        << fileText(dir_ + "/copy.ini");
+    EXPECT_EQ(run({"settings", "set", "--port", "COM2", dir_ + "/copy.ini"}), 0) << err();
+
+    EXPECT_EQ(fileText(b), fileText(a));
+    EXPECT_EQ(row("COM2").at(2), "done") << out();
+}
+
+TEST_F(ShellTest, ARefusedProfileChangesNothing) {
+    const std::string b = dir_ + "/b.conf";
+    startSim(1, {"--settings", b});
+    struct Case {
+        const char* name;
+        const char* profile;
+    };
+    const Case cases[] = {
+        // Refused as the file is read: no port is opened.
+        {"not digits", "[settings]\nmsn1 = 12a\n"},
+        {"a CR in a value", "[settings]\nmsn1 = 12\rATZ\n"},
+        // Refused by the form's own check, before anything is written.
+        {"a standby the adapter never gave", "[settings]\ndial_standby = 99\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run({"settings", "set", "--all", written(dir_ + "/p.ini", c.profile)}), 6)
+            << err();
+        std::ifstream log(ports_[1] + ".log");
+        for (std::string line; std::getline(log, line);)
+            EXPECT_FALSE(line.find('=') != std::string::npos || line.starts_with("AT&W"))
+                << "sent: " << line;
+        EXPECT_FALSE(std::ifstream(b).good()) << "the adapter stored settings";
+    }
+}
+
+// What --json gives a script, read by Qt's own parser.
+std::vector<QJsonObject> jsonLines(const std::string& text) {
+    std::vector<QJsonObject> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << line;
+        EXPECT_TRUE(doc.isObject()) << line;
+        out.push_back(doc.object());
+    }
+    return out;
+}
+
+TEST_F(ShellTest, JsonEventsForScripts) {
+    startSim(1);
+    startSim(3, {"--other"});
+
+    EXPECT_EQ(run({"scan", "--json"}), 0) << err();
+
+    std::map<std::string, QJsonObject> results;
+    bool identified = false;
+    for (const QJsonObject& o : jsonLines(out())) {
+        ASSERT_TRUE(o["t"].isDouble() && o["port"].isString() && o["event"].isString());
+        const std::string port = o["port"].toString().toStdString();
+        if (o["event"] == "result")
+            results[port] = o;
+        if (o["event"] == "identified" && port == "COM1")
+            identified = o["text"].toString().toStdString() == kOld && o["adapter"].toBool();
+    }
+    EXPECT_TRUE(identified) << out();
+    ASSERT_EQ(results.size(), 2u) << out();
+    EXPECT_EQ(results["COM1"]["result"], "done");
+    EXPECT_EQ(results["COM1"]["code"], 0);
+    EXPECT_EQ(results["COM3"]["result"], "no adapter");
+    EXPECT_EQ(results["COM3"]["code"], 4);
+}
+
+TEST_F(ShellTest, InterruptStopsEveryRunAndNamesTheErased) {
+    // Slow lines, so the signal comes in the middle of both transfers.
+    startSim(1, {"--baud", "9600"});
+    startSim(2, {"--baud", "9600"});
+    const std::string fw = firmware(16384);
+    start({"upgrade", "--port", "COM1", "--port", "COM2", "--json", fw});
+
+    // Both transfers under way, as the events say.
+    std::map<std::string, bool> sending;
+    const auto end = std::chrono::steady_clock::now() + kRunTimeout;
+    while (sending.size() < 2 && std::chrono::steady_clock::now() < end && !app_->waitExit(0ms)) {
+        std::this_thread::sleep_for(100ms);
+        std::istringstream in(out());
+        for (std::string line; std::getline(in, line);)
+            if (line.find("\"event\":\"line\"") != std::string::npos)
+                sending[line.substr(line.find("\"port\":"), 14)] = true;
+    }
+    ASSERT_EQ(sending.size(), 2u) << out() << err();
+    app_->signal(SIGINT);
+
+    EXPECT_EQ(app_->waitExit(30s), 130) << err();
+    int erased = 0;
+    for (const QJsonObject& o : jsonLines(out()))
+        if (o["event"] == "result") {
+            EXPECT_EQ(o["result"], "interrupted");
+            EXPECT_EQ(o["code"], 130);
+            erased += o["erased"].toBool() ? 1 : 0;
+        }
+    EXPECT_EQ(erased, 2) << out();
+    for (int n : {1, 2})
+        EXPECT_FALSE(std::ifstream(ports_[n] + ".img").good()) << "COM" << n << " took an image";
+}
+
+}  // namespace
+}  // namespace isdnta::test
