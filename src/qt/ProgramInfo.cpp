@@ -28,6 +28,9 @@ settings. Parameters (case is ignored):
   --version     print the version and exit
 A parameter that is none of these is named on standard error and ignored.
 
+Without a window, for many adapters from a shell (isdnta help for more):
+  isdnta scan | upgrade FILE | settings get | settings set FILE  [--port P]...
+
 Environment:
   ISDNTA_COM1 .. ISDNTA_COM8
                 what COMn is: a serial device (/dev/ttyUSB0,

@@ -201,14 +201,7 @@ HereResult runHere(const Job& job, const UserSettings& settings, PortMap map, in
         loop.stop();
         loop.whenAwake([&] { run.interrupt(); });
     });
-    if (port != 0) {
-        run.setDevice(ports->map().deviceOf(port));
-        Event device;
-        device.port = name;
-        device.event = "device";
-        device.text = ports->map().deviceOf(port);
-        report.add(device);
-    }
+    run.setDeviceOf([p = ports.get()](int n) { return p->map().deviceOf(n); });
     loop.post([&] {
         switch (job.command) {
             case Command::Upgrade:
@@ -612,8 +605,18 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
     }
 
     std::vector<Port> ports;
-    for (const std::string& p : o.ports)
-        ports.push_back(resolve(p, map));
+    for (const std::string& p : o.ports) {
+        Port port = resolve(p, map);
+        // Two runs on one device would interleave their commands.
+        for (const Port& q : ports)
+            if (q.number == port.number && q.target && port.target &&
+                describeTarget(*q.target) == describeTarget(*port.target)) {
+                std::fprintf(stderr, "isdnta: %s and %s are the same port\n", q.name.c_str(),
+                             port.name.c_str());
+                return shell::exitCode(Result::Usage);
+            }
+        ports.push_back(std::move(port));
+    }
     if (o.command == Command::Scan && ports.empty())
         ports = mappedPorts(map);
     if (o.all) {

@@ -127,8 +127,20 @@ void PortRun::begin(Job job) {
     job_ = job;
     phase_ = Phase::Scan;
     start_ = form_.loop.now();
+    if (port_ != 0)
+        tellDevice();
     // Every job starts as the window's user would: a click on COM PORT.
     form_.Label1.userClick();
+}
+
+void PortRun::tellDevice() {
+    if (!deviceOf_)
+        return;
+    device_ = deviceOf_(port_);
+    Event e;
+    e.event = "device";
+    e.text = device_;
+    send(std::move(e));
 }
 
 void PortRun::send(Event e) {
@@ -212,6 +224,7 @@ void PortRun::reached(TForm1::Milestone m) {
                 opened_ = true;
                 if (name_.empty())
                     name_ = "COM" + std::to_string(at);
+                tellDevice();
             }
             if (at != port_ || identified_)
                 return;
@@ -481,6 +494,9 @@ void PortRun::interrupt() {
 void PortRun::finish(Result r, std::string text) {
     if (finished())
         return;
+    // No adapter found anywhere: the row is every port's.
+    if (name_.empty())
+        name_ = "COM1-8";
     result_ = r;
     Event e;
     e.event = "result";

@@ -28,6 +28,8 @@
 //   scan(), upgrade(file), settingsGet(), settingsSet(profile)
 //   interrupt()                 the program is ending: abandon the run
 //   finished(), result(), profileText(), onFinished
+// The run hooks itself to the form for good: it must live as long as the
+// form does anything (FormDestroy() first, then the run).
 #pragma once
 
 #include <functional>
@@ -89,8 +91,10 @@ class PortRun {
     void settingsGet();
     void settingsSet(SettingsProfile profile);
     void interrupt();
-    // The device behind the port, for the profile's heading.
-    void setDevice(std::string device) { device_ = std::move(device); }
+    // What stands behind port n, told as a "device" event once the port is
+    // known (at once, or when the scan finds the adapter) and named in a
+    // profile's heading.
+    void setDeviceOf(std::function<std::string(int)> deviceOf) { deviceOf_ = std::move(deviceOf); }
 
     bool finished() const { return result_.has_value(); }
     Result result() const { return result_.value_or(Result::Interrupted); }
@@ -111,6 +115,7 @@ class PortRun {
     void walkEnded();
     void verify();
     void finish(Result r, std::string text = {});
+    void tellDevice();
     std::string stoppedAt() const;
     void send(Event e);
     void onControl(const Control& c, Prop p);
@@ -123,6 +128,7 @@ class PortRun {
     bool explicitPort_;
     std::string name_;
     std::string device_;
+    std::function<std::string(int)> deviceOf_;
     Sink sink_;
     Job job_ = Job::Scan;
     Phase phase_ = Phase::Scan;
