@@ -159,6 +159,20 @@ class Reader {
     std::size_t i_ = 0;
 };
 
+// What toJson writes for a key: 's' a string, 'n' a number, 'b' a boolean;
+// 0 for a key it never writes.
+char kindOf(std::string_view key) {
+    for (const char* k : {"port", "event", "text", "kind", "result", "old", "new"})
+        if (key == k)
+            return 's';
+    for (const char* k : {"t", "line", "lines", "code", "ms"})
+        if (key == k)
+            return 'n';
+    if (key == "adapter" || key == "erased")
+        return 'b';
+    return 0;
+}
+
 std::optional<int> asInt(std::optional<long long> v) {
     if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max())
         return std::nullopt;
@@ -203,6 +217,11 @@ std::optional<Event> fromJson(std::string_view line) {
         if (!key || !r.take(':'))
             return std::nullopt;
         const char c = r.peek();
+        // A key of ours with another kind of value is not a line we wrote:
+        // a result's code as text would read as 0, done.
+        const char kind = c == '"' ? 's' : c == 't' || c == 'f' ? 'b' : 'n';
+        if (const char want = kindOf(*key); want != 0 && want != kind)
+            return std::nullopt;
         if (c == '"') {
             auto v = r.string();
             if (!v)

@@ -58,6 +58,11 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     } else if (first == "upgrade") {
         o.command = Command::Upgrade;
     } else {
+        // Help before get or set is named, as for the other commands.
+        if (args.size() >= 2 && (args[1] == "--help" || args[1] == "-h")) {
+            o.command = Command::Help;
+            return out;
+        }
         if (args.size() < 2 || (args[1] != "get" && args[1] != "set"))
             return fail("settings takes get or set");
         o.command = args[1] == "get" ? Command::SettingsGet : Command::SettingsSet;

@@ -1,0 +1,585 @@
+// One port's shell run on the form against emulated adapters, in virtual
+// time: what each job ends with, what it tells on the way, what it leaves
+// the adapter holding, and that it keeps the window's timings.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "shell/PortRun.h"
+#include "support/Rig.h"
+#include "support/SRecords.h"
+#include "support/Texts.h"
+
+namespace isdnta::test {
+namespace {
+
+using shell::Event;
+using shell::Result;
+using sim::AdapterOptions;
+using sim::AdapterSettings;
+using Step = AdapterOptions::Step;
+
+const char* const kFile = "/fw/new.abs";
+constexpr Millis kTenMinutes = 600000;
+
+// The machine a shell run has: emulated devices on its ports, files, the
+// form started as the shell starts it, and the run on one port.
+class Machine {
+  public:
+    Machine() = default;
+    // The run may end with the port open: the form lets go of it first, as
+    // the shell does, while the run still hears it.
+    ~Machine() {
+        if (form)
+            form->FormDestroy();
+    }
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // A firmware file of `bytes` data bytes, `perRecord` to a line.
+    void putFile(std::size_t bytes = 8 * 16, std::size_t perRecord = 16) {
+        image = testImage(bytes);
+        system.put(kFile, srecordFile(image, perRecord));
+    }
+    void start(int port = 3, std::string name = "COM3", bool yes = false) {
+        dialogs = std::make_unique<shell::ShellDialogs>(yes);
+        form = std::make_unique<TForm1>(loop, ports, *dialogs, system,
+                                        std::vector<std::string>{"AUTOOFF"});
+        form->Comm1.addObserver([this](PortEvent e, int p, std::string_view b) {
+            portLog.push_back({loop.now(), e, p, std::string(b)});
+        });
+        form->controls.addObserver([this](const Control& c, Prop p) {
+            // The run puts the file in just before it clicks Upgrade.
+            if (&c == &form->Edit1 && p == Prop::Text && clickedAt < 0)
+                clickedAt = loop.now();
+        });
+        form->FormCreate();
+        run = std::make_unique<shell::PortRun>(*form, *dialogs, port, std::move(name),
+                                               [this](const Event& e) {
+                                                   events.push_back(e);
+                                                   if (onEvent)
+                                                       onEvent(e);
+                                               });
+    }
+    // Until the run has finished, within ten virtual minutes.
+    void finish() {
+        ASSERT_TRUE(loop.runUntil([&] { return run->finished(); }, kTenMinutes))
+            << "not finished after ten minutes";
+    }
+    std::vector<Event> named(const std::string& event) const {
+        std::vector<Event> out;
+        for (const Event& e : events)
+            if (e.event == event)
+                out.push_back(e);
+        return out;
+    }
+    Event resultEvent() const {
+        const auto r = named("result");
+        EXPECT_EQ(r.size(), 1u);
+        EXPECT_EQ(events.back().event, "result");  // and nothing after it
+        return r.empty() ? Event{} : r.back();
+    }
+    std::vector<std::string> steps() const {
+        std::vector<std::string> out;
+        for (const Event& e : named("step"))
+            out.push_back(e.text);
+        return out;
+    }
+    // Port events of a kind from `since` on.
+    std::vector<PortRecord> portEvents(PortEvent kind, Millis since = 0) const {
+        std::vector<PortRecord> out;
+        for (const PortRecord& r : portLog)
+            if (r.event == kind && r.at >= since)
+                out.push_back(r);
+        return out;
+    }
+
+    VirtualLoop loop;
+    sim::SimPorts ports{loop};
+    FakeSystem system;
+    std::unique_ptr<shell::ShellDialogs> dialogs;
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<shell::PortRun> run;
+    std::vector<Event> events;
+    std::function<void(const Event&)> onEvent;
+    std::vector<PortRecord> portLog;
+    std::vector<std::uint8_t> image;
+    Millis clickedAt = -1;
+};
+
+AdapterOptions knobs(std::function<void(AdapterOptions&)> set) {
+    AdapterOptions o;
+    set(o);
+    return o;
+}
+
+// --- scan --------------------------------------------------------------------
+
+struct ScanCase {
+    const char* name;
+    std::optional<AdapterOptions> device;  // on COM3; none: nothing there
+    Result result;
+    std::optional<bool> identifiedAdapter;  // the identified event's flag; none: no event
+};
+
+TEST(ShellRun, ScanSaysWhatAnswersOnThePort) {
+    const ScanCase cases[] = {
+        {"adapter", AdapterOptions{}, Result::Done, true},
+        {"another device", knobs([](auto& o) { o.mode = AdapterOptions::Mode::OtherDevice; }),
+         Result::NoAdapter, false},
+        {"silent device", knobs([](auto& o) { o.mode = AdapterOptions::Mode::Silent; }),
+         Result::NoAdapter, false},
+        {"nothing there", std::nullopt, Result::NoAdapter, std::nullopt},
+    };
+    for (const ScanCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        sim::Adapter* device = c.device ? &m.ports.add(3, *c.device) : nullptr;
+        m.start();
+        m.run->scan();
+        m.finish();
+        EXPECT_EQ(m.run->result(), c.result);
+        const Event r = m.resultEvent();
+        EXPECT_EQ(r.code, c.result == Result::Done ? 0 : 4);
+        EXPECT_EQ(r.port, "COM3");
+        const auto identified = m.named("identified");
+        if (!device) {
+            EXPECT_TRUE(identified.empty());
+            EXPECT_TRUE(m.named("open").empty());
+            EXPECT_EQ(m.named("unopened").size(), 1u);
+            continue;
+        }
+        EXPECT_EQ(m.named("open").size(), 1u);
+        ASSERT_EQ(identified.size(), 1u);
+        EXPECT_EQ(identified[0].adapter, *c.identifiedAdapter);
+        if (c.device->mode == AdapterOptions::Mode::Adapter) {
+            EXPECT_EQ(identified[0].text, device->options().versionLine);
+            EXPECT_EQ(r.oldVersion, device->options().versionLine);
+        } else if (c.device->mode == AdapterOptions::Mode::OtherDevice) {
+            EXPECT_NE(identified[0].text.find(device->options().otherDeviceLine),
+                      std::string::npos);
+        }
+    }
+}
+
+// Port 0: the port where the scan finds the adapter, as the window takes it.
+TEST(ShellRun, PortZeroBecomesTheAdaptersPort) {
+    Machine m;
+    m.ports.add(2, knobs([](auto& o) { o.mode = AdapterOptions::Mode::OtherDevice; }));
+    auto& adapter = m.ports.add(5);
+    m.start(0, "");
+    m.run->scan();
+    m.finish();
+    EXPECT_EQ(m.run->result(), Result::Done);
+    EXPECT_EQ(m.run->port(), 5);
+    const auto identified = m.named("identified");
+    ASSERT_EQ(identified.size(), 1u);
+    EXPECT_TRUE(identified[0].adapter);
+    EXPECT_EQ(identified[0].text, adapter.options().versionLine);
+    EXPECT_EQ(identified[0].port, "COM5");
+    EXPECT_EQ(m.resultEvent().port, "COM5");
+}
+
+// --- upgrade -----------------------------------------------------------------
+
+TEST(ShellRun, UpgradeSendsTheFileAndTellsEachStep) {
+    Machine m;
+    m.putFile(998 * 16);  // 1,000 lines
+    auto& adapter = m.ports.add(3);
+    m.start();
+    m.run->upgrade(kFile);
+    m.finish();
+    EXPECT_EQ(m.run->result(), Result::Done);
+    EXPECT_TRUE(adapter.upgraded());
+    EXPECT_EQ(adapter.badRecords(), 0);
+    EXPECT_EQ(adapter.flatImage(), m.image);
+
+    const Event r = m.resultEvent();
+    EXPECT_EQ(r.result, "done");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.oldVersion, adapter.options().versionLine);
+    EXPECT_EQ(r.newVersion, adapter.options().newVersionLine);
+    EXPECT_EQ(r.ms, m.loop.now());  // the run began at 0
+    EXPECT_FALSE(r.erased);
+    const auto identified = m.named("identified");
+    ASSERT_EQ(identified.size(), 1u);
+    EXPECT_TRUE(identified[0].adapter);
+
+    const std::vector<std::string> want = {"ATUPG", "Y", "SEND3", "N", "AT", "ATI0", "ATH3", "ATZ"};
+    EXPECT_EQ(m.steps(), want);
+
+    // The transfer told once a percent at most, rising, to its last line.
+    const auto lines = m.named("line");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_LE(lines.size(), 101u);
+    EXPECT_GE(lines.size(), 90u);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].lines, 1000);
+        if (i > 0) {
+            EXPECT_GT(lines[i].line, lines[i - 1].line);
+        }
+    }
+    EXPECT_EQ(lines.back().line, 1000);
+    // Every line event falls inside the transfer's step.
+    const auto& ev = m.events;
+    const auto send = std::find_if(ev.begin(), ev.end(), [](const Event& e) {
+        return e.event == "step" && e.text == "SEND3";
+    });
+    const auto next = std::find_if(
+        ev.begin(), ev.end(), [](const Event& e) { return e.event == "step" && e.text == "N"; });
+    ASSERT_LT(send, next);
+    EXPECT_EQ(std::count_if(send, next, [](const Event& e) { return e.event == "line"; }),
+              static_cast<long>(lines.size()));
+    for (const Event& e : ev)
+        EXPECT_EQ(e.port, "COM3");
+    EXPECT_TRUE(m.named("dialog").empty());
+    EXPECT_FALSE(m.form->Comm1.isOpen());
+}
+
+// The shell changes no timing: from the click to the end as the window's
+// whole upgrade of ten lines.
+TEST(ShellRun, UpgradeKeepsTheWindowsTimings) {
+    Machine m;
+    m.putFile();
+    m.ports.add(3);
+    m.start();
+    Millis endedAt = -1;
+    m.onEvent = [&](const Event& e) {
+        if (e.event == "result")
+            endedAt = m.loop.now();
+    };
+    m.run->upgrade(kFile);
+    m.finish();
+    ASSERT_EQ(m.run->result(), Result::Done);
+    ASSERT_GE(m.clickedAt, 0);
+    const Millis fileEnd = 13400 + 10 * 4 + 3000;
+    EXPECT_EQ(endedAt - m.clickedAt, fileEnd + 41000 + 2700);
+    const auto tx = m.portEvents(PortEvent::Tx, m.clickedAt);
+    ASSERT_FALSE(tx.empty());
+    EXPECT_EQ(tx[0].bytes, "ATUPG\r");
+    EXPECT_EQ(tx[0].at - m.clickedAt, 500);
+    EXPECT_EQ(m.portEvents(PortEvent::Close).back().at, endedAt);
+}
+
+struct StopCase {
+    const char* name;
+    std::function<void(AdapterOptions&)> knob;
+    Result result;
+    bool erased;  // the adapter may hold no whole firmware
+};
+
+// Each way the run can stop on the adapter's side: the result, its code,
+// and whether the adapter is said to be left erased.
+TEST(ShellRun, UpgradeStopsAndSaysWhetherTheAdapterIsErased) {
+    const StopCase cases[] = {
+        {"refused", [](auto& o) { o.upgradeStart = AdapterOptions::UpgradeStart::Refuse; },
+         Result::Failed, false},
+        {"silent at ATUPG", [](auto& o) { o.mute = Step::Atupg; }, Result::Failed, false},
+        {"silent at Y", [](auto& o) { o.mute = Step::Y; }, Result::Failed, true},
+        {"no prompt after the file", [](auto& o) { o.mute = Step::Transfer; }, Result::Failed,
+         true},
+        {"silent at N", [](auto& o) { o.mute = Step::N; }, Result::Failed, false},
+        {"silent at ATI0", [](auto& o) { o.mute = Step::Ati0; }, Result::Failed, false},
+        {"gone in the transfer", [](auto& o) { o.vanishAfter = 4; }, Result::Gone, true},
+        {"gone at Y", [](auto& o) { o.vanishOn = "Y"; }, Result::Gone, true},
+        {"gone at N", [](auto& o) { o.vanishOn = "N"; }, Result::Gone, false},
+    };
+    for (const StopCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        m.putFile();
+        AdapterOptions o;
+        c.knob(o);
+        auto& adapter = m.ports.add(3, o);
+        m.start();
+        m.run->upgrade(kFile);
+        m.finish();
+        EXPECT_EQ(m.run->result(), c.result);
+        const Event r = m.resultEvent();
+        EXPECT_EQ(r.code, c.result == Result::Gone ? 5 : 1);
+        EXPECT_EQ(r.erased, c.erased);
+        EXPECT_FALSE(r.text.empty());
+        EXPECT_EQ(r.oldVersion, adapter.options().versionLine);
+        EXPECT_EQ(r.newVersion, "");
+        if (c.result == Result::Gone) {
+            EXPECT_FALSE(m.form->Comm1.isOpen());
+            EXPECT_EQ(m.named("dialog").size(), 1u);
+        }
+        // Nothing more goes to the adapter.
+        const auto sent = m.portEvents(PortEvent::Tx).size();
+        m.loop.runFor(120000);
+        EXPECT_EQ(m.portEvents(PortEvent::Tx).size(), sent);
+    }
+}
+
+TEST(ShellRun, GoneInTheTransferSaysTheLine) {
+    Machine m;
+    m.putFile();
+    m.ports.add(3, knobs([](auto& o) { o.vanishAfter = 4; }));
+    m.start();
+    m.run->upgrade(kFile);
+    m.finish();
+    const Event r = m.resultEvent();
+    EXPECT_EQ(r.result, "device gone");
+    EXPECT_NE(r.text.find(formatEntry(english(msg::HangUpLine), 4, 10)), std::string::npos)
+        << r.text;
+    // The line events end at the line in hand when it went.
+    EXPECT_EQ(m.named("line").back().line, 4);
+}
+
+// A file the run cannot send, or may not: refused before the adapter is
+// told anything of an upgrade.
+TEST(ShellRun, RefusedFileSendsNothing) {
+    struct Case {
+        const char* name;
+        bool file;
+        bool yes;
+        Result result;
+    };
+    const Case cases[] = {
+        {"missing", false, true, Result::FileRefused},
+        {"a line too long, not asked", true, false, Result::FileRefused},
+        {"a line too long, --yes", true, true, Result::Done},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        if (c.file)
+            m.putFile(8 * 100, 100);  // 100 data bytes make a line of 210
+        auto& adapter = m.ports.add(3);
+        m.start(3, "COM3", c.yes);
+        m.run->upgrade(kFile);
+        m.finish();
+        EXPECT_EQ(m.run->result(), c.result);
+        ASSERT_GE(m.clickedAt, 0);
+        if (c.result == Result::Done) {
+            EXPECT_EQ(adapter.flatImage(), m.image);
+            ASSERT_EQ(m.named("dialog").size(), 1u);
+            EXPECT_EQ(m.named("dialog")[0].kind, "question");
+            continue;
+        }
+        EXPECT_EQ(m.resultEvent().code, 3);
+        EXPECT_TRUE(m.portEvents(PortEvent::Open, m.clickedAt).empty());
+        EXPECT_TRUE(m.portEvents(PortEvent::Tx, m.clickedAt).empty());
+        EXPECT_EQ(std::count(adapter.commands().begin(), adapter.commands().end(), "ATUPG"), 0);
+        EXPECT_TRUE(m.steps().empty());
+        if (c.file) {
+            ASSERT_EQ(m.named("dialog").size(), 1u);
+            EXPECT_EQ(m.named("dialog")[0].kind, "question");
+            EXPECT_EQ(m.resultEvent().text, m.named("dialog")[0].text);
+        }
+    }
+}
+
+struct InterruptCase {
+    const char* name;
+    std::function<bool(const Event&)> at;  // the event the signal comes with
+    bool erased;
+    std::string said;  // in the result's text
+};
+
+// Interrupted as by a signal: the run ends at once, the port is closed,
+// nothing more is sent, and an adapter between its erase and the end of the
+// file is said to be left erased.
+TEST(ShellRun, InterruptEndsTheRunAtOnce) {
+    const InterruptCase cases[] = {
+        {"in the transfer", [](const Event& e) { return e.event == "line" && e.line >= 30; }, true,
+         "SEND3, line 30/100"},
+        {"while erasing", [](const Event& e) { return e.event == "step" && e.text == "Y"; }, true,
+         "step Y"},
+        {"in the scan", [](const Event& e) { return e.event == "identified"; }, false, ""},
+    };
+    for (const InterruptCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        m.putFile(98 * 16);  // 100 lines
+        auto& adapter = m.ports.add(3);
+        m.start();
+        bool signalled = false;
+        m.onEvent = [&](const Event& e) {
+            if (!signalled && c.at(e)) {
+                signalled = true;
+                // As the shell's signal handler: the loop stops, the run is
+                // told once the handler in hand has returned.
+                m.loop.setStopping(true);
+                m.loop.post([&] { m.run->interrupt(); });
+            }
+        };
+        m.run->upgrade(kFile);
+        m.finish();
+        ASSERT_TRUE(signalled);
+        EXPECT_EQ(m.run->result(), Result::Interrupted);
+        const Event r = m.resultEvent();
+        EXPECT_EQ(r.result, "interrupted");
+        EXPECT_EQ(r.code, 130);
+        EXPECT_EQ(r.erased, c.erased);
+        EXPECT_NE(r.text.find(c.said), std::string::npos) << r.text;
+        EXPECT_FALSE(m.form->Comm1.isOpen());
+        EXPECT_LT(adapter.firmwareLines(), 30);
+        m.loop.setStopping(false);
+        const long lines = adapter.firmwareLines();
+        const auto sent = m.portEvents(PortEvent::Tx).size();
+        m.loop.runFor(120000);
+        EXPECT_EQ(adapter.firmwareLines(), lines);
+        EXPECT_EQ(m.portEvents(PortEvent::Tx).size(), sent);
+        EXPECT_FALSE(adapter.upgraded());
+    }
+}
+
+// --- settings ----------------------------------------------------------------
+
+AdapterSettings unusualSettings() {
+    AdapterSettings s;
+    s.switchType = 12;
+    s.spid = {"0123", "4567"};
+    s.incoming = {{{"111", "1"}, {"222", "2"}}};
+    s.outgoing = {{{"333", "3"}, {"444", "4"}}};
+    s.standby = 8;
+    s.uLaw = true;
+    s.audio31k = true;
+    return s;
+}
+
+// The profile that says exactly what the adapter holds.
+shell::SettingsProfile profileOf(const AdapterSettings& s) {
+    shell::SettingsProfile p;
+    p.switchType = s.switchType;
+    p.spid1 = s.spid[0];
+    p.spid2 = s.spid[1];
+    p.dialStandby = s.standby;
+    p.codec = s.uLaw ? 1 : 0;
+    p.callType = s.audio31k ? 1 : 0;
+    p.msn = {s.incoming[0].msn, s.incoming[1].msn, s.outgoing[0].msn, s.outgoing[1].msn};
+    p.sad = {s.incoming[0].sub, s.incoming[1].sub, s.outgoing[0].sub, s.outgoing[1].sub};
+    return p;
+}
+
+TEST(ShellRun, SettingsGetWritesTheAdaptersSettings) {
+    Machine m;
+    auto& adapter = m.ports.add(3, knobs([](auto& o) { o.settings = unusualSettings(); }));
+    m.start();
+    m.run->settingsGet();
+    m.finish();
+    EXPECT_EQ(m.run->result(), Result::Done);
+    const std::string& text = m.run->profileText();
+    const shell::ParsedProfile back = shell::parseProfile(text);
+    EXPECT_TRUE(back.problems.empty()) << text;
+    EXPECT_EQ(back.profile, profileOf(adapter.stored())) << text;
+    const auto profile = m.named("profile");
+    ASSERT_EQ(profile.size(), 1u);
+    EXPECT_EQ(profile[0].text, text);
+    EXPECT_NE(text.find(adapter.options().versionLine), std::string::npos) << text;
+    EXPECT_EQ(m.resultEvent().code, 0);
+}
+
+// A query without a reply: its key is left out, with why, and the result
+// says the profile is not whole.
+TEST(ShellRun, SettingsGetLeavesOutWhatWasNotAnswered) {
+    Machine m;
+    auto& adapter = m.ports.add(3, knobs([](auto& o) {
+                                    o.settings = unusualSettings();
+                                    o.noReply = {"ATSTBY?"};
+                                }));
+    m.start();
+    m.run->settingsGet();
+    m.finish();
+    EXPECT_EQ(m.run->result(), Result::NotVerified);
+    EXPECT_EQ(m.resultEvent().code, 6);
+    const std::string& text = m.run->profileText();
+    const shell::ParsedProfile back = shell::parseProfile(text);
+    EXPECT_TRUE(back.problems.empty()) << text;
+    shell::SettingsProfile want = profileOf(adapter.stored());
+    want.dialStandby.reset();
+    EXPECT_EQ(back.profile, want) << text;
+    const std::string why = formatEntry(english(msg::NotRead), english(msg::NoReply).c_str());
+    EXPECT_NE(text.find("# dial_standby: " + why), std::string::npos) << text;
+    EXPECT_EQ(m.resultEvent().text, "dial_standby: " + why);
+}
+
+TEST(ShellRun, SettingsSetStoresTheProfileAndReadsItBack) {
+    Machine m;
+    auto& adapter = m.ports.add(3);
+    m.start();
+    shell::SettingsProfile p;
+    p.switchType = 12;
+    p.spid1 = "0123456789";
+    p.dialStandby = 8;
+    p.codec = 1;
+    p.msn[1] = "555";
+    p.sad[1] = "7";
+    p.msn[3] = "";
+    m.run->settingsSet(p);
+    m.finish();
+    EXPECT_EQ(m.run->result(), Result::Done) << m.resultEvent().text;
+    EXPECT_EQ(m.resultEvent().code, 0);
+    AdapterSettings want;
+    want.switchType = 12;
+    want.spid[0] = "0123456789";
+    want.standby = 8;
+    want.uLaw = true;
+    want.incoming[1] = {"555", "7"};
+    want.outgoing[1].msn = "";
+    EXPECT_EQ(adapter.stored(), want);
+    EXPECT_EQ(adapter.storeCount(), 1);
+    EXPECT_FALSE(m.form->Comm1.isOpen());
+}
+
+struct SetCase {
+    const char* name;
+    std::function<void(AdapterOptions&)> knob;
+    std::function<void(shell::SettingsProfile&)> profile;
+    Result result;
+    int code;
+    bool written;  // any write command went out
+};
+
+TEST(ShellRun, SettingsSetRefusedOrNotAsWritten) {
+    const std::string tooLong(FormState::kValueRoom, '9');  // with SAD1's digit, one too many
+    const SetCase cases[] = {
+        {"a line the adapter refuses", [](auto& o) { o.errorFor = {"AT&ZI0="}; },
+         [](auto& p) { p.msn[0] = "4711"; }, Result::SettingsRefused, 6, true},
+        {"a standby the adapter never gave", [](auto&) {}, [](auto& p) { p.dialStandby = 99; },
+         Result::SettingsRefused, 6, false},
+        {"an MSN too long with the SAD held", [](auto& o) { o.settings.incoming[0].sub = "1"; },
+         [&](auto& p) { p.msn[0] = tooLong; }, Result::SettingsRefused, 6, false},
+        {"read back otherwise", [](auto& o) { o.answer["ATSTBY?"] = "STBY=7"; },
+         [](auto& p) { p.dialStandby = 8; }, Result::NotVerified, 6, true},
+        {"gone in the write", [](auto& o) { o.vanishOn = "ATSTBY="; },
+         [](auto& p) { p.dialStandby = 8; }, Result::Gone, 5, true},
+    };
+    for (const SetCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        AdapterOptions o;
+        c.knob(o);
+        auto& adapter = m.ports.add(3, o);
+        m.start();
+        shell::SettingsProfile p;
+        c.profile(p);
+        m.run->settingsSet(p);
+        m.finish();
+        EXPECT_EQ(m.run->result(), c.result);
+        const Event r = m.resultEvent();
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_FALSE(r.text.empty());
+        const auto& sent = adapter.commands();
+        const bool wrote = std::any_of(sent.begin(), sent.end(), [](const std::string& s) {
+            return s.find('=') != std::string::npos || s.starts_with("AT&W");
+        });
+        EXPECT_EQ(wrote, c.written);
+        if (c.result == Result::Gone) {
+            EXPECT_EQ(adapter.storeCount(), 0);
+            EXPECT_FALSE(m.form->Comm1.isOpen());
+        }
+        if (!c.written) {
+            EXPECT_EQ(adapter.storeCount(), 0);
+            // The form's warning is the result's reason.
+            ASSERT_EQ(m.named("dialog").size(), 1u);
+            EXPECT_EQ(m.named("dialog")[0].kind, "warning");
+            EXPECT_EQ(r.text, m.named("dialog")[0].text);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace isdnta::test

@@ -1,0 +1,148 @@
+// The shell commands' command lines: what each one asks for, or why it is refused.
+#include <gtest/gtest.h>
+
+#include "shell/Options.h"
+
+namespace isdnta::shell {
+namespace {
+
+// The options on one line, so that a failing case shows every field at once.
+std::string describe(const Options& o) {
+    static const char* const commands[] = {"help", "scan", "upgrade", "get", "set"};
+    std::string s = commands[static_cast<int>(o.command)];
+    for (const std::string& p : o.ports)
+        s += " port=" + p;
+    if (o.all)
+        s += " all";
+    if (o.yes)
+        s += " yes";
+    if (o.json)
+        s += " json";
+    if (o.type)
+        s += " type=" + std::to_string(*o.type);
+    if (!o.file.empty())
+        s += " file=" + o.file;
+    if (!o.output.empty())
+        s += " out=" + o.output;
+    return s;
+}
+
+struct Line {
+    std::vector<std::string> args;
+    std::string want;  // describe() of the options, or "error: " and a piece of its text
+};
+
+TEST(ShellOptions, CommandLines) {
+    const Line cases[] = {
+        {{"help"}, "help"},
+        {{"help", "upgrade", "--bogus"}, "help"},
+        {{"scan"}, "scan"},
+        {{"scan", "--json"}, "scan json"},
+        {{"scan", "--port", "COM2"}, "scan port=COM2"},
+        {{"scan", "--port", "com8", "--port", "Com1"}, "scan port=com8 port=Com1"},
+        {{"scan", "--port", "/dev/ttyUSB0"}, "scan port=/dev/ttyUSB0"},
+        {{"scan", "--port=COM2"}, "scan port=COM2"},
+        {{"scan", "--port=/dev/serial/by-id/usb-x"}, "scan port=/dev/serial/by-id/usb-x"},
+        {{"scan", "--port", "COM9"}, "error: not COM9"},
+        {{"scan", "--port", "COM0"}, "error: not COM0"},
+        {{"scan", "--port", "ttyUSB0"}, "error: not ttyUSB0"},
+        {{"scan", "--port", "/"}, "error: --port takes"},
+        {{"scan", "--port="}, "error: --port takes"},
+        {{"scan", "--port"}, "error: --port takes"},
+        {{"scan", "--all"}, "error: unknown option --all"},
+        {{"scan", "--yes"}, "error: unknown option --yes"},
+        {{"scan", "--type", "1"}, "error: unknown option --type"},
+        {{"scan", "fw.abs"}, "error: unexpected argument fw.abs"},
+        {{"upgrade", "fw.abs"}, "upgrade file=fw.abs"},
+        {{"upgrade", "--type", "3", "--port", "COM1", "--port", "/dev/ttyS1", "--yes", "--json",
+          "fw.abs"},
+         "upgrade port=COM1 port=/dev/ttyS1 yes json type=3 file=fw.abs"},
+        {{"upgrade", "fw.abs", "--type=4"}, "upgrade type=4 file=fw.abs"},
+        {{"upgrade", "--all", "fw.abs"}, "upgrade all file=fw.abs"},
+        {{"upgrade", "--type", "0", "fw.abs"}, "error: --type takes"},
+        {{"upgrade", "--type", "5", "fw.abs"}, "error: --type takes"},
+        {{"upgrade", "--type", "x", "fw.abs"}, "error: --type takes"},
+        {{"upgrade", "--type", "12", "fw.abs"}, "error: --type takes"},
+        {{"upgrade", "fw.abs", "--type"}, "error: --type takes"},
+        {{"upgrade"}, "error: a file is needed"},
+        {{"upgrade", "--port", "COM1"}, "error: a file is needed"},
+        {{"upgrade", "a.abs", "b.abs"}, "error: one file only"},
+        {{"upgrade", "--all", "--port", "COM1", "fw.abs"}, "error: exclude each other"},
+        {{"upgrade", "--port=COM1", "--all", "fw.abs"}, "error: exclude each other"},
+        {{"upgrade", "--bogus", "fw.abs"}, "error: unknown option --bogus"},
+        {{"upgrade", "--yes=no", "fw.abs"}, "error: unknown option --yes=no"},
+        {{"upgrade", "-o", "x", "fw.abs"}, "error: unknown option -o"},
+        {{"settings"}, "error: get or set"},
+        {{"settings", "put"}, "error: get or set"},
+        {{"settings", "get"}, "get"},
+        {{"settings", "get", "--port", "COM4", "-o", "p.ini", "--json"},
+         "get port=COM4 json out=p.ini"},
+        {{"settings", "get", "--output=p.ini"}, "get out=p.ini"},
+        {{"settings", "get", "--port", "COM1", "--port", "COM2"}, "error: one port"},
+        {{"settings", "get", "--all"}, "error: unknown option --all"},
+        {{"settings", "get", "-o"}, "error: -o takes a file"},
+        {{"settings", "get", "p.ini"}, "error: unexpected argument p.ini"},
+        {{"settings", "set", "p.ini"}, "set file=p.ini"},
+        {{"settings", "set", "--all", "--json", "p.ini"}, "set all json file=p.ini"},
+        {{"settings", "set", "--port", "COM1", "--port", "COM2", "p.ini"},
+         "set port=COM1 port=COM2 file=p.ini"},
+        {{"settings", "set"}, "error: a file is needed"},
+        {{"settings", "set", "a.ini", "b.ini"}, "error: one file only"},
+        {{"settings", "set", "--all", "--port", "COM2", "p.ini"}, "error: exclude each other"},
+        {{"settings", "set", "--yes", "p.ini"}, "error: unknown option --yes"},
+        // Asking for help wins over what would be wrong after it.
+        {{"scan", "--help"}, "help"},
+        {{"upgrade", "--port", "COM1", "-h"}, "help"},
+        {{"upgrade", "--all", "--port", "COM1", "--help"}, "help"},
+        {{"settings", "get", "--help"}, "help"},
+        {{"settings", "set", "p.ini", "-h"}, "help"},
+        {{"settings", "--help"}, "help"},
+        {{"settings", "-h"}, "help"},
+    };
+    for (const Line& c : cases) {
+        const ParsedOptions r = parseOptions(c.args);
+        std::string line;
+        for (const std::string& a : c.args)
+            line += " " + a;
+        if (c.want.starts_with("error: ")) {
+            EXPECT_NE(r.error.find(c.want.substr(7)), std::string::npos)
+                << line << "\n  error: " << r.error;
+        } else if (c.want == "help") {
+            // What else the line held does not matter.
+            EXPECT_EQ(r.error, "") << line;
+            EXPECT_EQ(r.options.command, Command::Help) << line;
+        } else {
+            EXPECT_EQ(r.error, "") << line;
+            EXPECT_EQ(describe(r.options), c.want) << line;
+        }
+    }
+}
+
+// The window's parameters stay the window's: only a command's word makes a
+// shell command, and only as the first argument.
+TEST(ShellOptions, OnlyACommandWordFirstIsAShellCommand) {
+    const std::pair<std::vector<std::string>, bool> cases[] = {
+        {{}, false},
+        {{"AUTOOFF"}, false},
+        {{"FILE=x"}, false},
+        {{"FILE=scan"}, false},
+        {{"TYPE=2", "scan"}, false},
+        {{"--help"}, false},
+        {{"upgrade.abs"}, false},
+        {{""}, false},
+        {{"scan"}, true},
+        {{"upgrade", "fw.abs"}, true},
+        {{"settings"}, true},
+        {{"help"}, true},
+    };
+    for (const auto& [args, shell] : cases) {
+        const std::string first = args.empty() ? "(none)" : args.front();
+        EXPECT_EQ(isShellCommand(args), shell) << first;
+        if (!shell) {
+            EXPECT_NE(parseOptions(args).error, "") << first;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace isdnta::shell

@@ -1,0 +1,393 @@
+// The shell commands' events as JSON lines, and the report made of them:
+// the live block, the plain lines, the final table and the exit status.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "shell/Event.h"
+#include "shell/Report.h"
+
+namespace isdnta::shell {
+namespace {
+
+Event ev(std::string port, std::string event, std::string text = {}) {
+    Event e;
+    e.port = std::move(port);
+    e.event = std::move(event);
+    e.text = std::move(text);
+    return e;
+}
+
+Event line(std::string port, int i, int n, long long t = 0) {
+    Event e = ev(std::move(port), "line");
+    e.line = i;
+    e.lines = n;
+    e.t = t;
+    return e;
+}
+
+Event result(std::string port, std::string word, int code, std::string text = {},
+             bool erased = false) {
+    Event e = ev(std::move(port), "result", std::move(text));
+    e.result = std::move(word);
+    e.code = code;
+    e.erased = erased;
+    return e;
+}
+
+bool validUtf8(const std::string& s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const std::size_t n = c < 0x80         ? 1
+                              : (c >> 5) == 6  ? 2
+                              : (c >> 4) == 14 ? 3
+                              : (c >> 3) == 30 ? 4
+                                               : 0;
+        if (n == 0 || i + n > s.size())
+            return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += n;
+    }
+    return true;
+}
+
+TEST(ShellEvent, EveryFieldSurvivesItsJsonLine) {
+    static constexpr char kControls[] = "nul\0and\x01\x1f\x7f";
+    Event full = result("/dev/serial/by-id/usb-\"hub\" port\\1", "device gone", 5,
+                        "Device lost at line 4/10\r\nupgrade it again", true);
+    full.t = 1234567;
+    full.kind = "error";
+    full.line = 4;
+    full.lines = 10;
+    full.adapter = true;
+    full.oldVersion = "ISDN TA V2.23";
+    full.newVersion = "ISDN TA V2.24";
+    full.ms = 5'000'000'000LL;  // beyond an int
+    Event bytes = ev("COM1", "identified", "\xff\xfe not UTF-8 \x80\xc3(");
+    bytes.adapter = false;
+    const Event cases[] = {
+        full,
+        result("COM1", "done", 0),  // code 0 is still said
+        line("COM2", 1, 1, 0),
+        ev("COM3", "dialog", "say \"Y\"\tor \\N\r"),
+        bytes,
+        ev("COM4", "status", "\xe5\x8d\x87\xe7\xba\xa7\xe5\xae\x8c\xe6\x88\x90"),  // Chinese
+        ev("COM5", "status", std::string(kControls, sizeof kControls - 1)),
+        ev("", "open"),
+    };
+    for (const Event& e : cases) {
+        const std::string json = toJson(e);
+        // One line, and text a JSON reader takes.
+        EXPECT_EQ(json.find_first_of("\r\n"), std::string::npos) << json;
+        EXPECT_TRUE(validUtf8(json)) << json;
+        const auto back = fromJson(json + "\n");
+        ASSERT_TRUE(back.has_value()) << json;
+        EXPECT_EQ(*back, e) << json;
+    }
+    EXPECT_NE(toJson(cases[1]).find("\"code\":0"), std::string::npos);
+}
+
+TEST(ShellEvent, MalformedLinesAreRefused) {
+    const char* const cases[] = {
+        "",
+        "{}",
+        "{\"t\":5}",
+        "[\"event\",\"open\"]",
+        "{\"event\":\"open\"",
+        "{\"event\":\"open\"}x",
+        "{\"event\":\"open\"}{\"event\":\"open\"}",
+        "{\"event\":\"open\",}",
+        "{,\"event\":\"open\"}",
+        "{\"event\":\"open\" \"t\":1}",
+        "{event:\"open\"}",
+        "{\"event\":open}",
+        "{\"event\":\"open\",\"t\":1.5}",
+        "{\"event\":\"open\",\"t\":-}",
+        "{\"event\":\"open\",\"t\":99999999999999999999999}",
+        "{\"event\":\"line\",\"line\":4294967296}",
+        "{\"event\":\"open\",\"adapter\":tru}",
+        "{\"event\":\"open\",\"adapter\":null}",
+        "{\"event\":\"open\",\"x\":{}}",
+        "{\"event\":\"open\",\"x\":[1]}",
+        "{\"event\":\"open\",\"text\":\"a\\qb\"}",
+        "{\"event\":\"open\",\"text\":\"\\u12\"}",
+        "{\"event\":\"open\",\"text\":\"\\u0100\"}",
+        "{\"event\":\"open\",\"text\":\"tab\there\"}",
+        "{\"event\":\"open\",\"text\":\"cut\\",
+        // A known key of the wrong kind: a child never writes one.
+        "{\"event\":\"result\",\"result\":\"device gone\",\"code\":\"5\"}",
+        "{\"event\":\"identified\",\"adapter\":1}",
+        "{\"event\":\"status\",\"text\":5}",
+        "{\"event\":true}",
+    };
+    for (const char* c : cases)
+        EXPECT_FALSE(fromJson(c).has_value()) << c;
+}
+
+// A terminal as far as the live block uses one: text, new lines, the
+// cursor moved up to a line's start, a line or the screen's rest erased.
+struct Screen {
+    std::vector<std::string> lines{""};
+    std::size_t row = 0, col = 0;
+    void write(const std::string& s) {
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            if (s[i] == '\n') {
+                ++row;
+                col = 0;
+            } else if (s[i] == '\x1b') {
+                ASSERT_LT(i + 1, s.size());
+                ASSERT_EQ(s[i + 1], '[');
+                std::size_t j = i + 2;
+                std::size_t n = 0;
+                while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j])))
+                    n = n * 10 + static_cast<std::size_t>(s[j++] - '0');
+                ASSERT_LT(j, s.size());
+                if (s[j] == 'F') {
+                    ASSERT_LE(n, row) << "moved above the screen";
+                    row -= n;
+                    col = 0;
+                } else if (s[j] == 'K') {
+                    at().clear();
+                } else if (s[j] == 'J') {
+                    at().resize(std::min(col, at().size()));
+                    lines.resize(row + 1);
+                } else {
+                    FAIL() << "sequence " << s.substr(i, j - i + 1);
+                }
+                i = j;
+            } else {
+                std::string& l = at();
+                if (l.size() < col)
+                    l.resize(col, ' ');
+                if (col < l.size())
+                    l[col] = s[i];
+                else
+                    l += s[i];
+                ++col;
+            }
+        }
+    }
+    std::string& at() {
+        if (lines.size() <= row)
+            lines.resize(row + 1);
+        return lines[row];
+    }
+    // The lines with text, top down.
+    std::vector<std::string> text() const {
+        std::vector<std::string> out;
+        for (const auto& l : lines)
+            if (!l.empty())
+                out.push_back(l);
+        return out;
+    }
+};
+
+class ShellReport : public testing::Test {
+  protected:
+    void make(Report::Style style) {
+        report = std::make_unique<Report>(
+            style,
+            [this](const std::string& s) {
+                writes.push_back(s);
+                screen.write(s);
+            },
+            [] { return std::string("12:34:56"); });
+    }
+    std::unique_ptr<Report> report;
+    std::vector<std::string> writes;
+    Screen screen;
+};
+
+TEST_F(ShellReport, TableSaysEachResultAndWhyTheFailedOnesFailed) {
+    make(Report::Style::Plain);
+    report->add(ev("COM1", "device", "/dev/ttyUSB0"));
+    report->add(ev("COM2", "device", "/dev/ttyUSB1"));
+    Event done = result("COM1", "done", 0, "Thank you");
+    done.oldVersion = "ISDN TA V2.23";
+    done.newVersion = "ISDN TA V2.24";
+    done.ms = 65000;
+    report->add(ev("COM2", "step", "SEND3"));
+    report->add(ev("COM4", "step", "ATUPG"));  // no result: no row
+    report->add(done);
+    Event gone = result("COM2", "device gone", 5, "Device lost\rat line 4/10", true);
+    gone.oldVersion = "ISDN TA V2.22";
+    gone.ms = 3'725'000;
+    report->add(gone);
+    report->add(ev("COM3", "device", "/dev/ttyACM0"));
+    Event failed = result("COM3", "failed", 1, "stopped at step ATUPG");
+    failed.oldVersion = "ISDN TA V2.23";
+    report->add(failed);
+
+    const std::string table = report->table();
+    std::vector<std::string> rows;
+    for (std::size_t at = 0; at < table.size();) {
+        const std::size_t nl = table.find('\n', at);
+        ASSERT_NE(nl, std::string::npos) << table;
+        rows.push_back(table.substr(at, nl - at));
+        at = nl + 1;
+    }
+    ASSERT_EQ(rows.size(), 1u + 3u + 3u) << table;
+    // Each column starts where its heading does.
+    const std::string& head = rows[0];
+    for (const char* column : {"DEVICE", "RESULT", "OLD", "NEW", "TIME"}) {
+        const std::size_t x = head.find(column);
+        ASSERT_NE(x, std::string::npos) << column;
+        // Only the upgraded one has a new version.
+        for (std::size_t r = 1; r <= (std::string(column) == "NEW" ? 1u : 3u); ++r) {
+            ASSERT_GT(rows[r].size(), x) << rows[r];
+            EXPECT_NE(rows[r][x], ' ') << column << ": " << rows[r];
+            EXPECT_EQ(rows[r][x - 1], ' ') << column << ": " << rows[r];
+        }
+    }
+    EXPECT_TRUE(rows[1].starts_with("COM1  /dev/ttyUSB0  done")) << rows[1];
+    EXPECT_NE(rows[1].find("ISDN TA V2.23  ISDN TA V2.24  1:05"), std::string::npos) << rows[1];
+    EXPECT_NE(rows[2].find("device gone (left erased)"), std::string::npos) << rows[2];
+    EXPECT_TRUE(rows[2].ends_with("1:02:05")) << rows[2];
+    EXPECT_EQ(rows[3].find("erased"), std::string::npos) << rows[3];
+    // Then why, for each that failed, in table order; the erased one says what to do.
+    EXPECT_EQ(rows[4], "COM2: device gone: Device lost; at line 4/10");
+    EXPECT_TRUE(rows[5].starts_with("COM2: ") &&
+                rows[5].find("upgrade it again") != std::string::npos)
+        << rows[5];
+    EXPECT_EQ(rows[6], "COM3: failed: stopped at step ATUPG");
+}
+
+TEST_F(ShellReport, ExitCodeIsTheFirstFailedRowsInTableOrder) {
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+        int want;
+    };
+    const Case cases[] = {
+        {"nothing", {}, 99},
+        {"no result", {ev("COM1", "step", "ATUPG")}, 99},
+        {"all done", {result("COM1", "done", 0), result("COM2", "done", 0)}, 0},
+        {"one without a result", {ev("COM1", "step", "Y"), result("COM2", "done", 0)}, 0},
+        {"first failed",
+         {result("COM1", "done", 0), result("COM2", "device gone", 5), result("COM3", "failed", 1)},
+         5},
+        // COM1 was heard first: its row comes first, though its result came last.
+        {"table order",
+         {ev("COM1", "step", "ATUPG"), result("COM2", "failed", 1),
+          result("COM1", "interrupted", 130)},
+         130},
+    };
+    for (const Case& c : cases) {
+        make(Report::Style::Plain);
+        for (const Event& e : c.events)
+            report->add(e);
+        EXPECT_EQ(report->exitCode(99), c.want) << c.name;
+    }
+}
+
+TEST_F(ShellReport, PlainLinesCarryTheClockAndPortAndEachTenthOnce) {
+    make(Report::Style::Plain);
+    report->add(ev("COM2", "step", "ATUPG"));
+    report->add(ev("COM2", "status", "Erasing\r\nflash"));
+    report->add(ev("COM2", "step", "SEND3"));
+    // As a run tells it: each new percent of 1,234 lines.
+    const int n = 1234;
+    int percent = -1;
+    for (int i = 1; i <= n; ++i)
+        if (const int p = 100 * i / n; p != percent) {
+            percent = p;
+            report->add(line("COM2", i, n, i * 4));
+        }
+    report->add(result("COM2", "done", 0));
+    std::vector<std::string> lineLines;
+    for (const std::string& w : writes) {
+        EXPECT_TRUE(w.starts_with("12:34:56 COM2 ")) << w;
+        EXPECT_TRUE(w.ends_with("\n")) << w;
+        EXPECT_EQ(w.find_first_of("\r\x1b"), std::string::npos) << w;
+        if (w.find(" line ") != std::string::npos)
+            lineLines.push_back(w.substr(std::string("12:34:56 COM2 line ").size()));
+    }
+    // 0%, 10%, ... 100%: eleven, each tenth once.
+    ASSERT_EQ(lineLines.size(), 11u);
+    for (std::size_t k = 0; k < lineLines.size(); ++k) {
+        const std::size_t slash = lineLines[k].find('/');
+        const int i = std::stoi(lineLines[k].substr(0, slash));
+        EXPECT_EQ(10 * i / n, static_cast<int>(k)) << lineLines[k];
+    }
+    EXPECT_EQ(lineLines.back(), "1234/1234 100%\n");
+    EXPECT_NE(std::find(writes.begin(), writes.end(), "12:34:56 COM2 Erasing; flash\n"),
+              writes.end());
+}
+
+TEST_F(ShellReport, LiveBlockRedrawsInPlaceWithinTheWidth) {
+    make(Report::Style::Live);
+    report->setWidth(40);
+    const std::string chinese = "\xe5\x8d\x87\xe7\xba\xa7\xe5\xae\x8c\xe6\x88\x90";
+    report->add(ev("COM1", "step", "ATUPG"));
+    EXPECT_TRUE(writes.back().starts_with("\x1b[2KCOM1"))
+        << writes.back();  // nothing to go back over
+    report->add(ev("/dev/serial/by-id/usb-FTDI_quad_serial_adapter_port_2", "step", "ATUPG"));
+    EXPECT_TRUE(writes.back().starts_with("\x1b[1F")) << writes.back();
+    report->add(ev("COM1", "status", "x" + chinese + chinese + chinese + chinese));
+    EXPECT_TRUE(writes.back().starts_with("\x1b[2F")) << writes.back();
+    report->add(ev("COM1", "step", "SEND3"));
+    for (int i = 1; i <= 300; i += 7)
+        report->add(line("COM1", i, 300, 20000 + i * 4));
+    report->add(ev("COM3", "status", std::string(200, 'x')));
+    const auto screenText = screen.text();
+    ASSERT_EQ(screenText.size(), 3u);
+    EXPECT_TRUE(screenText[0].starts_with("COM1  SEND3  line 295/300")) << screenText[0];
+    EXPECT_TRUE(screenText[1].starts_with("/dev/serial/by-id/usb-FTDI")) << screenText[1];
+    EXPECT_TRUE(screenText[2].starts_with("COM3  xxx")) << screenText[2];
+    for (const std::string& w : writes) {
+        std::string plain;
+        for (std::size_t i = 0; i < w.size(); ++i) {
+            if (w[i] == '\x1b')
+                i = w.find_first_of("FKJ", i);
+            else if (w[i] == '\n') {
+                EXPECT_LT(plain.size(), 40u) << plain;
+                EXPECT_TRUE(validUtf8(plain)) << plain;
+                plain.clear();
+            } else
+                plain += w[i];
+        }
+        EXPECT_EQ(plain, "");  // every line ended
+    }
+    // The Chinese status cut between characters, not inside one.
+    report->add(ev("COM1", "step", "N"));
+    EXPECT_TRUE(validUtf8(screen.text()[0])) << screen.text()[0];
+}
+
+TEST_F(ShellReport, NoteGoesAboveTheLiveBlockAndKeepsIt) {
+    make(Report::Style::Live);
+    report->add(ev("COM1", "step", "ATUPG"));
+    report->add(ev("COM2", "step", "Y"));
+    report->note("COM2", "isdnta: trace file not written\r\n(disk full)");
+    report->add(line("COM1", 5, 10, 1000));
+    report->note("", "second note");
+    report->add(ev("COM2", "step", "SEND3"));
+    const auto text = screen.text();
+    ASSERT_EQ(text.size(), 4u) << testing::PrintToString(text);
+    EXPECT_EQ(text[0], "COM2: isdnta: trace file not written; (disk full)");
+    EXPECT_EQ(text[1], "second note");
+    EXPECT_TRUE(text[2].starts_with("COM1  ATUPG  line 5/10")) << text[2];
+    EXPECT_TRUE(text[3].starts_with("COM2  SEND3")) << text[3];
+    // The table after finish() goes below the block, which stays.
+    report->finish();
+    screen.write("PORT\n");
+    EXPECT_EQ(screen.text().size(), 5u);
+    EXPECT_EQ(screen.text().back(), "PORT");
+}
+
+TEST_F(ShellReport, JsonStyleWritesEventsAndSendsNotesApart) {
+    make(Report::Style::Json);
+    std::vector<std::string> notes;
+    report->setNoteWriter([&](const std::string& s) { notes.push_back(s); });
+    const Event e = line("COM1", 3, 10, 77);
+    report->add(e);
+    report->note("COM1", "a child's complaint");
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0], toJson(e) + "\n");
+    EXPECT_EQ(notes, std::vector<std::string>{"COM1: a child's complaint\n"});
+}
+
+}  // namespace
+}  // namespace isdnta::shell
