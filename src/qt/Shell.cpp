@@ -617,8 +617,12 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
             }
         ports.push_back(std::move(port));
     }
-    if (o.command == Command::Scan && ports.empty())
+    if (o.command == Command::Scan && ports.empty()) {
         ports = mappedPorts(map);
+        if (ports.empty())
+            return refuse(*report, o.json, Result::NoAdapter,
+                          "no port to scan: COM1 to COM8 are all empty");
+    }
     if (o.all) {
         ports = adapterPorts(map, argv0);
         if (ports.empty())

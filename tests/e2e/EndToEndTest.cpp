@@ -542,12 +542,13 @@ TEST(ProgramInfo, APipeWhoseReaderWentIsAWriteErrorNotTheEnd) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     ::close(fds[0]);
+    const char* const program = ISDNTA_BIN;  // nothing that allocates after the fork
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         ::signal(SIGPIPE, SIG_DFL);  // as a shell starts it
         ::dup2(fds[1], STDOUT_FILENO);
-        ::execl(ISDNTA_BIN, ISDNTA_BIN, "--version", static_cast<char*>(nullptr));
+        ::execl(program, program, "--version", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(fds[1]);

@@ -9,7 +9,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <mutex>
 #include <thread>
 
 extern char** environ;
@@ -17,6 +19,18 @@ extern char** environ;
 namespace isdnta::test {
 
 using Clock = std::chrono::steady_clock;
+
+const char* builtProgram(const char* name) {
+    static std::mutex lock;
+    static std::map<std::string, std::string> paths;
+    const std::lock_guard<std::mutex> hold(lock);
+    auto it = paths.find(name);
+    if (it == paths.end()) {
+        const auto dir = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+        it = paths.emplace(name, (dir / name).string()).first;
+    }
+    return it->second.c_str();
+}
 
 ChildProcess::ChildProcess(std::vector<std::string> argv, const EnvChanges& env, Options opts) {
     std::map<std::string, std::string> vars;

@@ -14,6 +14,7 @@
 //   ChildProcess(argv, env, opts)    start
 //   readLine(timeout)                next stdout line (captured stdout only)
 //   signal(sig) / waitExit(timeout)  exit code, or 128 + signal, or nullopt
+//   builtProgram(name), ISDNTA_BIN, ISDNTA_SIM_BIN   the programs under test
 #pragma once
 
 #include <sys/types.h>
@@ -55,4 +56,12 @@ class ChildProcess {
     std::optional<int> status_;
 };
 
+// The build's own programs lie beside the test programs, in the build
+// folder's root: found from this process's path, so no build path is
+// compiled into a test (and a compiler cache serves any clone).
+const char* builtProgram(const char* name);
+
 }  // namespace isdnta::test
+
+#define ISDNTA_BIN ::isdnta::test::builtProgram("isdnta")
+#define ISDNTA_SIM_BIN ::isdnta::test::builtProgram("isdnta-sim")
