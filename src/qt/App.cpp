@@ -43,16 +43,12 @@ App::TraceFile::~TraceFile() {
         std::fclose(file);
 }
 
-namespace {
-
 UserSettings readSettings(const EnvLookup& env) {
     UserSettings s = readUserSettings(userSettingsPath(env), env);
     for (const auto& e : s.errors)
         std::fprintf(stderr, "isdnta: %s\n", e.c_str());
     return s;
 }
-
-}  // namespace
 
 App::App(std::vector<std::string> args, const EnvLookup& env, const DeviceList& devices)
     : settings_(readSettings(env)),

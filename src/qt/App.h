@@ -21,6 +21,7 @@
 //   start()             FormCreate, then the window shown centred
 //   form(), window(), loop()
 //   sessionLogPath(env, settings)  where the session log goes, if anywhere
+//   readSettings(env)   the settings file, its problems said on stderr
 #pragma once
 
 #include <cstdio>
@@ -42,6 +43,9 @@
 namespace isdnta::qt {
 
 std::optional<std::string> sessionLogPath(const EnvLookup& env, const UserSettings& settings);
+// The settings file as the program reads it at start: what it cannot use
+// is said on stderr once.
+UserSettings readSettings(const EnvLookup& env);
 
 class App {
   public:

@@ -52,13 +52,6 @@ struct Port {
     std::optional<PortTarget> target;
 };
 
-UserSettings readSettings() {
-    UserSettings s = readUserSettings(userSettingsPath(processEnvironment), processEnvironment);
-    for (const auto& e : s.errors)
-        std::fprintf(stderr, "isdnta: %s\n", e.c_str());
-    return s;
-}
-
 PortMap machineMap(const UserSettings& settings) {
     PortMap map = mapPorts(processEnvironment, settings, systemSerialDevices, deviceIdentity);
     for (const auto& e : map.errors)
@@ -583,7 +576,7 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
 
-    const UserSettings settings = readSettings();
+    const UserSettings settings = readSettings(processEnvironment);
     const PortMap map = machineMap(settings);
     std::unique_ptr<Report> report = makeReport(o);
 

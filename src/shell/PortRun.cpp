@@ -14,6 +14,11 @@ constexpr const char* kWords[] = {
     "done",        "failed",           "usage",        "file refused", "no adapter",
     "device gone", "settings refused", "not verified", "interrupted"};
 
+// The profile's keys of the four MSNs and their sub-addresses, in the
+// order of MSN1..MSN4 and SAD1..SAD4.
+constexpr const char* kMsnKeys[] = {"msn1", "msn2", "msn3", "msn4"};
+constexpr const char* kSadKeys[] = {"sad1", "sad2", "sad3", "sad4"};
+
 const char* kindWord(DialogKind k) {
     switch (k) {
         case DialogKind::Error:
@@ -428,11 +433,9 @@ void PortRun::verify() {
     check("dial_standby", want.dialStandby, now.dialStandby);
     check("codec", want.codec, now.codec);
     check("call_type", want.callType, now.callType);
-    static const char* const msnKeys[] = {"msn1", "msn2", "msn3", "msn4"};
-    static const char* const sadKeys[] = {"sad1", "sad2", "sad3", "sad4"};
     for (std::size_t i = 0; i < 4; ++i) {
-        check(msnKeys[i], want.msn[i], now.msn[i]);
-        check(sadKeys[i], want.sad[i], now.sad[i]);
+        check(kMsnKeys[i], want.msn[i], now.msn[i]);
+        check(kSadKeys[i], want.sad[i], now.sad[i]);
     }
     if (differ.empty())
         finish(Result::Done, "written, stored and read back as written");
@@ -463,12 +466,10 @@ SettingsProfile PortRun::readProfile(std::vector<ProfileNote>* notes) const {
         p.callType = f.CallC.ItemIndex();
     const Control* msn[] = {&f.MSN1, &f.MSN2, &f.MSN3, &f.MSN4};
     const Control* sad[] = {&f.SAD1, &f.SAD2, &f.SAD3, &f.SAD4};
-    static const char* const msnKeys[] = {"msn1", "msn2", "msn3", "msn4"};
-    static const char* const sadKeys[] = {"sad1", "sad2", "sad3", "sad4"};
     for (std::size_t i = 0; i < 4; ++i) {
-        if (read(*msn[i], msnKeys[i]))
+        if (read(*msn[i], kMsnKeys[i]))
             p.msn[i] = msn[i]->Text();
-        if (read(*sad[i], sadKeys[i]))
+        if (read(*sad[i], kSadKeys[i]))
             p.sad[i] = sad[i]->Text();
     }
     return p;
