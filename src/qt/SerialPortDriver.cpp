@@ -1,6 +1,8 @@
 #include "qt/SerialPortDriver.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -45,6 +47,16 @@ bool mayBeLost(QSerialPort::SerialPortError error) {
         default:
             return false;
     }
+}
+
+// A write wakes this thread, and on a busy machine the system would give it
+// the writer's processor at once: during a firmware transfer that stopped
+// the form one line in five for some 80 us. As a batch thread it waits for
+// the writer to block (the pause after the line) or for a free processor;
+// what it does is never due within microseconds.
+void yieldOnWakeUp() {
+    sched_param none{};
+    ::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &none);
 }
 
 }  // namespace
@@ -96,6 +108,7 @@ bool SerialPortDriver::start() {
 }
 
 bool SerialPortDriver::openOnWorker() {
+    yieldOnWakeUp();
     auto refuse = [this](OpenFailure f) {
         // A missing device is an ordinary part of a scan; anything else the
         // user may need to fix.
