@@ -16,9 +16,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A thread woken from a timed sleep runs some 50 to 150 us late on a busy or
-// virtual machine; this much before the deadline it stays awake instead.
-constexpr auto kAwakeBefore = std::chrono::microseconds(100);
 // Qt's events are not begun in the middle of a sleep with less than this left.
 constexpr auto kPumpRoom = std::chrono::milliseconds(2);
 
@@ -118,12 +115,14 @@ void QtEventLoop::rest(Millis ms, bool nudgeable) {
     const bool pumps = depth_ == 0 && QCoreApplication::instance() != nullptr;
     ++depth_;
     // A nudged sleep bounds a wait; it need not end to the microsecond.
-    const auto awakeFrom = nudgeable ? deadline : deadline - kAwakeBefore;
-    for (bool first = true;; first = false) {
+    // Otherwise the thread wakes early by as much as the system lately woke
+    // it late, and stays awake for the rest.
+    const auto awakeFrom = nudgeable ? deadline : deadline - wakeLead_.lead();
+    for (bool firstPass = true;; firstPass = false) {
         auto t = Clock::now();
         // A pass may take a millisecond (a paint under X): one that falls due
         // near the deadline would overrun it, so it waits for the next sleep.
-        if (pumps && t >= nextPump_ && (first || deadline - t >= kPumpRoom)) {
+        if (pumps && t >= nextPump_ && (firstPass || deadline - t >= kPumpRoom)) {
             pump();
             if (stopping_)
                 break;
@@ -137,6 +136,7 @@ void QtEventLoop::rest(Millis ms, bool nudgeable) {
                 break;
         } else if (until > t) {
             sleepUntil(until);
+            wakeLead_.woke(Clock::now() - until);
         }
         if (until == awakeFrom)
             break;

@@ -9,11 +9,13 @@
 // the queue in its place.
 //
 // sleep() blocks the main thread until its deadline, to within some
-// microseconds. So that the window stays alive meanwhile (paints, the window
-// manager's ping, the close box, the quit signals' notifier), a sleep runs
-// Qt's events at most every kPumpInterval, without user input, which Qt keeps
-// for later: at its start when due, otherwise only with 2 ms or more left, so
-// that a pass does not make the sleep end late; what belongs to the form
+// microseconds: it asks to be woken early by a WakeLead, learnt from how late
+// the system woke it lately, and stays awake for the rest. So that the
+// window stays alive meanwhile (paints, the window manager's ping, the close
+// box, the quit signals' notifier), a sleep runs Qt's events at most every
+// kPumpInterval, without user input, which Qt keeps for later: at its start
+// when due, otherwise only with 2 ms or more left, so that a pass does not
+// make the sleep end late; what belongs to the form
 // (posts, alarms) only joins the queue there and runs after the sleep, once
 // the handler that slept has returned, in the order it fell due. Alarms due
 // by the end of the sleep join the queue then, so none overtakes an earlier
@@ -50,6 +52,7 @@
 #include <vector>
 
 #include "platform/EventLoop.h"
+#include "platform/WakeLead.h"
 
 namespace isdnta::qt {
 
@@ -114,6 +117,7 @@ class QtEventLoop : public QObject, public EventLoop {
     std::function<void()> inNextSleep_;
     int depth_ = 0;  // sleeps on the stack
     Clock::time_point nextPump_{};
+    WakeLead wakeLead_;
     bool stopping_ = false;
 
     std::mutex mutex_;  // posted_ and wakePending_, which other threads touch

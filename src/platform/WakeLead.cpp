@@ -1,0 +1,20 @@
+#include "platform/WakeLead.h"
+
+#include <algorithm>
+
+namespace isdnta {
+
+void WakeLead::woke(Duration late) {
+    late_[next_] = std::max(late, Duration::zero());
+    next_ = (next_ + 1) % kSamples;
+    full_ = full_ || next_ == 0;
+    if (!full_)
+        return;
+    // The 95th percentile: 3 of the 64 may be later than the lead.
+    constexpr std::size_t kAt = kSamples - 1 - kSamples / 20;
+    std::array<Duration, kSamples> sorted = late_;
+    std::nth_element(sorted.begin(), sorted.begin() + kAt, sorted.end());
+    lead_ = std::clamp(sorted[kAt], kLeast, kMost);
+}
+
+}  // namespace isdnta
