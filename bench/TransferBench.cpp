@@ -6,10 +6,10 @@
 // the status line and the window's repaint), up to the moment every byte
 // has left, and `end_ms` what the final pause costs beyond its 3,000 ms.
 // Where a line's time goes: `over_us` is how much longer than 4 ms it takes
-// from the gauge's step at a line's start to its first byte handed to the
-// port (the sleep's overshoot); `work_us` and `work_med_us` (mean, median) the
-// time from there to the next line's step (the writes, the purge, the status
-// line, the repaint).
+// from a line's last byte handed to the port (its CR) to the next line's
+// first (the pause, with the status line, the gauge and the repaint inside
+// it, and its overshoot); `work_us` and `work_med_us` (mean, median) the time
+// from a line's first byte to its CR (handing the line over).
 // The adapter is put into its firmware phase first, as the script's ATUPG
 // and Y steps do, and answers N afterwards, so each round starts afresh.
 //
@@ -117,24 +117,28 @@ void Transfer(benchmark::State& st) {
         return;
     }
 
-    std::vector<Clock::time_point> stepAt, sentAt;  // per line
+    // Per line: its first byte and its CR handed to the port.
+    std::vector<Clock::time_point> sentAt, crAt;
     form.controls.addObserver([&](const Control& c, Prop p) {
         if (&c == &form.Panel14 && p == Prop::Text && c.Text() == form.state.Msg[msg::UpgradeSent])
             allSent = Clock::now();
-        if (&c == &form.Progress && p == Prop::Value && stepAt.size() == sentAt.size())
-            stepAt.push_back(Clock::now());
     });
-    form.Comm1.addObserver([&](PortEvent e, int, std::string_view) {
-        if (e == PortEvent::Tx && sentAt.size() < stepAt.size())
-            sentAt.push_back(Clock::now());
+    form.Comm1.addObserver([&](PortEvent e, int, std::string_view bytes) {
+        if (e != PortEvent::Tx)
+            return;
+        const auto t = Clock::now();
+        if (bytes == "\r")
+            crAt.push_back(t);
+        else if (sentAt.size() == crAt.size())
+            sentAt.push_back(t);
     });
 
     double lineUs = 0, endMs = 0, ratio = 0, overUs = 0, workUs = 0, workMedUs = 0;
     for (auto _ : st) {
-        stepAt.clear();
         sentAt.clear();
-        stepAt.reserve(kLines);
+        crAt.clear();
         sentAt.reserve(kLines);
+        crAt.reserve(kLines);
         if (!exchange(form, "ATUPG\r", "(Y/N)?") || !exchange(form, "Y\r", "Send firmware now")) {
             st.SkipWithError("the adapter did not take ATUPG and Y");
             return;
@@ -152,13 +156,14 @@ void Transfer(benchmark::State& st) {
         ratio += msBetween(start, end) / (kLines * kLinePause + kEndPause);
         std::vector<double> work;
         double pause = 0;
-        for (std::size_t k = 0; k < sentAt.size(); ++k) {
-            pause += msBetween(stepAt[k], sentAt[k]);
-            if (k + 1 < stepAt.size())
-                work.push_back(msBetween(sentAt[k], stepAt[k + 1]) * 1000.0);
+        const std::size_t lines = std::min(sentAt.size(), crAt.size());
+        for (std::size_t k = 0; k < lines; ++k) {
+            work.push_back(msBetween(sentAt[k], crAt[k]) * 1000.0);
+            if (k + 1 < lines)
+                pause += msBetween(crAt[k], sentAt[k + 1]);
         }
-        if (!sentAt.empty())
-            overUs += (pause / static_cast<double>(sentAt.size()) - kLinePause) * 1000.0;
+        if (lines > 1)
+            overUs += (pause / static_cast<double>(lines - 1) - kLinePause) * 1000.0;
         if (!work.empty()) {
             workUs +=
                 std::accumulate(work.begin(), work.end(), 0.0) / static_cast<double>(work.size());

@@ -278,8 +278,11 @@ class TForm1 {
     void noteUnopenedPort();
     std::string unopenedPortsText() const;
     std::string unopenedLine(int port, const OpenFailure& f) const;
-    Transfer sendLines(const std::string& path, int kind,
-                       const std::function<Transfer(const std::string&)>& sendLine);
+    // sendLine(line, shown) sends one line; shown() moves the gauge and the
+    // status line on to it, and must be called before anything is written.
+    Transfer sendLines(
+        const std::string& path, int kind,
+        const std::function<Transfer(const std::string&, const std::function<void()>&)>& sendLine);
     void writeBytes(const std::string& bytes);
     void Repaint();
     void tell(Milestone m) {

@@ -14,6 +14,10 @@
 //   arm(ms, fn)    one-shot alarm; returns an id for cancel()
 //   cancel(id)     forget an alarm that has not fired yet
 //   sleep(ms)      block the main thread for ms
+//   sleepWith(ms, first)
+//                  as sleep(ms), with first() run at its start and within
+//                  its time: work that may overlap a pause rather than
+//                  lengthen it (first runs also when the sleep does not)
 //   sleepUntilNudged(ms)
 //                  as sleep(ms), but nudge() may end it early: for waits on
 //                  another thread, which says when there may be news
@@ -41,6 +45,12 @@ class EventLoop {
     virtual AlarmId arm(Millis delay, std::function<void()> fn) = 0;
     virtual void cancel(AlarmId id) = 0;
     virtual void sleep(Millis ms) = 0;
+    // Where work takes no time (virtual time) running it first is the same.
+    virtual void sleepWith(Millis ms, const std::function<void()>& first) {
+        if (first)
+            first();
+        sleep(ms);
+    }
     // Loops that never block (virtual time) need no nudges.
     virtual void sleepUntilNudged(Millis ms) { sleep(ms); }
     virtual void nudge() {}

@@ -91,6 +91,10 @@ void QtEventLoop::sleep(Millis ms) {
     rest(ms, false);
 }
 
+void QtEventLoop::sleepWith(Millis ms, const std::function<void()>& first) {
+    rest(ms, false, first);
+}
+
 void QtEventLoop::sleepUntilNudged(Millis ms) {
     rest(ms, true);
 }
@@ -103,10 +107,12 @@ void QtEventLoop::nudge() {
     nudgeCv_.notify_one();
 }
 
-void QtEventLoop::rest(Millis ms, bool nudgeable) {
+void QtEventLoop::rest(Millis ms, bool nudgeable, const std::function<void()>& first) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    if (first)
+        first();
     if (ms <= 0 || stopping_)
         return;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
     if (auto fn = std::exchange(inNextSleep_, nullptr))
         fn();
     if (beforeLongSleep_ && ms >= longSleep_)

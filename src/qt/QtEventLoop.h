@@ -8,7 +8,8 @@
 // one that fires while something fell due before it is still waiting joins
 // the queue in its place.
 //
-// sleep() blocks the main thread until its deadline, to within some
+// sleep() (and sleepWith(), whose first work counts towards the sleep's
+// time) blocks the main thread until its deadline, to within some
 // microseconds: it asks to be woken early by a WakeLead, learnt from how late
 // the system woke it lately, and stays awake for the rest. So that the
 // window stays alive meanwhile (paints, the window manager's ping, the close
@@ -29,8 +30,8 @@
 // Once stop() is called the program is ending: stopping() is true and sleeps
 // return at once.
 //
-// Interface: now(), post(), arm(), cancel(), sleep(), sleepUntilNudged(),
-//   nudge(), stopping() as in EventLoop;
+// Interface: now(), post(), arm(), cancel(), sleep(), sleepWith(),
+//   sleepUntilNudged(), nudge(), stopping() as in EventLoop;
 //   setBeforeLongSleep(atLeast, fn)   fn runs first in each sleep of at
 //                                     least `atLeast` ms (null: none)
 //   setInNextSleep(fn)                fn runs once, first in the next sleep,
@@ -66,6 +67,7 @@ class QtEventLoop : public QObject, public EventLoop {
     AlarmId arm(Millis delay, std::function<void()> fn) override;
     void cancel(AlarmId id) override;
     void sleep(Millis ms) override;
+    void sleepWith(Millis ms, const std::function<void()>& first) override;
     void sleepUntilNudged(Millis ms) override;
     void nudge() override;
     bool stopping() const override { return stopping_; }
@@ -97,7 +99,7 @@ class QtEventLoop : public QObject, public EventLoop {
         std::function<void()> fn;
     };
 
-    void rest(Millis ms, bool nudgeable);
+    void rest(Millis ms, bool nudgeable, const std::function<void()>& first = nullptr);
     bool waitForNudge(Clock::time_point until);
     void pump();
     void afterSleep();

@@ -64,8 +64,9 @@ void TForm1::endTransfer(Transfer result) {
     stopRun();
 }
 
-TForm1::Transfer TForm1::sendLines(const std::string& path, int kind,
-                                   const std::function<Transfer(const std::string&)>& sendLine) {
+TForm1::Transfer TForm1::sendLines(
+    const std::string& path, int kind,
+    const std::function<Transfer(const std::string&, const std::function<void()>&)>& sendLine) {
     Panel14.setText(state.Msg[startEntry(kind)]);
     // The upgrade file as the click read it; the init file is read now.
     std::optional<std::vector<std::string>> read;
@@ -79,13 +80,21 @@ TForm1::Transfer TForm1::sendLines(const std::string& path, int kind,
     transferLines_ = n;
     Progress.setMax(n - 1);
     for (int i = 0; i < n; ++i) {
-        transferLine_ = i + 1;
-        Progress.setValue(i);
-        if (const Transfer t = sendLine(lines[static_cast<std::size_t>(i)]); t != Transfer::Sent)
+        // The previous line's count and this line's gauge step, in that order.
+        const auto shown = [&, i] {
+            if (i > 0) {
+                showTransferProgress(i, n);
+                Repaint();
+            }
+            transferLine_ = i + 1;
+            Progress.setValue(i);
+        };
+        if (const Transfer t = sendLine(lines[static_cast<std::size_t>(i)], shown);
+            t != Transfer::Sent)
             return t;
-        showTransferProgress(i + 1, n);
-        Repaint();
     }
+    showTransferProgress(n, n);
+    Repaint();
     return Transfer::Sent;
 }
 
@@ -103,8 +112,10 @@ TForm1::Transfer TForm1::Send2File(const std::string& path, int kind) {
     Comm1.setOnReceiveData("Comm1ReceiveClear", [this](const std::uint8_t* b, std::uint16_t n) {
         Comm1ReceiveClear(b, n);
     });
-    const Transfer sent = sendLines(path, kind, [this](const std::string& line) {
-        loop.sleep(kLinePause);
+    const Transfer sent = sendLines(path, kind, [this](const std::string& line, const auto& shown) {
+        // The pause counts from the previous line's hand-over: the window's
+        // work for it falls inside, and the adapter still has 4 ms or more.
+        loop.sleepWith(kLinePause, shown);
         if (const Transfer t = interrupted(); t != Transfer::Sent)
             return t;
         writeBytes(line);
@@ -132,7 +143,8 @@ TForm1::Transfer TForm1::Send2File(const std::string& path, int kind) {
 }
 
 TForm1::Transfer TForm1::SendFile(const std::string& path, int kind) {
-    const Transfer sent = sendLines(path, kind, [this](const std::string& line) {
+    const Transfer sent = sendLines(path, kind, [this](const std::string& line, const auto& shown) {
+        shown();
         // At most one line in the driver at a time.
         const bool drained = Comm1.CommWaitSent(kStall);
         if (const Transfer t = interrupted(); t != Transfer::Sent)

@@ -5,10 +5,14 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
 #include <csignal>
+#include <fstream>
+#include <string_view>
+#include <vector>
 
 #include "PaintCounter.h"
 #include "ProcessEvents.h"
@@ -164,6 +168,44 @@ TEST_F(MainWindowOnQtLoopTest, TheFormsRepaintPaintsInsideTheNextSleep) {
     EXPECT_EQ(paints.of(status), 0);
     loop.sleep(4);
     EXPECT_GE(paints.of(status), 1);
+}
+
+// With the window shown, the status line, the gauge and the repaint for each
+// firmware line fall inside the pause before the next one, which still
+// counts from the previous line's CR: the adapter has 4 ms between lines.
+TEST_F(MainWindowOnQtLoopTest, EachFirmwareLineFollowsTheLastOnesCrBy4MsOrMore) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kRecords = 60;
+    QTemporaryDir dir;
+    const std::string file = dir.filePath(QStringLiteral("fw.abs")).toStdString();
+    ASSERT_TRUE(dir.isValid());
+    std::ofstream(file, std::ios::binary) << isdnta::test::srecordFile(
+        isdnta::test::testImage(kRecords * 16), 16);
+    ports.add(1);
+    window.setRepaintInterval(0);
+    window.showCentered();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    form.Comm1.setPort(1);
+    ASSERT_TRUE(form.Comm1.CommOpen());
+
+    std::vector<Clock::time_point> firstByte, cr;
+    form.Comm1.addObserver([&](PortEvent e, int, std::string_view bytes) {
+        if (e != PortEvent::Tx)
+            return;
+        if (bytes == "\r") {
+            cr.push_back(Clock::now());
+            // The last line is what matters, not the 3 s after it.
+            if (cr.size() == static_cast<std::size_t>(form.Progress.Max()) + 1)
+                loop.stop();
+        } else {
+            firstByte.push_back(Clock::now());
+        }
+    });
+    EXPECT_EQ(form.Send2File(file, 1), TForm1::Transfer::Stopped);
+    ASSERT_EQ(cr.size(), firstByte.size());
+    ASSERT_GT(cr.size(), std::size_t{kRecords});
+    for (std::size_t k = 1; k < cr.size(); ++k)
+        EXPECT_GE(firstByte[k] - cr[k - 1], std::chrono::milliseconds(4)) << "line " << k + 1;
 }
 
 // A run going: the form asks before the window closes.

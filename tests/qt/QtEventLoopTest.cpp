@@ -108,6 +108,23 @@ TEST(QtEventLoopTest, OnlyLongSleepsRunTheHookFirst) {
     EXPECT_EQ(runs, 2);
 }
 
+// Work done first in a sleep takes the sleep's time instead of adding to it,
+// and is done even when the program is ending and the sleep is not.
+TEST(QtEventLoopTest, WorkFirstInASleepCountsTowardsIt) {
+    using std::chrono::milliseconds;
+    QtEventLoop loop;
+    const auto start = std::chrono::steady_clock::now();
+    loop.sleepWith(500, [] { std::this_thread::sleep_for(milliseconds(400)); });
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, milliseconds(500));
+    EXPECT_LT(took, milliseconds(850)) << "the work came on top of the sleep";
+
+    loop.stop();
+    bool done = false;
+    loop.sleepWith(500, [&] { done = true; });
+    EXPECT_TRUE(done);
+}
+
 TEST(QtEventLoopTest, SignalsDoNotCutASleepShort) {
     struct sigaction quiet {};
     quiet.sa_handler = [](int) {};
