@@ -179,8 +179,8 @@ TEST_F(MainWindowOnQtLoopTest, EachFirmwareLineFollowsTheLastOnesCrBy4MsOrMore) 
     QTemporaryDir dir;
     const std::string file = dir.filePath(QStringLiteral("fw.abs")).toStdString();
     ASSERT_TRUE(dir.isValid());
-    std::ofstream(file, std::ios::binary) << isdnta::test::srecordFile(
-        isdnta::test::testImage(kRecords * 16), 16);
+    std::ofstream(file, std::ios::binary)
+        << isdnta::test::srecordFile(isdnta::test::testImage(kRecords * 16), 16);
     ports.add(1);
     window.setRepaintInterval(0);
     window.showCentered();
