@@ -93,8 +93,10 @@ TForm1::Transfer TForm1::sendLines(
             t != Transfer::Sent)
             return t;
     }
-    showTransferProgress(n, n);
-    Repaint();
+    if (n > 0) {
+        showTransferProgress(n, n);
+        Repaint();
+    }
     return Transfer::Sent;
 }
 
