@@ -117,14 +117,16 @@ void Transfer(benchmark::State& st) {
         return;
     }
 
-    // Per line: its first byte and its CR handed to the port.
+    // Per line: its first byte and its CR handed to the port, only while
+    // the file is sent (not the exchanges around it).
     std::vector<Clock::time_point> sentAt, crAt;
+    bool sending = false;
     form.controls.addObserver([&](const Control& c, Prop p) {
         if (&c == &form.Panel14 && p == Prop::Text && c.Text() == form.state.Msg[msg::UpgradeSent])
             allSent = Clock::now();
     });
     form.Comm1.addObserver([&](PortEvent e, int, std::string_view bytes) {
-        if (e != PortEvent::Tx)
+        if (e != PortEvent::Tx || !sending)
             return;
         const auto t = Clock::now();
         if (bytes == "\r")
@@ -143,12 +145,18 @@ void Transfer(benchmark::State& st) {
             st.SkipWithError("the adapter did not take ATUPG and Y");
             return;
         }
+        sending = true;
         const auto start = Clock::now();
         const auto result = form.Send2File(file, 1);
         const auto end = Clock::now();
+        sending = false;
         st.SetIterationTime(std::chrono::duration<double>(end - start).count());
         if (result != TForm1::Transfer::Sent) {
             st.SkipWithError("the transfer did not go through");
+            return;
+        }
+        if (sentAt.size() != std::size_t{kLines} || crAt.size() != std::size_t{kLines}) {
+            st.SkipWithError("not every line was seen handed to the port");
             return;
         }
         lineUs += (msBetween(start, allSent) - kLines * kLinePause) * 1000.0 / kLines;
