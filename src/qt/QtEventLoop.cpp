@@ -122,8 +122,11 @@ void QtEventLoop::rest(Millis ms, bool nudgeable, const std::function<void()>& f
     ++depth_;
     // A nudged sleep bounds a wait; it need not end to the microsecond.
     // Otherwise the thread wakes early by as much as the system lately woke
-    // it late, and stays awake for the rest.
-    const auto awakeFrom = nudgeable ? deadline : deadline - wakeLead_.lead();
+    // it late, and stays awake for the rest: a quarter of the sleep at most,
+    // so a short sleep on a slow machine does not become a spin.
+    const auto lead =
+        std::min<Clock::duration>(wakeLead_.lead(), std::chrono::milliseconds(ms) / 4);
+    const auto awakeFrom = nudgeable ? deadline : deadline - lead;
     for (bool firstPass = true;; firstPass = false) {
         auto t = Clock::now();
         // A pass may take a millisecond (a paint under X): one that falls due
