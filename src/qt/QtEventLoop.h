@@ -31,7 +31,10 @@
 // return at once.
 //
 // Interface: now(), post(), arm(), cancel(), sleep(), sleepWith(),
-//   sleepUntilNudged(), nudge(), stopping() as in EventLoop;
+//   sleepUntilNudged(), nudge(), stopping() as in EventLoop; sleepWith's
+//   work runs before the two hooks below, before the sleep counts as one
+//   (sleeping() is false), and also when stopping; it must not run Qt's
+//   events itself;
 //   setBeforeLongSleep(atLeast, fn)   fn runs first in each sleep of at
 //                                     least `atLeast` ms (null: none)
 //   setInNextSleep(fn)                fn runs once, first in the next sleep,

@@ -51,8 +51,9 @@ bool mayBeLost(QSerialPort::SerialPortError error) {
 
 // A write wakes this thread, and on a busy machine the system would give it
 // the writer's processor at once: during a firmware transfer that stopped
-// the form one line in five for some 80 us. As a batch thread it waits for
-// the writer to block (the pause after the line) or for a free processor;
+// the form one line in five for some 80 us. A batch thread does not preempt
+// anyone on wake-up: it runs on a free processor if there is one, otherwise
+// once the writer blocks (the pause after the line) or at the next tick;
 // what it does is never due within microseconds.
 void yieldOnWakeUp() {
     sched_param none{};

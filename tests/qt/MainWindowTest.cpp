@@ -170,9 +170,10 @@ TEST_F(MainWindowOnQtLoopTest, TheFormsRepaintPaintsInsideTheNextSleep) {
     EXPECT_GE(paints.of(status), 1);
 }
 
-// With the window shown, the status line, the gauge and the repaint for each
-// firmware line fall inside the pause before the next one, which still
-// counts from the previous line's CR: the adapter has 4 ms between lines.
+// The window's work for each firmware line (status line, gauge, repaint) is
+// done within the pause before the next line, on the real loop with the
+// window shown; that pause still counts from the previous line's CR, so the
+// adapter has 4 ms or more between lines.
 TEST_F(MainWindowOnQtLoopTest, EachFirmwareLineFollowsTheLastOnesCrBy4MsOrMore) {
     using Clock = std::chrono::steady_clock;
     constexpr int kRecords = 60;
