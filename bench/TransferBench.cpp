@@ -164,21 +164,15 @@ void Transfer(benchmark::State& st) {
         ratio += msBetween(start, end) / (kLines * kLinePause + kEndPause);
         std::vector<double> work;
         double pause = 0;
-        const std::size_t lines = std::min(sentAt.size(), crAt.size());
-        for (std::size_t k = 0; k < lines; ++k) {
+        for (std::size_t k = 0; k < sentAt.size(); ++k) {
             work.push_back(msBetween(sentAt[k], crAt[k]) * 1000.0);
-            if (k + 1 < lines)
-                pause += msBetween(crAt[k], sentAt[k + 1]);
+            if (k > 0)
+                pause += msBetween(crAt[k - 1], sentAt[k]);
         }
-        if (lines > 1)
-            overUs += (pause / static_cast<double>(lines - 1) - kLinePause) * 1000.0;
-        if (!work.empty()) {
-            workUs +=
-                std::accumulate(work.begin(), work.end(), 0.0) / static_cast<double>(work.size());
-            std::nth_element(work.begin(), work.begin() + std::ptrdiff_t(work.size() / 2),
-                             work.end());
-            workMedUs += work[work.size() / 2];
-        }
+        overUs += (pause / (kLines - 1) - kLinePause) * 1000.0;
+        workUs += std::accumulate(work.begin(), work.end(), 0.0) / static_cast<double>(work.size());
+        std::nth_element(work.begin(), work.begin() + std::ptrdiff_t(work.size() / 2), work.end());
+        workMedUs += work[work.size() / 2];
         if (!exchange(form, "N\r", "OK")) {
             st.SkipWithError("the adapter did not finish the upgrade");
             return;

@@ -5,7 +5,7 @@
 namespace isdnta {
 
 void WakeLead::woke(Duration late) {
-    late_[next_] = std::max(late, Duration::zero());
+    late_[next_] = late;
     next_ = (next_ + 1) % kSamples;
     full_ = full_ || next_ == 0;
     if (!full_)
@@ -14,6 +14,7 @@ void WakeLead::woke(Duration late) {
     constexpr std::size_t kAt = kSamples - 1 - kSamples / 20;
     std::array<Duration, kSamples> sorted = late_;
     std::nth_element(sorted.begin(), sorted.begin() + kAt, sorted.end());
+    // An early wake-up (a negative delay) ends at kLeast like any small one.
     lead_ = std::clamp(sorted[kAt], kLeast, kMost);
 }
 
