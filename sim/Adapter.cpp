@@ -290,6 +290,18 @@ bool parseAdapterOptions(std::string_view knobs, AdapterOptions& out, std::strin
             out.errorAt = static_cast<long>(n);
         } else if (word == "retry") {
             out.retry = true;
+        } else if (word == "driver") {
+            out.inDriver = true;
+        } else if (key == "sayat") {
+            const auto slash = val.find('/');
+            long long line = 0;
+            if (slash == std::string_view::npos ||
+                !parseNumber(val.substr(0, slash), 1, kMaxCount, line) || slash + 1 == val.size() ||
+                !printable(val.substr(slash + 1)))
+                return badValue(key, "N/TEXT with N from 1 to " + std::to_string(kMaxCount) +
+                                         " and TEXT printable");
+            out.sayAt = static_cast<long>(line);
+            out.sayText = std::string(val.substr(slash + 1));
         } else if (word == "perror") {
             out.switchWrite = AdapterOptions::SwitchWrite::Error;
         } else if (word == "psilent") {
@@ -338,6 +350,22 @@ bool parseAdapterOptions(std::string_view knobs, AdapterOptions& out, std::strin
 
 Adapter::Adapter(AdapterOptions opts) : opts_(std::move(opts)) {
     s_.pending = s_.stored = opts_.settings;
+    if (opts_.inDriver) {
+        s_.erased = true;
+        s_.phase = Phase::Driver;
+    }
+}
+
+void Adapter::powerCycle() {
+    if (s_.vanished)
+        return;
+    s_.echo = true;
+    s_.line.clear();
+    s_.lineTooLong = false;
+    s_.muted = false;
+    s_.progress = Step::None;
+    s_.pending = s_.stored;
+    s_.phase = s_.erased ? Phase::Driver : Phase::Command;
 }
 
 Adapter Adapter::forecast() const {
@@ -399,7 +427,7 @@ std::vector<Adapter::Said> Adapter::hear(std::string_view bytes) {
                 if (settings && opts_.repeat > 0)
                     say(answer, first + opts_.repeat, true);
             }
-            say(programmed, opts_.programMs);
+            say(programmed, opts_.programMs >= 0 ? opts_.programMs : opts_.replyDelay);
             const bool gone = vanishDue(firmware, s_.line);
             s_.line.clear();
             s_.lineTooLong = false;
@@ -476,12 +504,18 @@ std::string Adapter::execute(const std::string& raw, bool& settings) {
         }
         reach(Step::Y);
         s_.phase = Phase::Firmware;
+        s_.erased = true;
         return framed("Erasing flash ... done. Send firmware now");
     }
     if (s_.phase == Phase::Confirm && (cmd == "Y" || cmd == "N")) {
         reach(Step::N);
         s_.phase = Phase::Command;
         return framed("OK");
+    }
+    if (s_.phase == Phase::Driver) {
+        if (cmd == "ATUPG")
+            return upgradeCommand();
+        return framed("Upgrade driver V1.3: no firmware");
     }
     // Anything else leaves a question unanswered and is a command.
     s_.phase = Phase::Command;
@@ -557,12 +591,18 @@ std::string Adapter::upgradeCommand() {
     s_.upgraded = false;
     s_.progress = Step::None;
     reach(Step::Atupg);
+    // A driver without firmware to keep takes the file at once.
+    if (s_.phase == Phase::Driver) {
+        s_.phase = Phase::Firmware;
+        return framed("Upgrade driver V1.3 starts: send firmware $");
+    }
     switch (opts_.upgradeStart) {
         case AdapterOptions::UpgradeStart::Refuse:
             s_.phase = Phase::Confirm;
             return framed("Upgrade driver V1.3 locked: firmware kept (Y/N)?");
         case AdapterOptions::UpgradeStart::Dollar:
             s_.phase = Phase::Firmware;
+            s_.erased = true;
             return framed("Upgrade driver V1.3 starts: send firmware $");
         case AdapterOptions::UpgradeStart::Ask:
             break;
@@ -588,7 +628,9 @@ std::string Adapter::firmwareLine(const std::string& line, std::string& programm
                 for (std::size_t i = 0; i < rec.data.size(); ++i)
                     image_[rec.address + static_cast<std::uint32_t>(i)] = rec.data[i];
         }
-        if (s_.firmwareLines == opts_.errorAt)
+        if (s_.firmwareLines == opts_.sayAt)
+            reply = framed(opts_.sayText);
+        else if (s_.firmwareLines == opts_.errorAt)
             reply = framed("ERROR");
         else if (!opts_.ack.empty())
             reply = framed(opts_.ack);
@@ -604,6 +646,7 @@ std::string Adapter::firmwareLine(const std::string& line, std::string& programm
         return reply;
     s_.upgraded = s_.bad == 0;
     if (s_.upgraded) {
+        s_.erased = false;
         s_.phase = Phase::Confirm;
         programmed = framed("Programming done. Keep settings <Y/N>?");
     } else {

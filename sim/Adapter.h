@@ -27,6 +27,16 @@
 // After a good upgrade ATI/ATI0/ATI3 answer the new version line. ATUPG
 // starts afresh: image, counters and upgraded() are reset.
 //
+// Interrupted upgrades: from the erase (or the firmware phase begun by
+// "dollar") until a good termination record the flash is erased. An adapter
+// left in its firmware phase (the host went away) stays there and takes
+// every line as a record ("Bad record <n>: not a record" to a command).
+// Switched off and on (powerCycle()) with its flash erased, it starts in its
+// upgrade driver: echo on, every command line answered "Upgrade driver V1.3:
+// no firmware", and ATUPG answered "Upgrade driver V1.3 starts: send
+// firmware $", the firmware phase beginning at once.
+//   driver          power up so: in the upgrade driver, flash erased
+//
 // Knobs (AdapterOptions, and the words parseAdapterOptions takes):
 //   silent          opens, never answers
 //   other           another device: a reply without "ISDN"; no ATUPG
@@ -64,7 +74,8 @@
 //                   its identification line
 //   program=MS      the programming time, from the termination record's
 //                   arrival to the answer, in place of the reply delay
-//                   (0..600000, default 4000)
+//                   (0..600000; by default the reply delay: an adapter
+//                   that programs each record as it comes answers at once)
 //   ack=TEXT        each good firmware record is answered with TEXT, framed
 //                   (printable, no comma), e.g. "." or "OK"
 //   echofw          each firmware line is echoed as it arrives, its CR as
@@ -74,6 +85,10 @@
 //                   still taken, a bad one is answered as any bad one
 //   retry           a bad record is answered "Bad record <line>: <why>.
 //                   Retry <Y/N>?"; the transfer goes on as without it
+//   sayat=N/TEXT    a good record on firmware line N (1..10000000) is
+//                   answered with the line TEXT (printable, no comma in the
+//                   knob word), e.g. "Flash write failed. Retry <Y/N>?";
+//                   it wins over errorat and ack
 // The line rate, hold-offs and vanishing take effect in the transports; the
 // adapter itself only counts firmware lines and marks itself vanished.
 //
@@ -176,11 +191,14 @@ struct AdapterOptions {
     int noise = -1;          // the byte that starts every reply line; -1: none
     bool lineEnds = true;
     std::size_t bigReply = 0;  // bytes of the identification reply; 0: as it is
-    Millis programMs = 4000;   // termination record's arrival to its answer
+    Millis programMs = -1;     // termination record's arrival to its answer; -1: the reply delay
     std::string ack{};         // said to each good firmware record; empty: nothing
     bool echoFirmware = false;
     long errorAt = 0;  // the firmware line answered "ERROR"; 0: none
     bool retry = false;
+    bool inDriver = false;  // powers up in its upgrade driver, flash erased
+    long sayAt = 0;         // the firmware line answered with sayText; 0: none
+    std::string sayText{};
     std::string model = "KL3208 ISDN TA";
     std::set<std::string> noReply{};   // queries, upper case
     std::set<std::string> noEquals{};  // queries, upper case
@@ -237,6 +255,11 @@ class Adapter {
     // Non-empty lines received in the firmware phase, good or bad.
     long firmwareLines() const { return s_.firmwareLines; }
     bool inFirmwarePhase() const { return s_.phase == Phase::Firmware; }
+    bool inDriver() const { return s_.phase == Phase::Driver; }
+    bool erased() const { return s_.erased; }
+    // Switched off and on: what was said and not yet stored is gone; with its
+    // flash erased it starts in its upgrade driver.
+    void powerCycle();
     // The termination record arrived and every record was good.
     bool upgraded() const { return s_.upgraded; }
     bool muted() const { return s_.muted; }
@@ -255,7 +278,7 @@ class Adapter {
     Adapter forecast() const;
 
   private:
-    enum class Phase { Command, AwaitYes, Firmware, Confirm };
+    enum class Phase { Command, AwaitYes, Firmware, Confirm, Driver };
 
     // `settings`: the line was a settings command.
     std::string execute(const std::string& line, bool& settings);
@@ -286,6 +309,7 @@ class Adapter {
         long dataRecords = 0;
         long firmwareLines = 0;
         bool upgraded = false;
+        bool erased = false;  // no whole firmware in the flash
         AdapterSettings pending;
         AdapterSettings stored;
         long stores = 0;

@@ -69,17 +69,16 @@ class SimConnection : public PortConnection {
     // first have heard all that has crossed, since a blocked loop has not
     // handed it over yet; what it says later is not held yet and stays.
     void purgeRx() override {
-        if (paced_) {
-            catchUp(loop_.now());
-            armPump();
-        }
-        const Millis now = loop_.now();
-        std::erase_if(replies_, [&](const auto& r) {
-            if (r.second.due > now)
-                return false;
-            loop_.cancel(r.second.id);
-            return true;
-        });
+        const std::string dropped = takeDue();
+        if (!dropped.empty() && purged_)
+            purged_(dropped);
+    }
+    void onPurged(std::function<void(std::string)> fn) override { purged_ = std::move(fn); }
+    // As a reader thread would have done while the loop was blocked.
+    void deliverDue() override {
+        const std::string due = takeDue();
+        if (!due.empty())
+            sink_(due);
     }
     bool hungUp() const override { return goneAt_ && loop_.now() >= *goneAt_; }
     void onHangUp(HangUp fn) override {
@@ -118,6 +117,7 @@ class SimConnection : public PortConnection {
     struct Reply {
         EventLoop::AlarmId id;
         Millis due;
+        std::string bytes;
     };
     // A piece of what the adapter said, on its way in deliveries.
     struct Piece {
@@ -127,6 +127,29 @@ class SimConnection : public PortConnection {
         std::string bytes;
         std::vector<std::uint64_t> deliveries;  // keys in replies_
     };
+
+    // Every reply due by now, taken off the line in the order it would have
+    // been delivered; the adapter first hears all that has crossed.
+    std::string takeDue() {
+        if (paced_) {
+            catchUp(loop_.now());
+            armPump();
+        }
+        const Millis now = loop_.now();
+        std::vector<std::pair<Millis, std::uint64_t>> due;
+        for (const auto& [key, r] : replies_)
+            if (r.due <= now)
+                due.emplace_back(r.due, key);
+        std::sort(due.begin(), due.end());
+        std::string out;
+        for (const auto& [at, key] : due) {
+            const auto r = replies_.find(key);
+            loop_.cancel(r->second.id);
+            out += r->second.bytes;
+            replies_.erase(r);
+        }
+        return out;
+    }
 
     // How many of a flight's bytes are across by time u.
     std::int64_t crossed(const Flight& f, std::int64_t u) const {
@@ -302,7 +325,7 @@ class SimConnection : public PortConnection {
                 replies_.erase(key);
                 sink_(part);
             });
-            replies_[key] = {id, due};
+            replies_[key] = {id, due, p.bytes.substr(i, chunk)};
             p.deliveries.push_back(key);
             p.last = due;
             due += o.chunkGap;
@@ -312,6 +335,7 @@ class SimConnection : public PortConnection {
     EventLoop& loop_;
     Adapter& adapter_;
     PortProvider::Sink sink_;
+    std::function<void(std::string)> purged_;
     bool& inUse_;
     LineClock clock_;
     bool holds_ = false;

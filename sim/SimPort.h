@@ -12,8 +12,11 @@
 // in real time.
 //
 // purgeRx() acts as a driver's purge: the adapter first hears every byte
-// that has crossed by now, then every delivery due by now is dropped, since
-// the driver would hold those bytes already; later ones still come.
+// that has crossed by now, then every delivery due by now is dropped (and
+// told to onPurged's function), since the driver would hold those bytes
+// already; later ones still come. deliverDue() hands the sink every delivery
+// due by now at once, as a reader thread would have while the loop was
+// blocked.
 //
 // The line (the adapter's baud, hold and vanish knobs): a write of k bytes at
 // time t goes on the wire when the wire is free, at the earliest at t, and

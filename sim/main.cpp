@@ -57,6 +57,11 @@ volatile sig_atomic_t stopSignal = 0;
 void onSignal(int sig) {
     stopSignal = sig;
 }
+// SIGUSR1: the adapter is switched off and on.
+volatile sig_atomic_t powerCycles = 0;
+void onPowerCycle(int) {
+    powerCycles = powerCycles + 1;
+}
 
 Millis nowMs() {
     using namespace std::chrono;
@@ -109,13 +114,16 @@ void usage(std::FILE* to) {
         "  --big-reply N     pad the identification reply to N bytes with lines of\n"
         "                    digits before its line (0..1000000; 0: as it is)\n"
         "  --program MS      programming time: the answer to the termination record\n"
-        "                    comes MS after its arrival (0..600000, default 4000)\n"
+        "                    comes MS after its arrival (0..600000; default: the\n"
+        "                    reply delay)\n"
         "  --ack TEXT        answer each good firmware record with the line TEXT\n"
         "  --echofw          echo each firmware line as it arrives, ended by CR LF\n"
         "  --errorat N       answer firmware line N with ERROR (1..10000000); a good\n"
         "                    record there is still taken\n"
         "  --retry           answer a bad record \"Bad record <line>: <why>. Retry\n"
         "                    <Y/N>?\"\n"
+        "  --sayat N/TEXT    answer a good record on firmware line N with the line\n"
+        "                    TEXT (1..10000000; TEXT printable, no comma)\n"
         "  --image FILE      write the received firmware image (lowest to highest\n"
         "                    address, gaps 0xFF) to FILE when the termination record\n"
         "                    has arrived and every record was good\n"
@@ -145,7 +153,10 @@ void usage(std::FILE* to) {
         "                    key=value a line: switchtype, spid0, spid1, zi0, zi1,\n"
         "                    zo0, zo1 (msn*sub), standby, codec (alaw|ulaw),\n"
         "                    calltype (speech|audio31k)\n"
-        "Prints the pseudo-terminal's path; ends on SIGINT or SIGTERM.\n",
+        "  --driver          power up in the upgrade driver, flash erased, as after\n"
+        "                    an interrupted upgrade\n"
+        "Prints the pseudo-terminal's path; ends on SIGINT or SIGTERM. SIGUSR1\n"
+        "switches the adapter off and on (an erased one starts in its driver).\n",
         to);
 }
 
@@ -181,6 +192,8 @@ constexpr KnobFlag kKnobFlags[] = {
     {"--echofw", "echofw", false},
     {"--errorat", "errorat", true},
     {"--retry", "retry", false},
+    {"--driver", "driver", false},
+    {"--sayat", "sayat", true},
     {"--late", "late", true},
     {"--repeat", "repeat", true},
     {"--error-for", "errorfor", true},
@@ -359,8 +372,11 @@ class Server {
             timespec ts{timeout / 1000, (timeout % 1000) * 1000000L};
             const int r = ::ppoll(&pfd, 1, timeout < 0 ? nullptr : &ts, &waitMask);
             if (r < 0) {
-                if (errno == EINTR)
+                if (errno == EINTR) {
+                    if (powerCycles != seenCycles_)
+                        powerCycle();
                     continue;
+                }
                 std::perror("isdnta-sim: poll");
                 return 1;
             }
@@ -386,6 +402,17 @@ class Server {
     }
 
   private:
+    // Off: what it was about to say, and what it had not taken in, is lost.
+    void powerCycle() {
+        seenCycles_ = powerCycles;
+        adapter_.powerCycle();
+        in_.clear();
+        out_.clear();
+        waiting_.clear();
+        std::fprintf(stderr, "isdnta-sim: switched off and on%s\n",
+                     adapter_.inDriver() ? ", in its upgrade driver" : "");
+    }
+
     // Hands the adapter what was read, a line at a time, until a hold-off
     // begins or the device vanishes; the answers go out as one reply.
     void feed() {
@@ -500,6 +527,7 @@ class Server {
     Millis lineFree_ = 0;                         // the last piece on the line goes then
     Millis inTurn_ = 0;                           // when the last reply said in turn was ready
     bool noClient_ = false;                       // the last look found the slave closed
+    sig_atomic_t seenCycles_ = 0;                 // power cycles acted on
 };
 
 }  // namespace
@@ -512,13 +540,18 @@ int main(int argc, char** argv) {
     sigemptyset(&block);
     sigaddset(&block, SIGINT);
     sigaddset(&block, SIGTERM);
+    sigaddset(&block, SIGUSR1);
     sigprocmask(SIG_BLOCK, &block, &waitMask);
     sigdelset(&waitMask, SIGINT);
     sigdelset(&waitMask, SIGTERM);
+    sigdelset(&waitMask, SIGUSR1);
     struct sigaction sa {};
     sa.sa_handler = onSignal;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    struct sigaction cycle {};
+    cycle.sa_handler = onPowerCycle;
+    sigaction(SIGUSR1, &cycle, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
     int master = -1, slave = -1;

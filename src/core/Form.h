@@ -41,6 +41,7 @@
 #include "platform/System.h"
 #include "platform/Timer.h"
 #include "settings/Answers.h"
+#include "upgrade/FailureWatch.h"
 #include "upgrade/FirmwareCheck.h"
 
 namespace isdnta {
@@ -107,7 +108,7 @@ struct FormState {
     std::string CmdText;               // at most 80 characters
     std::string ExpectText;            // at most 80 characters
     std::array<int, 81> ExpectFail{};  // fallback table of ExpectText for the matcher
-    std::array<std::string, 48> Msg;   // msg::Count
+    std::array<std::string, 52> Msg;   // msg::Count
     SavedPotsRec SavedPots;
 };
 
@@ -194,8 +195,9 @@ class TForm1 {
     void Edit1DblClick();
     void Edit2DblClick();
     // How a transfer ended; the runner stops the run on anything but Sent.
-    // HungUp: the device was lost; Stopped: the program is ending.
-    enum class Transfer { Sent, FileError, Stalled, HungUp, Stopped };
+    // HungUp: the device was lost; Stopped: the program is ending; Refused:
+    // the adapter reported a failure (refusedAt_, refusal_).
+    enum class Transfer { Sent, FileError, Stalled, HungUp, Stopped, Refused };
     Transfer Send2File(const std::string& path, int kind);
     Transfer SendFile(const std::string& path, int kind);
 
@@ -212,6 +214,11 @@ class TForm1 {
     FirmwareLook lookAtFirmware(const std::string& file) const;
 
     // Port scan
+    // An adapter the last scan found in its upgrade driver, on port n: one
+    // whose upgrade was interrupted, still taking what it gets as firmware
+    // records (Waiting), or switched off and on since (Restarted).
+    enum class InDriver { No, Waiting, Restarted };
+    InDriver inUpgradeDriver(int port) const;
     // Why the last scan could not open port n, as its warning says, if it
     // exists but lacked permission or was held by another program.
     std::optional<std::string> unopenedReason(int port) const;
@@ -249,6 +256,11 @@ class TForm1 {
     std::string hangUpText() const;   // the status for a lost device, where the run is
     std::string runPosition() const;  // "line i/n" in a transfer, else the step
     Transfer interrupted();
+    // Takes what the adapter has said into the watch (and `kept`); on a
+    // failure waits briefly for the rest of its line and keeps its words.
+    bool heardFailure(FailureWatch& watch, std::string* kept = nullptr);
+    // The adapter reported a failure at line `line` of `lines`: the run stops.
+    void stopOnRefusal(int line, int lines, const std::string& words);
     std::string lastReplyLine() const;
     void keepStepReply(const std::uint8_t* buf, std::uint16_t count);
     void noteStepFailure(const std::string& reply);
@@ -276,6 +288,7 @@ class TForm1 {
     void returnTimer1ToScan();
     void reportParamErrors();
     void noteUnopenedPort();
+    void noteUpgradeDriver(const std::string& reply);
     std::string unopenedPortsText() const;
     std::string unopenedLine(int port, const OpenFailure& f) const;
     // sendLine(line, shown) sends one line; shown() moves the gauge and the
@@ -305,8 +318,14 @@ class TForm1 {
     std::vector<std::string> firmware_;
     std::string firmwarePath_;
     int transferLine_ = 0, transferLines_ = 0;  // the line being sent, of how many
-    std::string stepReply_;                     // what the adapter said since the step's command
-    std::size_t logEnd_ = 0;                    // the log's length after the last delivery
+    // A failure the adapter reported in the transfer: after which line, its words.
+    int refusedAt_ = 0;
+    std::string refusal_;
+    // What the adapter says from the last firmware line on, in the step
+    // that waits for its answer.
+    std::optional<FailureWatch> answerWatch_;
+    std::string stepReply_;   // what the adapter said since the step's command
+    std::size_t logEnd_ = 0;  // the log's length after the last delivery
     // The settings walk's own record of what it sent and heard, so that each
     // answer is told by the echo before it; bounded against a flood.
     std::vector<std::string> walkSent_;
@@ -326,6 +345,8 @@ class TForm1 {
     std::optional<int> standbyReported_;  // the dial standby the adapter gave
     // Ports of this scan that exist but could not be opened, with why.
     std::vector<std::pair<int, OpenFailure>> unopened_;
+    // Ports of this scan where an adapter is in its upgrade driver, in order.
+    std::vector<std::pair<int, InDriver>> inDriver_;
 };
 
 }  // namespace isdnta

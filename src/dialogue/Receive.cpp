@@ -11,6 +11,8 @@ namespace isdnta {
 namespace {
 constexpr std::size_t kLogLimit = 1000;
 constexpr std::size_t kTextLimit = 80;
+// As a result word cuts a step short.
+constexpr Millis kRefusalEnd = 300;
 }  // namespace
 
 void TForm1::Comm1ReceiveData(const std::uint8_t* buf, std::uint16_t count) {
@@ -44,6 +46,12 @@ void TForm1::Comm1ReceiveData(const std::uint8_t* buf, std::uint16_t count) {
 
 void TForm1::Comm1ReceiveClear(const std::uint8_t* buf, std::uint16_t count) {
     keepStepReply(buf, count);
+    if (answerWatch_ && !answerWatch_->failed()) {
+        answerWatch_->feed({reinterpret_cast<const char*>(buf), count});
+        // A failure in the answer to the last record ends its step soon.
+        if (answerWatch_->failed() && Timer2.Enabled())
+            Timer2.setInterval(kRefusalEnd);
+    }
     for (std::uint16_t i = 0; i < count; ++i)
         storeAndMatch(buf[i]);
 }

@@ -44,6 +44,7 @@ void TForm1::stopRun() {
     state.ScriptLine = 0;
     upgradeRunning_ = false;
     transferLine_ = 0;
+    answerWatch_.reset();
     // The log and later scans need the dialogue handler back.
     installDialogueHandler();
     updateBusyControls();
@@ -143,6 +144,7 @@ void TForm1::SendCMD() {
         installDialogueHandler();
 
     stepReply_.clear();
+    answerWatch_.reset();
     const std::string_view head = std::string_view(cmd).substr(0, 5);
     Transfer sent = Transfer::Sent;
     if (head == "SEND1")
@@ -204,6 +206,11 @@ void TForm1::Timer2C() {
     Timer1.setInterval(kIdleInterval);
     if (state.CmdText.starts_with("SEND1"))
         state.ExpectMet = 1;
+    // The answer to the last record named a failure, a question after it or not.
+    if (answerWatch_ && answerWatch_->failed()) {
+        stopOnRefusal(transferLines_, transferLines_, answerWatch_->words());
+        return;
+    }
     if (state.ExpectMet == 0) {
         Panel14.setText(state.Msg[msg::UpgradeError]);
         noteStepFailure(lastReplyLine());

@@ -4,7 +4,7 @@ namespace isdnta {
 
 namespace {
 
-// One table per language set: entries 0 to 47 (entry 3 is never filled),
+// One table per language set: entries 0 to 51 (entry 3 is never filled),
 // then the layout shift in pixels.
 // English
 const MessageSet kEnglish = {
@@ -60,7 +60,14 @@ const MessageSet kEnglish = {
      "The settings are read back now, so this tab shows what the adapter holds.",
      "COM%d: %s",
      "no device",
-     "%s (emulated adapter)"},
+     "%s (emulated adapter)",
+     "UPGRADE ERROR at line %d/%d: the adapter said \"%s\".",
+     "The adapter's flash is erased: it has no firmware until an upgrade completes. Switch the "
+     "adapter off and on, click [COM PORT] to detect it, then upgrade again.",
+     "COM%d: an upgrade was interrupted, and the adapter is still waiting for its firmware. Switch "
+     "it off and on, then click [COM PORT].",
+     "COM%d: an upgrade was interrupted, and the adapter has no firmware. Choose the firmware file "
+     "and click [Upgrade]."},
     0};
 
 // Spanish
@@ -119,7 +126,14 @@ const MessageSet kSpanish = {
      "el módem.",
      "COM%d: %s",
      "ningún dispositivo",
-     "%s (módem emulado)"},
+     "%s (módem emulado)",
+     "ERROR en la Actualización en la línea %d/%d: el módem dijo \"%s\".",
+     "La memoria flash del módem está borrada: no tiene firmware hasta que se complete una "
+     "actualización. Apague y encienda el módem, pulse en [PUERTO COM] y actualice de nuevo.",
+     "COM%d: se interrumpió una actualización y el módem aún espera su firmware. Apáguelo y "
+     "enciéndalo, y pulse en [PUERTO COM].",
+     "COM%d: se interrumpió una actualización y el módem no tiene firmware. Elija el fichero de "
+     "firmware y pulse en [ACTUALIZAR]."},
     60};
 
 // Norwegian
@@ -177,7 +191,14 @@ const MessageSet kNorwegian = {
      "Innstillingene leses nå inn på nytt, slik at denne fanen viser verdiene modemet har.",
      "COM%d: %s",
      "ingen enhet",
-     "%s (emulert modem)"},
+     "%s (emulert modem)",
+     "Oppgrader FEIL på linje %d/%d: modemet svarte \"%s\".",
+     "Modemets flashminne er slettet: det har ingen fastvare før en oppgradering er fullført. Slå "
+     "modemet av og på, klikk [Kommunikasjonsutgang] og oppgrader på nytt.",
+     "COM%d: en oppgradering ble avbrutt, og modemet venter fortsatt på fastvaren. Slå det av og "
+     "på, og klikk [Kommunikasjonsutgang].",
+     "COM%d: en oppgradering ble avbrutt, og modemet har ingen fastvare. Velg fastvarefilen og "
+     "klikk [Oppgrader]."},
     70};
 
 // Dutch
@@ -236,7 +257,15 @@ const MessageSet kDutch = {
      "De instellingen worden nu opnieuw gelezen, zodat dit tabblad toont wat er in de TA staat.",
      "COM%d: %s",
      "geen apparaat",
-     "%s (geëmuleerde ISDN TA)"},
+     "%s (geëmuleerde ISDN TA)",
+     "Update ERROR bij regel %d/%d: de TA antwoordde \"%s\".",
+     "Het flashgeheugen van de TA is gewist: hij heeft geen firmware tot een update klaar is. Zet "
+     "de "
+     "TA uit en weer aan, druk op [COM poort] en update opnieuw.",
+     "COM%d: een update is afgebroken en de TA wacht nog op zijn firmware. Zet hem uit en weer aan "
+     "en druk op [COM poort].",
+     "COM%d: een update is afgebroken en de TA heeft geen firmware. Kies het firmwarebestand en "
+     "druk op [Update]."},
     20};
 
 // Traditional Chinese
@@ -291,7 +320,12 @@ const MessageSet kChineseTraditional = {
      "現在將重新讀取設定，讓此分頁顯示數據機目前的設定值。",
      "COM%d：%s",
      "無裝置",
-     "%s（模擬數據機）"},
+     "%s（模擬數據機）",
+     "第 %d/%d 行更新錯誤：數據機回應「%s」。",
+     "數據機的快閃記憶體已清除，在更新完成前沒有韌體。請關閉再開啟數據機，按[通訊埠]"
+     "偵測，然後再更新一次。",
+     "COM%d：更新曾被中斷，數據機仍在等待韌體。請關閉再開啟數據機，然後按[通訊埠]。",
+     "COM%d：更新曾被中斷，數據機沒有韌體。請選擇韌體檔案，然後按[更新]。"},
     0};
 
 // Simplified Chinese
@@ -347,7 +381,12 @@ const MessageSet kChineseSimplified = {
      "现在将重新读取设置，使此选项卡显示调制解调器当前的设置。",
      "COM%d：%s",
      "无设备",
-     "%s（模拟调制解调器）"},
+     "%s（模拟调制解调器）",
+     "第 %d/%d 行升级韧件出错：调制解调器回应“%s”。",
+     "调制解调器的闪存已擦除，升级完成前没有韧件。请关闭再打开调制解调器，按[端口]"
+     "连接，然后再升级一次。",
+     "COM%d：升级曾被中断，调制解调器仍在等待韧件。请关闭再打开调制解调器，然后按[端口]。",
+     "COM%d：升级曾被中断，调制解调器没有韧件。请选择韧件文件，然后按[升级]。"},
     0};
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Messages: the status and dialog texts of each language set.
 //
-// How it works: a MessageSet holds the texts of entries 0, 1, 2 and 4 to 47
+// How it works: a MessageSet holds the texts of entries 0, 1, 2 and 4 to 51
 // of the message table (UTF-8; "\r" stands where a text breaks its line) and
 // the set's layout shift, the pixels by which the file field, the gauge and
 // the port box move right to make room for longer labels. Some entries are
@@ -11,8 +11,9 @@
 // without permission (port number, device, group); 18 a port another
 // program holds (port number, device, program, pid); 19 the same with the
 // program unknown (port number, device). 20 to 34 guard the upgrade, 35 to
-// 44 the settings, 45 to 47 make the port list's hint (the constants below
-// say what each is and what it takes).
+// 44 the settings, 45 to 47 make the port list's hint, 48 to 51 tell of a
+// failure the adapter reported and of an interrupted upgrade (the constants
+// below say what each is and what it takes).
 #pragma once
 
 #include <array>
@@ -69,7 +70,12 @@ constexpr int ReadingBack = 44;     // the settings are read back after a refusa
 constexpr int PortLine = 45;  // port number, what stands behind it (46, 47 or a device)
 constexpr int NoDevice = 46;  // nothing stands behind the port
 constexpr int Emulated = 47;  // the emulated adapter's value ("sim,delay=50")
-constexpr int Count = 48;
+// Added for upgrades with adapters as they are.
+constexpr int RefusedAtLine = 48;    // line, lines, the adapter's words: it reported a failure
+constexpr int ErasedWhatNow = 49;    // what to do after a failure once the flash is erased
+constexpr int DriverWaiting = 50;    // port number: found in its driver, still taking records
+constexpr int DriverRestarted = 51;  // port number: found in its driver after a restart
+constexpr int Count = 52;
 }  // namespace msg
 
 enum class LangSet { English, Spanish, Norwegian, Dutch, ChineseTraditional, ChineseSimplified };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 namespace isdnta {
@@ -15,7 +16,25 @@ struct Comm::Shared {
     // Counts purges; a block carries the count from when the driver gave it
     // up, so blocks still on their way at a purge are dropped too.
     std::atomic<std::uint64_t> purges{0};
+    // Held deliveries: the driver's threads add, the main thread takes.
+    std::mutex heldLock;
+    bool holding = false;
+    std::uint64_t heldGeneration = 0;  // the port whose bytes are held
+    std::string held;
 };
+
+void Comm::postBlock(EventLoop* loop, const std::weak_ptr<Shared>& weak, std::uint64_t gen,
+                     std::string bytes) {
+    auto held = weak.lock();
+    if (!held)
+        return;
+    const std::uint64_t purges = held->purges.load();
+    loop->post([weak, gen, purges, bytes = std::move(bytes)] {
+        auto s = weak.lock();
+        if (s && s->owner && s->generation == gen && s->purges.load() == purges && s->owner->conn_)
+            s->owner->deliver(bytes);
+    });
+}
 
 Comm::Comm(EventLoop& loop, PortProvider& ports)
     : loop_(loop), ports_(ports), shared_(std::make_shared<Shared>(this)) {}
@@ -35,13 +54,12 @@ bool Comm::CommOpen() {
         auto held = weak.lock();
         if (!held)
             return;
-        const std::uint64_t purges = held->purges.load();
-        loop->post([weak, gen, purges, bytes = std::move(bytes)] {
-            auto s = weak.lock();
-            if (s && s->owner && s->generation == gen && s->purges.load() == purges &&
-                s->owner->conn_)
-                s->owner->deliver(bytes);
-        });
+        const std::lock_guard lock(held->heldLock);
+        if (held->holding && held->heldGeneration == gen) {
+            held->held += bytes;
+            return;
+        }
+        postBlock(loop, weak, gen, std::move(bytes));
     };
     conn_ = ports_.open(port_, std::move(sink));
     if (!conn_) {
@@ -53,6 +71,14 @@ bool Comm::CommOpen() {
     hangUpTold_ = false;
     // The loop outlives the connection, whose thread ends with it.
     tellsAllSent_ = conn_->onAllSent([loop] { loop->nudge(); });
+    conn_->onPurged([weak, gen](std::string bytes) {
+        auto held = weak.lock();
+        if (!held)
+            return;
+        const std::lock_guard lock(held->heldLock);
+        if (held->holding && held->heldGeneration == gen)
+            held->held += bytes;
+    });
     notify(PortEvent::Open, {});
     conn_->onHangUp([weak, gen, loop](std::string why) {
         loop->post([weak, gen, why = std::move(why)] {
@@ -69,6 +95,7 @@ void Comm::CommClose() {
         return;
     conn_.reset();
     ++shared_->generation;
+    dropHeld();
     notify(PortEvent::Close, {});
     openPort_ = 0;
 }
@@ -136,6 +163,40 @@ bool Comm::CommWaitSent(Millis stall) {
         left = now;
     }
     return true;
+}
+
+void Comm::holdDeliveries() {
+    const std::lock_guard lock(shared_->heldLock);
+    shared_->holding = conn_ != nullptr;
+    shared_->heldGeneration = shared_->generation;
+    shared_->held.clear();
+}
+
+std::string Comm::takeHeld() {
+    if (conn_)
+        conn_->deliverDue();
+    const std::lock_guard lock(shared_->heldLock);
+    std::string out;
+    out.swap(shared_->held);
+    return out;
+}
+
+void Comm::releaseHeld(std::string first) {
+    const std::lock_guard lock(shared_->heldLock);
+    if (!shared_->holding)
+        return;
+    shared_->holding = false;
+    first += shared_->held;
+    shared_->held.clear();
+    // Under the lock: ahead of any block the driver gives up from now on.
+    if (!first.empty() && conn_)
+        postBlock(&loop_, shared_, shared_->generation, std::move(first));
+}
+
+void Comm::dropHeld() {
+    const std::lock_guard lock(shared_->heldLock);
+    shared_->holding = false;
+    shared_->held.clear();
 }
 
 void Comm::setOnReceiveData(std::string name, ReceiveHandler fn) {

@@ -39,8 +39,17 @@
 //   note(text)            a line for the observers (the logs) about this port
 //   addObserver(fn)       told of every open, close, hang-up, note, and bytes
 //                         sent and received
+//   holdDeliveries()      from now on received blocks are kept, not delivered:
+//                         for a step that blocks the loop and looks at what
+//                         the adapter says itself (the firmware transfer)
+//   takeHeld()            what was kept since the last take, also what a
+//                         purge took from the driver meanwhile
+//   releaseHeld(first)    delivers `first` and what is still kept as one
+//                         block, then delivers as received again
+//   dropHeld()            forgets what is kept; delivers as received again
 // A purge drops, besides the driver's input, every block already on its way
 // to the main thread: only what arrives after it can answer a later wait.
+// While deliveries are held, what a purge drops is kept for takeHeld().
 #pragma once
 
 #include <cstdint>
@@ -59,6 +68,12 @@ class PortConnection {
     virtual ~PortConnection() = default;  // closes the port
     virtual void write(std::string_view bytes) = 0;
     virtual void purgeRx() = 0;
+    // `fn` hears, from any thread, what a purge drops from the driver's
+    // input, so that a caller that holds deliveries still sees all of it.
+    virtual void onPurged(std::function<void(std::string bytes)> fn) { (void)fn; }
+    // Hands the sink now what has come in by now: for a driver that has no
+    // thread of its own reading while the loop is blocked.
+    virtual void deliverDue() {}
     // Bytes written but not yet on the wire: queued here, in the driver and
     // in the kernel's output buffer.
     virtual int outQueue() const = 0;
@@ -152,8 +167,17 @@ class Comm {
 
     void addObserver(Observer obs) { observers_.push_back(std::move(obs)); }
 
+    void holdDeliveries();
+    std::string takeHeld();
+    void releaseHeld(std::string first);
+    void dropHeld();
+
   private:
     struct Shared;
+    // Posts one received block, delivered if its port is still the open one
+    // and no purge has come since.
+    static void postBlock(EventLoop* loop, const std::weak_ptr<Shared>& weak, std::uint64_t gen,
+                          std::string bytes);
     void deliver(const std::string& bytes);
     void lost(const std::string& why);
     void notify(PortEvent e, std::string_view bytes) const;

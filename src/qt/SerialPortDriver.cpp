@@ -356,8 +356,7 @@ void SerialPortDriver::runOpsOnWorker() {
     }
     for (const Op& op : ops) {
         if (op.purge) {
-            if (port_->isOpen())
-                port_->clear(QSerialPort::Input);
+            purgeOnWorker();
             continue;
         }
         if (!closed_) {
@@ -369,6 +368,34 @@ void SerialPortDriver::runOpsOnWorker() {
         posted_ -= op.bytes.size();
     }
     checkSentOnWorker();
+}
+
+void SerialPortDriver::purgeOnWorker() {
+    if (!port_->isOpen())
+        return;
+    // What is dropped is read first: one who holds deliveries still hears it.
+    std::string dropped;
+    const QByteArray b = port_->readAll();
+    dropped.append(b.constData(), static_cast<std::size_t>(b.size()));
+    const int fd = static_cast<int>(port_->handle());
+    int waiting = 0;
+    if (!closed_ && ::ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) {
+        std::string more(static_cast<std::size_t>(waiting), '\0');
+        const ssize_t n = ::read(fd, more.data(), more.size());
+        if (n > 0)
+            dropped.append(more, 0, static_cast<std::size_t>(n));
+    }
+    port_->clear(QSerialPort::Input);
+    if (dropped.empty() || closed_)
+        return;
+    const std::lock_guard lock(purgedLock_);
+    if (purged_)
+        purged_(std::move(dropped));
+}
+
+void SerialPortDriver::onPurged(std::function<void(std::string)> fn) {
+    const std::lock_guard lock(purgedLock_);
+    purged_ = std::move(fn);
 }
 
 bool SerialPortDriver::onAllSent(std::function<void()> fn) {

@@ -17,7 +17,8 @@
 // write() copies the bytes and queues them to the worker without waiting;
 // the worker hands them to the QSerialPort in order, which writes them whole.
 // purgeRx() is queued the same way: it drops what has come in by the time
-// the worker reaches it, behind the writes queued before it. Whatever is
+// the worker reaches it, behind the writes queued before it, and tells
+// onPurged's function what it dropped (the port's buffer and the kernel's). Whatever is
 // queued before the worker runs goes in one wake-up of it.
 // Received bytes go from the worker straight to the sink. outQueue() adds up
 // what is queued to the worker, what the QSerialPort still holds and what the
@@ -75,6 +76,7 @@ class SerialPortDriver : public PortConnection {
 
     void write(std::string_view bytes) override;
     void purgeRx() override;
+    void onPurged(std::function<void(std::string)> fn) override;
     int outQueue() const override;
     bool onAllSent(std::function<void()> fn) override;
     void onHangUp(HangUp fn) override;
@@ -103,6 +105,7 @@ class SerialPortDriver : public PortConnection {
     };
     void queue(const std::function<void(std::vector<Op>&)>& add);
     void runOpsOnWorker();
+    void purgeOnWorker();
     long long kernelQueue() const;
 
     std::string device_;
@@ -122,6 +125,8 @@ class SerialPortDriver : public PortConnection {
     std::atomic<long long> held_{0};    // in the port's write buffer
     std::mutex allSentLock_;
     std::function<void()> allSent_;
+    std::mutex purgedLock_;
+    std::function<void(std::string)> purged_;
     bool kernelLookArmed_ = false;  // worker only: a look at TIOCOUTQ is due
     // The device's fd for TIOCOUTQ from the main thread. Cleared under the
     // lock before the port closes, so a closed fd, whose number may already

@@ -11,17 +11,19 @@ constexpr char kCtrlZ = '\x1A';
 std::vector<std::string> firmwareLines(std::string_view bytes) {
     if (const auto z = bytes.find(kCtrlZ); z != std::string_view::npos)
         bytes = bytes.substr(0, z);
+    // Most Linux tools end lines with LF alone: without any CR, LF ends them.
+    const char end = bytes.find(kCR) == std::string_view::npos ? kLF : kCR;
     std::vector<std::string> lines;
     std::size_t at = 0;
     while (at < bytes.size()) {
-        const std::size_t cr = bytes.find(kCR, at);
+        const std::size_t cr = bytes.find(end, at);
         if (cr == std::string_view::npos) {
             lines.emplace_back(bytes.substr(at));
             break;
         }
         lines.emplace_back(bytes.substr(at, cr - at));
         at = cr + 1;
-        if (at < bytes.size() && bytes[at] == kLF)
+        if (end == kCR && at < bytes.size() && bytes[at] == kLF)
             ++at;
     }
     return lines;

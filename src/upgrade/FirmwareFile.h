@@ -1,7 +1,8 @@
 // FirmwareFile: a firmware file's lines, as the transfer sends them.
 //
 // How it works: a line ends at a CR; an LF right after that CR belongs to the
-// line end, an LF anywhere else is an ordinary character. A Ctrl-Z or the end
+// line end, an LF anywhere else is an ordinary character. A file that holds
+// no CR at all (as most Linux tools write S-records) has its lines end at LF. A Ctrl-Z or the end
 // of the file ends the last line and the file; nothing after a Ctrl-Z counts.
 // The last line needs no line end, and a line end just before the end of the
 // file (or a Ctrl-Z) starts no further line. An empty line is a line. A line

@@ -17,6 +17,9 @@ constexpr Millis kLinePause = 4;
 constexpr Millis kEndPause = 3000;
 // A queue that has not moved for this long is stuck behind CTS for good.
 constexpr Millis kStall = 10000;
+// After a failure word, the rest of the adapter's line comes within this.
+constexpr Millis kWordsWait = 500;
+constexpr Millis kWordsLook = 10;
 
 // Message entries by transfer kind: 1 the upgrade file, 2 the init file.
 int startEntry(int kind) {
@@ -56,6 +59,9 @@ void TForm1::endTransfer(Transfer result) {
             Panel14.setText(state.Msg[msg::UpgradeError]);
             noteStepFailure(lastReplyLine());
             break;
+        case Transfer::Refused:
+            stopOnRefusal(refusedAt_, transferLines_, refusal_);
+            return;
         case Transfer::Sent:
             return;
     }
@@ -109,38 +115,103 @@ TForm1::Transfer TForm1::interrupted() {
     return Transfer::Sent;
 }
 
+bool TForm1::heardFailure(FailureWatch& watch, std::string* kept) {
+    const auto take = [&] {
+        std::string heard = Comm1.takeHeld();
+        watch.feed(heard);
+        if (kept)
+            *kept += heard;
+    };
+    take();
+    if (!watch.failed())
+        return false;
+    // Its words whole, if the rest of the line is on its way.
+    for (Millis waited = 0; !watch.complete() && waited < kWordsWait; waited += kWordsLook) {
+        loop.sleep(kWordsLook);
+        if (interrupted() != Transfer::Sent)
+            break;
+        take();
+    }
+    refusal_ = watch.words();
+    return true;
+}
+
+void TForm1::stopOnRefusal(int line, int lines, const std::string& words) {
+    const std::string text = formatEntry(state.Msg[msg::RefusedAtLine], line, lines, words.c_str());
+    Panel14.setText(text);
+    Panel14.setHint(formatEntry(state.Msg[msg::StepReason], "SEND3", words.c_str()));
+    Comm1.note("upgrade stopped at line " + std::to_string(line) + "/" + std::to_string(lines) +
+               ", the adapter said: \"" + words + "\"");
+    // Lines still queued must not reach the adapter after it has failed.
+    Comm1.CommClose();
+    stopRun();
+    Repaint();
+    dialogs.message(DialogKind::Error, text + "\r" + state.Msg[msg::ErasedWhatNow]);
+}
+
 TForm1::Transfer TForm1::Send2File(const std::string& path, int kind) {
     Timer2.setEnabled(false);
     Comm1.setOnReceiveData("Comm1ReceiveClear", [this](const std::uint8_t* b, std::uint16_t n) {
         Comm1ReceiveClear(b, n);
     });
-    const Transfer sent = sendLines(path, kind, [this](const std::string& line, const auto& shown) {
+    // The loop is blocked: what the adapter says meanwhile is held back and
+    // looked at here, line by line, for a failure.
+    Comm1.holdDeliveries();
+    const auto refused = [this](int line) {
+        refusedAt_ = line;
+        Comm1.dropHeld();
+        return Transfer::Refused;
+    };
+    FailureWatch during(true);
+    const Transfer sent = sendLines(path, kind, [&](const std::string& line, const auto& shown) {
         // The pause counts from the previous line's hand-over: the window's
         // work for it falls inside, and the adapter still has 4 ms or more.
         loop.sleepWith(kLinePause, shown);
         if (const Transfer t = interrupted(); t != Transfer::Sent)
             return t;
+        // The line in hand stays unsent once the adapter has failed.
+        if (heardFailure(during))
+            return refused(transferLine_ - 1);
         writeBytes(line);
         Comm1.CommWrite("\r", 1);
         Comm1.CommPurgeRx();
         return interrupted();
     });
-    if (sent != Transfer::Sent)
+    if (sent != Transfer::Sent) {
+        Comm1.dropHeld();
         return sent;
+    }
+    // From the last line's hand-over on, what the adapter says answers the
+    // step's wait for "<Y/N>", whenever it comes; a failure in it fails.
+    FailureWatch answer(false);
+    std::string afterLast;
+    const int n = transferLines_;
+    if (heardFailure(answer, &afterLast))
+        return refused(n);
     // The adapter's answer is judged after the pause: every line must have
     // left by then, also behind a slow line or CTS.
     const bool drained = Comm1.CommWaitSent(kStall);
-    if (const Transfer t = interrupted(); t != Transfer::Sent)
+    Transfer t = interrupted();
+    if (t == Transfer::Sent && !drained)
+        t = Transfer::Stalled;
+    if (t != Transfer::Sent) {
+        Comm1.dropHeld();
         return t;
-    if (!drained)
-        return Transfer::Stalled;
+    }
+    if (heardFailure(answer, &afterLast))
+        return refused(n);
     Panel14.setText(state.Msg[endEntry(kind)]);
     loop.sleep(kEndPause);
-    if (const Transfer t = interrupted(); t != Transfer::Sent)
+    if (t = interrupted(); t != Transfer::Sent) {
+        Comm1.dropHeld();
         return t;
-    // Everything the adapter said up to here, also what is on its way to
-    // the form, goes: only its answer after the transfer counts.
-    Comm1.CommPurgeRx();
+    }
+    // No purge here: all the adapter said since the last line is its answer.
+    if (heardFailure(answer, &afterLast))
+        return refused(n);
+    // Delivered once the step waits for its answer, and looked at again there.
+    answerWatch_.emplace(false);
+    Comm1.releaseHeld(std::move(afterLast));
     return Transfer::Sent;
 }
 

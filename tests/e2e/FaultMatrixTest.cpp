@@ -70,6 +70,11 @@ const std::string kNewVersion = "ISDN TA matrix 7.02";
 const std::string kReady = english(msg::Ready);
 const std::string kDetectError = english(msg::DetectError);
 const std::string kThankYou = english(msg::UpgradeDone);
+const std::string kOver = english(msg::UpgradeSent);
+// Only its beginning: the line depends on the machine's pace.
+const std::string kRefused =
+    english(msg::RefusedAtLine).substr(0, english(msg::RefusedAtLine).find('%'));
+
 // Only its beginning: the line number depends on the machine's pace.
 const std::string kHungUpAtLine =
     english(msg::HangUpLine).substr(0, english(msg::HangUpLine).find('%'));
@@ -104,7 +109,10 @@ struct FaultCase {
     // The device is lost mid-transfer: the port is closed within a second
     // of the last line that reached it.
     bool stopsAtOnce = false;
-    bool portUnopened = false;  // refused before the port was opened
+    bool portUnopened = false;        // refused before the port was opened
+    bool longFile = false;            // 100 lines, not 22
+    int bad = 0;                      // a line whose checksum is wrong, sent on Yes
+    std::optional<Box> thenBox = {};  // a second box after the first
 };
 
 bool startsWith(const std::string& s, const std::string& prefix) {
@@ -149,10 +157,12 @@ struct Firmware {
     std::string image;
 };
 
-Firmware firmware(const std::string& dir) {
+Firmware firmware(const std::string& dir, bool longFile = false, int bad = 0) {
     Firmware fw{dir + "/fw.abs", {}};
-    const std::vector<std::uint8_t> small = testImage(320);
-    const std::string text = srecordFile(small);
+    const std::vector<std::uint8_t> small = testImage(longFile ? 98 * 16 : 320);
+    std::string text = srecordFile(small);
+    if (bad > 0)
+        text = withBadChecksum(text, bad);
     fw.image.assign(small.begin(), small.end());
     std::ofstream(fw.path, std::ios::binary).write(text.data(), std::streamsize(text.size()));
     return fw;
@@ -226,7 +236,7 @@ TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
     const FaultCase& c = GetParam();
     startSim(c.knobs);
     ASSERT_FALSE(HasFatalFailure());
-    const Firmware fw = firmware(dir_);
+    const Firmware fw = firmware(dir_, c.longFile, c.bad);
 
     TraceLog trace(dir_ + "/trace.jsonl");
     // COM1 is the pseudo-terminal and no other port exists.
@@ -235,7 +245,7 @@ TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
                 windowEnvironment(dir_ + "/trace.jsonl", 1, link_));
     TForm1& form = app.form();
     qt::MainWindow& window = app.window();
-    BoxCloser closer;
+    BoxCloser closer(c.bad > 0);
     app.start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
@@ -303,13 +313,17 @@ TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
         EXPECT_EQ(form.Panel14.Text(), c.status) << trace.tail();
     }
     const std::vector<Box> shown = dialogs(trace, from);
-    EXPECT_EQ(shown.size(), c.box ? 1u : 0u) << trace.tail();
-    if (c.box && !shown.empty()) {
-        EXPECT_EQ(shown.front().kind, c.box->kind);
+    std::vector<Box> boxes;
+    for (const auto& b : {c.box, c.thenBox})
+        if (b)
+            boxes.push_back(*b);
+    ASSERT_EQ(shown.size(), boxes.size()) << trace.tail();
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        EXPECT_EQ(shown[i].kind, boxes[i].kind);
         if (c.prefixes) {
-            EXPECT_PRED2(startsWith, shown.front().text, c.box->text);
+            EXPECT_PRED2(startsWith, shown[i].text, boxes[i].text);
         } else {
-            EXPECT_EQ(shown.front().text, c.box->text);
+            EXPECT_EQ(shown[i].text, boxes[i].text);
         }
     }
     if (c.stopsAtOnce) {
@@ -327,6 +341,7 @@ TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
         EXPECT_GE(closed, lastTx);
         EXPECT_LE(closed - lastTx, 1000) << trace.tail();
         EXPECT_FALSE(trace.any(TraceLog::control("Panel14", "Caption", kThankYou)));
+        EXPECT_FALSE(trace.any(TraceLog::control("Panel14", "Caption", kOver)));
     }
     if (c.portUnopened) {
         for (std::size_t i = from; i < trace.lines().size(); ++i)
@@ -430,11 +445,77 @@ const FaultCase kOtherCases[] = {
      .act = Act::Upgrade,
      .status = kThankYou,
      .upgraded = true},
-    {.name = "AnswersOneRecordWithError",
-     .knobs = {"--errorat", "5"},
+    // The answer to the last record, whenever it comes, answers the wait.
+    {.name = "AnswersTheLastRecordAfter20Ms",
+     .knobs = {"--program", "20"},
      .act = Act::Upgrade,
      .status = kThankYou,
      .upgraded = true},
+    {.name = "AnswersTheLastRecordAfter2900Ms",
+     .knobs = {"--program", "2900"},
+     .act = Act::Upgrade,
+     .status = kThankYou,
+     .upgraded = true},
+    // A failure the adapter reports stops the sending at the line in hand.
+    {.name = "AnswersOneRecordWithError",
+     .knobs = {"--errorat", "5"},
+     .act = Act::Upgrade,
+     .status = kRefused,
+     .box = Box{"error", kRefused},
+     .prefixes = true,
+     .stopsAtOnce = true},
+    {.name = "ErrorAtRecord50",
+     .knobs = {"--errorat", "50"},
+     .act = Act::Upgrade,
+     .status = kRefused,
+     .box = Box{"error", kRefused},
+     .prefixes = true,
+     .stopsAtOnce = true,
+     .longFile = true},
+    {.name = "QuestionAtRecord50",
+     .knobs = {"--sayat", "50/Flash write failed. Continue <Y/N>?"},
+     .act = Act::Upgrade,
+     .status = kRefused,
+     .box = Box{"error", kRefused},
+     .prefixes = true,
+     .stopsAtOnce = true,
+     .longFile = true},
+    {.name = "BadRecord50",
+     .knobs = {"--retry"},
+     .act = Act::Upgrade,
+     .status = kRefused,
+     .box = Box{"question", ""},
+     .prefixes = true,
+     .stopsAtOnce = true,
+     .longFile = true,
+     .bad = 50,
+     .thenBox = Box{"error", kRefused}},
+    // A failure in the answer to the last record fails the run, a question
+    // after it or not.
+    {.name = "ErrorToTheLastRecord",
+     .knobs = {"--errorat", "100"},
+     .act = Act::Upgrade,
+     .status = kRefused,
+     .box = Box{"error", kRefused},
+     .prefixes = true,
+     .longFile = true},
+    {.name = "BadLastRecord",
+     .act = Act::Upgrade,
+     .status = kRefused,
+     .box = Box{"question", ""},
+     .prefixes = true,
+     .longFile = true,
+     .bad = 100,
+     .thenBox = Box{"error", kRefused}},
+    {.name = "BadLastRecordWithRetry",
+     .knobs = {"--retry"},
+     .act = Act::Upgrade,
+     .status = kRefused,
+     .box = Box{"question", ""},
+     .prefixes = true,
+     .longFile = true,
+     .bad = 100,
+     .thenBox = Box{"error", kRefused}},
     {.name = "FileReplacedAfterTheClick",
      .act = Act::UpgradeSwap,
      .status = kThankYou,

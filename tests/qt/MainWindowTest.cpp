@@ -182,12 +182,16 @@ TEST_F(MainWindowOnQtLoopTest, EachFirmwareLineFollowsTheLastOnesCrBy4MsOrMore) 
     ASSERT_TRUE(dir.isValid());
     std::ofstream(file, std::ios::binary)
         << isdnta::test::srecordFile(isdnta::test::testImage(kRecords * 16), 16);
-    ports.add(1);
+    // An adapter that takes the lines as firmware, not as commands it refuses.
+    sim::AdapterOptions o;
+    o.upgradeStart = sim::AdapterOptions::UpgradeStart::Dollar;
+    ports.add(1, o);
     window.setRepaintInterval(0);
     window.showCentered();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     form.Comm1.setPort(1);
     ASSERT_TRUE(form.Comm1.CommOpen());
+    form.Comm1.CommWrite("ATUPG\r", 6);
 
     std::vector<Clock::time_point> firstByte, cr;
     form.Comm1.addObserver([&](PortEvent e, int, std::string_view bytes) {

@@ -38,6 +38,8 @@ const std::string kNoFile = english(msg::FileNotFound);
 // Only their beginnings: the line number depends on the row.
 const std::string kHungUpAtLine =
     english(msg::HangUpLine).substr(0, english(msg::HangUpLine).find('%'));
+const std::string kRefusedAtLine =
+    english(msg::RefusedAtLine).substr(0, english(msg::RefusedAtLine).find('%'));
 const std::string kHungUpAtStandby = formatEntry(english(msg::HangUpStep), "ATSTBY=");
 const std::string kSpidAccepts = formatEntry(english(msg::FieldAccepts), "SPID1",
                                              formatEntry(english(msg::AcceptsDigits), 71).c_str());
@@ -54,7 +56,18 @@ enum class Act {
     Write,    // the settings' OK after the start-up scan
 };
 
-enum class File { Small, LfOnly, Empty, Unreadable, OneMiB, WrongChecksum, CutShort, NoSRecords };
+enum class File {
+    Small,
+    LfOnly,
+    Empty,
+    Unreadable,
+    OneMiB,
+    WrongChecksum,
+    CutShort,
+    NoSRecords,
+    LfOnlyWrongChecksum,
+    LfOnlyCutShort,
+};
 
 struct Box {
     DialogKind kind;
@@ -69,6 +82,7 @@ struct FaultRow {
     std::string pasted = {};  // into SPID1 before the settings' OK
     std::string status = {};  // the status line once it is over
     std::optional<Box> box = {};
+    std::optional<Box> thenBox = {};  // a second box after the first
     // A failed upgrade step leaves its port open for the next scan to close.
     bool portLeftOpen = false;
     bool upgraded = false;  // the adapter holds the file's image
@@ -124,17 +138,17 @@ std::string firmware(File kind, std::vector<std::uint8_t>& image) {
             break;
         case File::WrongChecksum:
         case File::CutShort:
+        case File::LfOnlyWrongChecksum:
+        case File::LfOnlyCutShort:
             text = srecordFile(small);
             image = small;
-            if (kind == File::CutShort) {
+            if (kind == File::CutShort || kind == File::LfOnlyCutShort) {
                 text.resize(text.rfind("S9"));  // the last records never came
             } else {
-                // Line 10: its checksum's last digit.
-                std::size_t at = 0;
-                for (int line = 0; line < 10; ++line)
-                    at = text.find("\r\n", at) + 2;
-                text[at - 3] = text[at - 3] == '0' ? '1' : '0';
+                text = withBadChecksum(text, 10);
             }
+            if (kind == File::LfOnlyWrongChecksum || kind == File::LfOnlyCutShort)
+                std::erase(text, '\r');
             break;
         case File::NoSRecords:
             text = ":10010000214601360121470136007EFE09D2190140\r\n:00000001FF\r\n";
@@ -225,13 +239,17 @@ TEST_P(FaultTable, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
     }
     const std::vector<FakeDialogs::Shown> shown(rig.dialogs.shown.begin() + long(from),
                                                 rig.dialogs.shown.end());
-    EXPECT_EQ(shown.size(), r.box ? 1u : 0u);
-    if (r.box && !shown.empty()) {
-        EXPECT_EQ(shown.front().kind, r.box->kind);
+    std::vector<Box> boxes;
+    for (const auto& b : {r.box, r.thenBox})
+        if (b)
+            boxes.push_back(*b);
+    ASSERT_EQ(shown.size(), boxes.size());
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        EXPECT_EQ(shown[i].kind, boxes[i].kind);
         if (r.prefixes) {
-            EXPECT_PRED2(startsWith, shown.front().text, r.box->text);
+            EXPECT_PRED2(startsWith, shown[i].text, boxes[i].text);
         } else {
-            EXPECT_EQ(shown.front().text, r.box->text);
+            EXPECT_EQ(shown[i].text, boxes[i].text);
         }
     }
     if (r.stopsAtOnce) {
@@ -246,8 +264,10 @@ TEST_P(FaultTable, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
         ASSERT_TRUE(lastTx && closed);
         EXPECT_GE(*closed, *lastTx);
         EXPECT_LE(*closed - *lastTx, 1000);
-        for (const ChangeRecord& c : rig.texts("Panel14"))
+        for (const ChangeRecord& c : rig.texts("Panel14")) {
             EXPECT_NE(c.text, kThankYou);
+            EXPECT_NE(c.text, english(msg::UpgradeSent));
+        }
     }
     if (r.act == Act::Scan) {
         // Found, noise and all, or not found at all.
@@ -347,17 +367,26 @@ const FaultRow kOtherRows[] = {
      .act = Act::Upgrade,
      .file = File::Unreadable,
      .status = kNoFile},
-    // Lines end at a CR: the whole file is one line, which the adapter would
-    // reject once its flash is erased. Asked first; No sends nothing.
+    // Lines end at LF alone, as most Linux tools write them: each goes out
+    // with its CR, no question asked.
     {.name = "LfOnlyFirmwareFile",
      .act = Act::Upgrade,
      .file = File::LfOnly,
+     .status = kThankYou,
+     .upgraded = true},
+    {.name = "LfOnlyWrongChecksumFirmwareFile",
+     .act = Act::Upgrade,
+     .file = File::LfOnlyWrongChecksum,
      .status = kReady,
-     .box =
-         Box{DialogKind::Question,
-             preflight(
-                 1,
-                 "longer than the adapter's line of 199 characters (do the lines end in CR LF?)")}},
+     .box = Box{DialogKind::Question, preflight(10, "wrong checksum")}},
+    {.name = "LfOnlyCutShortFirmwareFile",
+     .act = Act::Upgrade,
+     .file = File::LfOnlyCutShort,
+     .status = kReady,
+     .box = Box{DialogKind::Question,
+                preflight(
+                    21,
+                    "no termination record (S7, S8 or S9) at the end: the file may be cut short")}},
     {.name = "WrongChecksumFirmwareFile",
      .act = Act::Upgrade,
      .file = File::WrongChecksum,
@@ -392,24 +421,32 @@ const FaultRow kOtherRows[] = {
      .act = Act::Upgrade,
      .status = kThankYou,
      .upgraded = true},
+    // A failure the adapter reports stops the sending: the adapter's words
+    // and the line, the rest of the file never sent.
     {.name = "AnswersOneRecordWithError",
      .knobs = "errorat=5",
      .act = Act::Upgrade,
-     .status = kThankYou,
-     .upgraded = true},
+     .status = formatEntry(english(msg::RefusedAtLine), 9, 22, "ERROR"),
+     .box = Box{DialogKind::Error, formatEntry(english(msg::RefusedAtLine), 9, 22, "ERROR") + "\r" +
+                                       english(msg::ErasedWhatNow)},
+     .adapterWaits = true,
+     .stopsAtOnce = true,
+     .hint = formatEntry(english(msg::StepReason), "SEND3", "ERROR")},
     // A bad record, asked about and sent on Yes: the adapter's "Retry <Y/N>?"
-    // during the transfer must not pass for the "<Y/N>" after it. It fails
-    // with the adapter's own words in the hint.
+    // stops the transfer and never passes for the "<Y/N>" after it.
     {.name = "FailureReportedDuringTheTransfer",
      .knobs = "retry",
      .act = Act::Upgrade,
      .file = File::WrongChecksum,
-     .status = kUpgradeError,
+     .status = kRefusedAtLine,
      .box = Box{DialogKind::Question, preflight(10, "wrong checksum")},
-     .portLeftOpen = true,
+     .thenBox = Box{DialogKind::Error, kRefusedAtLine},
      .adapterWaits = true,
+     .prefixes = true,
+     .stopsAtOnce = true,
      .answerYes = true,
-     .hint = formatEntry(english(msg::StepReason), "SEND3", "Upgrade failed: 1 bad records")},
+     .hint =
+         formatEntry(english(msg::StepReason), "SEND3", "Bad record 10: checksum. Retry <Y/N>?")},
     // Unplugged in the middle of the write: stopped at that command at once.
     {.name = "VanishesInTheSettingsWrite",
      .knobs = "vanishon=ATSTBY=",

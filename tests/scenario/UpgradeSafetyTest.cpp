@@ -31,6 +31,10 @@ struct LosablePorts : PortProvider {
                 std::exchange(hangUp, nullptr)("the device hung up or was unplugged");
         }
         void purgeRx() override { inner->purgeRx(); }
+        void onPurged(std::function<void(std::string)> fn) override {
+            inner->onPurged(std::move(fn));
+        }
+        void deliverDue() override { inner->deliverDue(); }
         int outQueue() const override { return inner->outQueue(); }
         void onHangUp(HangUp fn) override { hangUp = std::move(fn); }
         bool hungUp() const override { return lost(); }
@@ -241,7 +245,11 @@ TEST_P(PreflightCheck, AsksBeforeTheFlashIsErased) {
 INSTANTIATE_TEST_SUITE_P(
     Files, PreflightCheck,
     testing::Values(
-        BadFile{"LfOnly", lfOnly, 1,
+        BadFile{"LfOnlyWrongChecksum",
+                [](const std::string& good) { return lfOnly(badChecksum(good)); }, 3,
+                "wrong checksum"},
+        // One CR in it: its LFs are characters, its one line far too long.
+        BadFile{"LfWithOneCr", [](const std::string& good) { return lfOnly(good) + "\r"; }, 1,
                 "longer than the adapter's line of 199 characters (do the lines end in CR LF?)"},
         BadFile{"WrongChecksum", badChecksum, 3, "wrong checksum"},
         BadFile{"CutShort", cutShort, 9,

@@ -44,6 +44,16 @@ inline std::string srecordFile(const std::vector<std::uint8_t>& data, std::size_
     return out + srecord('9', 0, 2, nullptr, 0) + "\r\n";
 }
 
+// The file with the checksum of line `line` (1-based, CR LF line ends)
+// made wrong: its last digit.
+inline std::string withBadChecksum(std::string text, int line) {
+    std::size_t at = 0;
+    for (int n = 0; n < line; ++n)
+        at = text.find("\r\n", at) + 2;
+    text[at - 3] = text[at - 3] == '0' ? '1' : '0';
+    return text;
+}
+
 // Bytes that differ from record to record.
 inline std::vector<std::uint8_t> testImage(std::size_t n) {
     std::vector<std::uint8_t> out(n);

@@ -253,19 +253,26 @@ TEST_P(ProgrammingTime, HoldsTheAnswerToTheTerminationRecord) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ProgrammingTime,
-    testing::Values(ProgramCase{"byDefault", "", "", {{framed(kKeep), 4000}}},
-                    ProgramCase{"knob", "program=250,delay=50", "", {{framed(kKeep), 250}}},
-                    ProgramCase{"none", "program=0", "", {{framed(kKeep), 0}}},
-                    ProgramCase{"sameAsTheDelay", "program=20", "", {{framed(kKeep), 20}}},
-                    ProgramCase{"failed",
-                                "",
-                                "S9030000FD",
-                                {{framed("Bad record 5: checksum"), 20},
-                                 {framed("Upgrade failed: 1 bad records"), 4000}}},
-                    ProgramCase{"acknowledged",
-                                "ack=.,delay=30,program=900",
-                                "",
-                                {{framed("."), 30}, {framed(kKeep), 900}}}),
+    testing::Values(
+        ProgramCase{"byDefault", "", "", {{framed(kKeep), 20}}},
+        ProgramCase{"byDefaultTheDelay", "delay=70", "", {{framed(kKeep), 70}}},
+        ProgramCase{"knob", "program=250,delay=50", "", {{framed(kKeep), 250}}},
+        ProgramCase{"none", "program=0", "", {{framed(kKeep), 0}}},
+        ProgramCase{"sameAsTheDelay", "program=20", "", {{framed(kKeep), 20}}},
+        ProgramCase{
+            "failed",
+            "",
+            "S9030000FD",
+            {{framed("Bad record 5: checksum") + framed("Upgrade failed: 1 bad records"), 20}}},
+        ProgramCase{"failedSlowly",
+                    "program=4000",
+                    "S9030000FD",
+                    {{framed("Bad record 5: checksum"), 20},
+                     {framed("Upgrade failed: 1 bad records"), 4000}}},
+        ProgramCase{"acknowledged",
+                    "ack=.,delay=30,program=900",
+                    "",
+                    {{framed("."), 30}, {framed(kKeep), 900}}}),
     [](const auto& p) { return std::string(p.param.what); });
 
 // The state moves on with the record: a Y or N that comes while the answer

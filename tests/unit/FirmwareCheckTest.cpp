@@ -103,8 +103,15 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"countRecord", join(inserted(kS19, 5, "S5030004F8")), std::nullopt},
         CheckCase{"countRecordDisagrees", join(inserted(kS19, 5, "S5030003F9")),
                   FirmwareFinding{Kind::BadCount, 6}},
-        // Read as one line, far longer than the adapter's.
-        CheckCase{"lfOnly", join(records('1', 0, 128), "\n"), FirmwareFinding{Kind::TooLong, 1}},
+        // LF alone ends the lines of a file without any CR, as the transfer sends them.
+        CheckCase{"lfOnly", join(kS19, "\n"), std::nullopt},
+        CheckCase{"lfOnlyWrongChecksum", join(with(kS19, 3, "S1077AF00A0A0D006E"), "\n"),
+                  FirmwareFinding{Kind::BadChecksum, 4}},
+        CheckCase{"lfOnlyCutShort", join(Lines(kS19.begin(), kS19.end() - 2), "\n"),
+                  FirmwareFinding{Kind::NoEnd, 4}},
+        // One CR makes the LFs characters: one line, far longer than the adapter's.
+        CheckCase{"lfWithOneCr", join(records('1', 0, 128), "\n") + "\r",
+                  FirmwareFinding{Kind::TooLong, 1}},
         CheckCase{"wrongChecksum", join(with(kS19, 3, "S1077AF00A0A0D006E")),
                   FirmwareFinding{Kind::BadChecksum, 4}},
         CheckCase{"countTooHigh", join(with(kS19, 2, "S1087AF00A0A0D006D")),

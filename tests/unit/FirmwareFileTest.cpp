@@ -36,7 +36,12 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"CrCrLfIsALineAndAnEmptyOne", "S0\r\r\nS9", {"S0", "", "S9"}},
         FileCase{"CtrlZEndsTheFile", "S0\r\nS1\x1AS9\r\n", {"S0", "S1"}},
         FileCase{"CtrlZAfterALineEnd", "S0\r\n\x1A\r\nS9", {"S0"}},
-        FileCase{"LfAloneIsACharacter", "S0\nS1\nS9\n", {"S0\nS1\nS9\n"}},
+        // Without any CR, LF ends the lines; with one CR anywhere, LF is a character.
+        FileCase{"LfOnly", "S0\nS1\nS9\n", {"S0", "S1", "S9"}},
+        FileCase{"LfOnlyLastLineWithoutEnd", "S0\nS9", {"S0", "S9"}},
+        FileCase{"LfOnlyEmptyLines", "S0\n\nS9\n\n", {"S0", "", "S9", ""}},
+        FileCase{"LfOnlyUpToCtrlZ", "S0\nS9\n\x1A\r\n", {"S0", "S9"}},
+        FileCase{"LfAloneBesideACr", "S0\nS1\nS9\r\n", {"S0\nS1\nS9"}},
         FileCase{"LfBeforeCrStaysInTheLine", "S0\n\r\nS9", {"S0\n", "S9"}},
         FileCase{"Empty", "", {}}, FileCase{"OnlyCtrlZ", "\x1A", {}},
         FileCase{"OneLineEnd", "\r\n", {""}},

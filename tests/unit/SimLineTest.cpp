@@ -129,13 +129,15 @@ INSTANTIATE_TEST_SUITE_P(
     Table, HoldOff,
     testing::Values(
         // Lines 1-2 (62 bytes) at once, 3-4 (86) after 50 ms, 5 (11) after 100.
-        HoldCase{
-            "dollar,hold=2/50", {{0, 97}, {49, 97}, {50, 11}, {99, 11}, {100, 0}, {110, 0}}, 4100},
+        // A long programming time: the answer is not due while the queue is looked at.
+        HoldCase{"dollar,hold=2/50,program=4000",
+                 {{0, 97}, {49, 97}, {50, 11}, {99, 11}, {100, 0}, {110, 0}},
+                 4100},
         // The same at 115200 baud: 62 bytes, 50 ms, 86 bytes, 50 ms, 11 bytes.
-        HoldCase{"dollar,hold=2/50,baud=115200",
+        HoldCase{"dollar,hold=2/50,baud=115200,program=4000",
                  {{0, 159}, {5, 102}, {6, 97}, {55, 97}, {56, 90}, {113, 10}, {114, 0}, {125, 0}},
                  4114},
-        HoldCase{"dollar,hold=0/50", {{0, 0}}, 4000},
+        HoldCase{"dollar,hold=0/50", {{0, 0}}, 20},
         HoldCase{"dollar,hold=2/0,program=20", {{0, 0}}, 20}));
 
 // Gone after the third line: the rest of the write and all later writes are
@@ -344,42 +346,48 @@ INSTANTIATE_TEST_SUITE_P(
         PurgeCase{"partOfAReply", "chunk=4,gap=10", {{0, "AT\r"}}, 30, {{40, "\n"}}}),
     [](const auto& p) { return std::string(p.param.what); });
 
-class PurgeInTheTransfer : public SimComm, public testing::WithParamInterface<const char*> {};
+class HeldInTheTransfer : public SimComm, public testing::WithParamInterface<const char*> {};
 
-// The transfer as the form runs it: a purge after every line and after the
-// final pause. The question an adapter asks about a bad record during the
-// transfer never reaches the handler; its verdict, after the programming
-// time, does.
-TEST_P(PurgeInTheTransfer, LeavesOnlyTheVerdict) {
+// The transfer as the form runs it: deliveries held, a purge after every
+// line, a look at what was held before each line and after the final pause.
+// Every word the adapter says, its question about a bad record and its
+// verdict, reaches the one who looks, whenever it is due and however it is
+// split, and none reaches the handler; what is released afterwards does.
+TEST_P(HeldInTheTransfer, EveryWordReachesTheTakerAndNoneTheHandler) {
     open(std::string("dollar,retry,") + GetParam());
     write("ATUPG\r");
     loop.runFor(100);
     got.clear();
+    comm.holdDeliveries();
     std::string file = firmware();
     file.insert(19 + 43, "S1077AF00A0A0D006E\r");  // bad, as line 3
-    Millis lastWrite = 0;
+    std::string heard;
     for (std::size_t at = 0; at < file.size();) {
         const std::size_t end = file.find('\r', at);
         loop.sleep(4);
+        heard += comm.takeHeld();
         write(file.substr(at, end - at));
         write("\r");
         comm.CommPurgeRx();
-        lastWrite = loop.now();
         at = end + 1;
     }
     ASSERT_TRUE(comm.CommWaitSent(10000));
     loop.sleep(3000);
-    comm.CommPurgeRx();
-    loop.runFor(12000);
+    heard += comm.takeHeld();
+    loop.runFor(100);
+    EXPECT_EQ(got.size(), 0u) << gotText();
     EXPECT_EQ(adapter->badRecords(), 1);
-    ASSERT_EQ(got.size(), 1u) << gotText();
-    EXPECT_EQ(got[0].second, "\r\nUpgrade failed: 1 bad records\r\n");
-    // The termination record (11 bytes) crosses within a millisecond.
-    const Millis arrival = lastWrite + (std::string(GetParam()).empty() ? 0 : 1);
-    EXPECT_EQ(got[0].first, arrival + 4000);
+    EXPECT_EQ(heard,
+              "\r\nBad record 3: checksum. Retry <Y/N>?\r\n\r\nUpgrade failed: 1 bad records\r\n");
+    comm.releaseHeld("held");
+    write("AT\r");
+    loop.runFor(1000);
+    EXPECT_EQ(gotText(), "held" + std::string("AT\r\r\nOK\r\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Line, PurgeInTheTransfer, testing::Values("", "baud=115200"));
+INSTANTIATE_TEST_SUITE_P(Line, HeldInTheTransfer,
+                         testing::Values("", "baud=115200", "chunk=5,gap=1", "delay=0,program=2900",
+                                         "program=2999"));
 
 // Comm hears of the loss once, at its time, while the port stays open.
 TEST_F(SimComm, ReportsAVanishedDeviceAsAHangUp) {
