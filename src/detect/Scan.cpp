@@ -6,6 +6,7 @@
 // because another program holds them, are noted on the way; a scan that
 // finds no adapter names them in a warning before its error box, since the
 // adapter may well be on one of them.
+#include <algorithm>
 #include <cstdio>
 
 #include "core/Form.h"
@@ -86,7 +87,13 @@ void TForm1::Timer1Timer() {
         Progress.setValue(0);
         state.ScriptLine = 0;
         Panel14.setText(state.Msg[msg::Ready]);
-        if (state.AdapterFound == 0) {
+        if (state.AdapterFound == 0 && !inDriver_.empty()) {
+            // Found after all, though without its firmware: say what to do.
+            const auto [port, kind] = inDriver_.front();
+            ComPort.setText("COM" + std::to_string(port));
+            const int entry = kind == InDriver::Waiting ? msg::DriverWaiting : msg::DriverRestarted;
+            dialogs.message(DialogKind::Warning, formatEntry(state.Msg[entry], port));
+        } else if (state.AdapterFound == 0) {
             if (!unopened_.empty())
                 dialogs.message(DialogKind::Warning, unopenedPortsText());
             // The window may have closed while the warning was up.
@@ -97,8 +104,10 @@ void TForm1::Timer1Timer() {
         return;
     }
 
-    if (state.StepCounter == 1)
+    if (state.StepCounter == 1) {
         unopened_.clear();
+        inDriver_.clear();
+    }
     Comm1.setPort(state.StepCounter);
     if (Comm1.CommOpen()) {
         ComPort.setText("COM" + std::to_string(state.StepCounter));
@@ -139,6 +148,27 @@ std::string TForm1::unopenedLine(int port, const OpenFailure& f) const {
     return formatEntry(state.Msg[msg::UnopenedHeld], port, f.device.c_str());
 }
 
+// An adapter whose upgrade was interrupted answers neither with its echo
+// nor with "ISDN": in the middle of its firmware it calls each command a bad
+// record; restarted, its upgrade driver answers instead of its firmware.
+void TForm1::noteUpgradeDriver(const std::string& reply) {
+    const std::string& log = Memo1.Text();
+    if (const auto bad = log.find("Bad record"); bad != std::string::npos) {
+        const auto end = log.find_first_of("\r\n", bad);
+        Panel7.setText(log.substr(bad, std::min(end, log.size()) - bad).substr(0, 80));
+        inDriver_.push_back({state.StepCounter, InDriver::Waiting});
+    } else if (reply.find("driver") != std::string::npos) {
+        inDriver_.push_back({state.StepCounter, InDriver::Restarted});
+    }
+}
+
+TForm1::InDriver TForm1::inUpgradeDriver(int port) const {
+    for (const auto& [p, kind] : inDriver_)
+        if (p == port)
+            return kind;
+    return InDriver::No;
+}
+
 std::optional<std::string> TForm1::unopenedReason(int port) const {
     for (const auto& [p, f] : unopened_)
         if (p == port)
@@ -160,6 +190,8 @@ void TForm1::Timer2Timer() {
         Panel7.setText("ERROR");
     else if (reply.find("ISDN") != std::string::npos)
         state.AdapterFound = 1;
+    if (state.AdapterFound != 1)
+        noteUpgradeDriver(reply);
     Repaint();
     Memo1.clear();
     state.ScriptLine = 0;

@@ -461,8 +461,9 @@ std::vector<Child> childrenFor(const std::vector<Port>& ports) {
     return out;
 }
 
-// Where an adapter answers, every mapped port scanned at once, quietly.
-std::vector<Port> adapterPorts(const PortMap& map, const char* argv0) {
+// Where an adapter answers, every mapped port scanned at once, quietly;
+// `interrupted` gets what the ports where an upgrade was interrupted need.
+std::vector<Port> adapterPorts(const PortMap& map, const char* argv0, std::string& interrupted) {
     std::vector<Port> all = mappedPorts(map);
     std::vector<Child> children = childrenFor(all);
     std::vector<Port> found;
@@ -473,6 +474,8 @@ std::vector<Port> adapterPorts(const PortMap& map, const char* argv0) {
             const auto e = shell::fromJson(line);
             if (e && e->event == "result" && e->code == 0)
                 adapters.push_back(e->port);
+            else if (e && e->event == "result" && e->text.starts_with("upgrade interrupted"))
+                interrupted += "; " + e->text;
         },
         wallClock);
     quiet.setNoteWriter([](const std::string& s) { writeAll(STDERR_FILENO, s); });
@@ -617,9 +620,11 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
                           "no port to scan: COM1 to COM8 are all empty");
     }
     if (o.all) {
-        ports = adapterPorts(map, argv0);
+        std::string interrupted;
+        ports = adapterPorts(map, argv0, interrupted);
         if (ports.empty())
-            return refuse(*report, o.json, Result::NoAdapter, "no adapter answered on any port");
+            return refuse(*report, o.json, Result::NoAdapter,
+                          "no adapter answered on any port" + interrupted);
     }
 
     std::string profileText;

@@ -19,6 +19,16 @@ constexpr const char* kWords[] = {
 constexpr const char* kMsnKeys[] = {"msn1", "msn2", "msn3", "msn4"};
 constexpr const char* kSadKeys[] = {"sad1", "sad2", "sad3", "sad4"};
 
+// What an adapter in its upgrade driver needs, in the shell's words.
+std::string driverText(TForm1::InDriver d, const std::string& port) {
+    if (d == TForm1::InDriver::Waiting)
+        return "upgrade interrupted: the adapter on " + port +
+               " is still waiting for the rest of its firmware; switch it off and on, then "
+               "upgrade it again";
+    return "upgrade interrupted: the adapter on " + port +
+           " has no firmware; upgrade it again (isdnta upgrade --port " + port + " FILE)";
+}
+
 const char* kindWord(DialogKind k) {
     switch (k) {
         case DialogKind::Error:
@@ -224,6 +234,9 @@ void PortRun::reached(TForm1::Milestone m) {
         case TForm1::Milestone::Identified: {
             const int at = identifiedPort_;
             const bool adapter = form_.state.AdapterFound == 1;
+            const TForm1::InDriver driver = form_.inUpgradeDriver(at);
+            if (port_ == 0 && !adapter && driver != TForm1::InDriver::No && driverPort_ == 0)
+                driverPort_ = at;
             if (port_ == 0 && adapter) {
                 port_ = at;
                 opened_ = true;
@@ -235,6 +248,7 @@ void PortRun::reached(TForm1::Milestone m) {
                 return;
             identified_ = true;
             adapter_ = adapter;
+            driver_ = driver;
             if (phase_ == Phase::Scan) {
                 oldVersion_ = form_.Panel7.Text();
                 Event e;
@@ -271,6 +285,26 @@ void PortRun::scanEnded() {
         e.text = why;
         send(std::move(e));
         finish(Result::NoAdapter, why);
+        return;
+    }
+    // No adapter found, but one in its upgrade driver: that port is the one.
+    if (port_ == 0 && driverPort_ != 0) {
+        port_ = driverPort_;
+        opened_ = identified_ = true;
+        if (name_.empty())
+            name_ = "COM" + std::to_string(port_);
+        tellDevice();
+        oldVersion_ = form_.Panel7.Text();
+        driver_ = form_.inUpgradeDriver(port_);
+    }
+    if (!adapter_ && driver_ != TForm1::InDriver::No) {
+        const std::string why = driverText(driver_, name_);
+        if (driver_ == TForm1::InDriver::Restarted && job_ == Job::Upgrade)
+            clickUpgrade();
+        else
+            finish(driver_ == TForm1::InDriver::Restarted && job_ == Job::Scan ? Result::Done
+                                                                               : Result::NoAdapter,
+                   why);
         return;
     }
     // A port named for an upgrade is upgraded even if it does not say it is

@@ -16,6 +16,11 @@
 //   settings set:  the profile's values are put in, OK is clicked, and
 //                  after the write a second scan reads back what the
 //                  adapter holds, compared field by field.
+// An adapter the scan finds in its upgrade driver (an upgrade was
+// interrupted) is no adapter to read or write; one restarted in its driver
+// is upgraded (its driver takes the file) and counts as found by a scan,
+// one still in the middle of its firmware must be switched off and on first.
+// Both say so.
 // Boxes become events (ShellDialogs); a question is answered Yes only if
 // the caller said so (--yes). Progress goes to the sink as events
 // (shell/Event.h). A port of 0 means the port where the scan finds the
@@ -135,6 +140,9 @@ class PortRun {
     Millis start_ = 0;
     std::optional<Result> result_;
     bool opened_ = false, identified_ = false, adapter_ = false, hungUp_ = false;
+    // The port's adapter is in its upgrade driver (an interrupted upgrade).
+    TForm1::InDriver driver_ = TForm1::InDriver::No;
+    int driverPort_ = 0;  // without a port named: the first such port of the scan
     std::string oldVersion_;
     std::string file_;
     SettingsProfile profile_;

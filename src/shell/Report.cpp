@@ -221,7 +221,12 @@ std::string Report::scanTable() const {
                                                         : "no: " + r.unopened;
         cells.push_back({r.port, r.device, opened, oneLine(r.ident)});
     }
-    return columns(cells);
+    std::string out = columns(cells);
+    // An adapter whose upgrade was interrupted: what to do, under the table.
+    for (const Row& r : rows_)
+        if (r.hasResult && r.result.text.starts_with("upgrade interrupted"))
+            out += r.port + ": " + oneLine(r.result.text) + "\n";
+    return out;
 }
 
 std::string Report::table() const {

@@ -273,5 +273,45 @@ TEST_F(ShellTest, InterruptStopsEveryRunAndNamesTheErased) {
         EXPECT_FALSE(std::ifstream(ports_[n] + ".img").good()) << "COM" << n << " took an image";
 }
 
+// The way back after Ctrl-C during the erase, as the shell says it: the
+// scan and upgrade --all name the port and say to switch the adapter off
+// and on; switched off and on (SIGUSR1 to the emulator) it is found in its
+// upgrade driver, and upgrade --all brings it back with the file's image.
+// The file has LF line ends, as srec_cat and most Linux tools write it.
+TEST_F(ShellTest, AnInterruptedUpgradeComesBackAsTheShellSays) {
+    startSim(1);
+    const std::vector<std::uint8_t> data = testImage(2048);
+    image_.assign(data.begin(), data.end());
+    std::string text = srecordFile(data);
+    std::erase(text, '\r');
+    const std::string fw = written(dir_ + "/fw.s19", text);
+
+    start({"upgrade", "--port", "COM1", fw});
+    const auto end = std::chrono::steady_clock::now() + kRunTimeout;
+    while (fileText(ports_[1] + ".log").find("\nY\n") == std::string::npos &&
+           std::chrono::steady_clock::now() < end && !app_->waitExit(0ms))
+        std::this_thread::sleep_for(20ms);
+    app_->signal(SIGINT);
+    EXPECT_EQ(app_->waitExit(30s), 130) << err();
+
+    EXPECT_EQ(run({"scan"}), 4) << err();
+    EXPECT_NE(out().find("upgrade interrupted: the adapter on COM1 is still waiting for the rest "
+                         "of its firmware; switch it off and on"),
+              std::string::npos)
+        << out();
+    EXPECT_EQ(run({"upgrade", "--all", fw}), 4) << err();
+    EXPECT_NE((out() + err()).find("switch it off and on"), std::string::npos) << out() << err();
+    EXPECT_FALSE(std::ifstream(ports_[1] + ".img").good());
+
+    sims_[0]->signal(SIGUSR1);
+    EXPECT_EQ(run({"scan"}), 0) << err();
+    EXPECT_NE(out().find("upgrade interrupted: the adapter on COM1 has no firmware"),
+              std::string::npos)
+        << out();
+    EXPECT_EQ(run({"upgrade", "--all", fw}), 0) << out() << err();
+    EXPECT_TRUE(fileText(ports_[1] + ".img") == image_) << "COM1's image differs";
+    EXPECT_EQ(row("COM1").at(2), "done") << out();
+}
+
 }  // namespace
 }  // namespace isdnta::test

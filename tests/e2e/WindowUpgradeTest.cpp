@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <signal.h>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <QWindow>
 #include <algorithm>
@@ -146,6 +148,102 @@ TEST_F(WindowUpgradeTest, UserPicksTheFileAndUpgradesTheAdapter) {
     });
     ASSERT_NE(last, lines.rend());
     EXPECT_EQ(T::text(*last, "event"), "close");
+}
+
+// The way back after an upgrade interrupted during the erase (the program
+// ended there): the next start's scan names the port and says the adapter
+// still waits for its firmware; switched off and on (SIGUSR1 to the
+// emulator) and detected again, it is in its upgrade driver, and Upgrade
+// brings it back. The file is srec_cat's own, with LF line ends.
+TEST_F(WindowUpgradeTest, AnInterruptedUpgradeComesBackAsTheWindowSays) {
+    const auto srecCat = onPath("srec_cat");
+    if (!srecCat)
+        GTEST_SKIP() << "srec_cat is not installed (Debian package srecord)";
+    std::mt19937 bits(25);
+    image_.resize(4 * 1024);
+    for (char& b : image_)
+        b = static_cast<char>(bits());
+    const std::string bin = dir_ + "/img.bin", file = dir_ + "/fw.s19";
+    std::ofstream(bin, std::ios::binary).write(image_.data(), std::streamsize(image_.size()));
+    ChildProcess tool(
+        {*srecCat, bin, "-binary", "-o", file, "-motorola", "-Execution_Start_Address", "0"}, {},
+        {});
+    ASSERT_EQ(tool.waitExit(kToolLimit), 0) << "srec_cat failed";
+    ASSERT_EQ(readAll(file).find('\r'), std::string::npos) << "srec_cat wrote CRs";
+
+    const std::string link = dir_ + "/com3", received = dir_ + "/out.bin";
+    ChildProcess sim({ISDNTA_SIM_BIN, "--link", link, "--image", received, "--new-version",
+                      kNewVersion, "--log", dir_ + "/sim.log"},
+                     {}, {true, {}});
+    ASSERT_TRUE(sim.readLine(kToolLimit).has_value()) << "isdnta-sim did not start";
+    const auto idle = [](TForm1& f) {
+        return !f.Timer1.Enabled() && !f.Timer2.Enabled() && !f.Timer3.Enabled();
+    };
+    const auto click = [](qt::MainWindow& w, const char* control) {
+        QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, centreOf(w, control));
+    };
+    const auto upgradeWith = [&](qt::MainWindow& w, TForm1& f) {
+        auto* edit = qobject_cast<QLineEdit*>(w.views().widget("Edit1"));
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromStdString(file));
+        ASSERT_EQ(f.Edit1.Text(), file);
+        click(w, "UPGRADE");
+    };
+    // The box the scan ends with: its text, closed as a user closes it.
+    std::string said;
+    const auto expectBox = [&] {
+        said.clear();
+        whenShown<QMessageBox>([&](QMessageBox* box) {
+            said = box->text().toStdString();
+            box->accept();
+        });
+    };
+
+    {
+        qt::App app({}, windowEnvironment(dir_ + "/trace1.jsonl", 3, link));
+        TForm1& form = app.form();
+        app.start();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.window()));
+        ASSERT_TRUE(processEventsUntil([&] { return idle(form) && form.Panel14.Text() == kReady; },
+                                       kScanLimitMs));
+        upgradeWith(app.window(), form);
+        // Ended during the erase: "Y" has reached the adapter.
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return readAll(dir_ + "/sim.log").find("\nY\n") != std::string::npos; },
+            kScanLimitMs));
+    }
+
+    qt::App app({}, windowEnvironment(dir_ + "/trace2.jsonl", 3, link));
+    TForm1& form = app.form();
+    qt::MainWindow& window = app.window();
+    expectBox();
+    app.start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(processEventsUntil([&] { return idle(form) && !said.empty(); }, kScanLimitMs))
+        << form.Panel14.Text();
+    EXPECT_EQ(said, formatEntry(english(msg::DriverWaiting), 3));
+    EXPECT_EQ(form.ComPort.Text(), "COM3");
+
+    // As it says: off and on, then COM PORT.
+    sim.signal(SIGUSR1);
+    expectBox();
+    click(window, "Label1");
+    ASSERT_TRUE(processEventsUntil([&] { return idle(form) && !said.empty(); }, kScanLimitMs))
+        << form.Panel14.Text();
+    EXPECT_EQ(said, formatEntry(english(msg::DriverRestarted), 3));
+
+    // As it says again: the file, then Upgrade; no question about the file.
+    upgradeWith(window, form);
+    ASSERT_TRUE(
+        processEventsUntil([&] { return idle(form) && !form.upgradeRunning(); }, kUpgradeLimitMs))
+        << form.Panel14.Text();
+    EXPECT_EQ(form.Panel14.Text(), kThankYou) << "trace: " << dir_ << "/trace2.jsonl";
+    EXPECT_EQ(form.Panel9.Text(), kNewVersion);
+    const std::string got = readAll(received);
+    EXPECT_TRUE(got == image_) << "the adapter's image (" << got.size()
+                               << " bytes) differs from img.bin; files kept in " << dir_;
 }
 
 }  // namespace

@@ -281,6 +281,7 @@ TEST(ShellRun, UpgradeStopsAndSaysWhetherTheAdapterIsErased) {
         {"silent at N", [](auto& o) { o.mute = Step::N; }, Result::Failed, false},
         {"silent at ATI0", [](auto& o) { o.mute = Step::Ati0; }, Result::Failed, false},
         {"gone in the transfer", [](auto& o) { o.vanishAfter = 4; }, Result::Gone, true},
+        {"ERROR in the transfer", [](auto& o) { o.errorAt = 3; }, Result::Failed, true},
         {"gone at Y", [](auto& o) { o.vanishOn = "Y"; }, Result::Gone, true},
         {"gone at N", [](auto& o) { o.vanishOn = "N"; }, Result::Gone, false},
     };
@@ -423,6 +424,68 @@ TEST(ShellRun, InterruptEndsTheRunAtOnce) {
         EXPECT_EQ(adapter.firmwareLines(), lines);
         EXPECT_EQ(m.portEvents(PortEvent::Tx).size(), sent);
         EXPECT_FALSE(adapter.upgraded());
+    }
+}
+
+// --- an interrupted upgrade --------------------------------------------------
+
+// An adapter left in the middle of its firmware: every job says what to do
+// and sends it nothing of an upgrade. Switched off and on, it is found in
+// its driver: the scan counts it, the upgrade brings it back (a port named
+// or not), the settings jobs say what to do.
+TEST(ShellRun, AnInterruptedUpgradeSaysWhatToDoAndComesBack) {
+    struct Case {
+        const char* name;
+        bool restarted;
+        int port;  // 0: the port the scan finds
+        enum { Scan, Upgrade, SettingsGet } job;
+        Result result;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"waiting: scan", false, 3, Case::Scan, Result::NoAdapter, "switch it off and on"},
+        {"waiting: upgrade", false, 3, Case::Upgrade, Result::NoAdapter, "switch it off and on"},
+        {"waiting: upgrade, no port", false, 0, Case::Upgrade, Result::NoAdapter,
+         "switch it off and on"},
+        {"restarted: scan", true, 3, Case::Scan, Result::Done, "has no firmware"},
+        {"restarted: settings", true, 3, Case::SettingsGet, Result::NoAdapter, "has no firmware"},
+        {"restarted: upgrade", true, 3, Case::Upgrade, Result::Done, nullptr},
+        {"restarted: upgrade, no port", true, 0, Case::Upgrade, Result::Done, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        m.putFile();
+        auto& adapter = m.ports.add(3);
+        // Left after the erase, as an upgrade that was stopped there leaves it.
+        adapter.receive("ATUPG\rY\r");
+        ASSERT_TRUE(adapter.inFirmwarePhase());
+        if (c.restarted)
+            adapter.powerCycle();
+        m.start(c.port, c.port ? "COM3" : "");
+        if (c.job == Case::Scan)
+            m.run->scan();
+        else if (c.job == Case::Upgrade)
+            m.run->upgrade(kFile);
+        else
+            m.run->settingsGet();
+        m.finish();
+        EXPECT_EQ(m.run->result(), c.result);
+        const Event r = m.resultEvent();
+        EXPECT_EQ(r.port, "COM3");
+        if (c.says) {
+            EXPECT_NE(r.text.find("upgrade interrupted: the adapter on COM3"), std::string::npos)
+                << r.text;
+            EXPECT_NE(r.text.find(c.says), std::string::npos) << r.text;
+        }
+        const auto sent = m.portEvents(PortEvent::Tx);
+        const bool upgraded = c.job == Case::Upgrade && c.result == Result::Done;
+        EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                                [](const PortRecord& p) { return p.bytes == "ATUPG\r"; }),
+                  upgraded ? 1 : 0);
+        EXPECT_EQ(adapter.upgraded(), upgraded);
+        if (upgraded)
+            EXPECT_EQ(adapter.flatImage(), m.image);
     }
 }
 
