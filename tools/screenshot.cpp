@@ -9,10 +9,14 @@
 // firmware upgrade instead, as a user would start it, with a generated S-record file of 600 lines,
 // and grabs <dir>/<prefix>upgrade-transfer.png in the middle of the transfer and
 // <dir>/<prefix>upgrade-done.png at its end (about a minute). With --preflight it
-// clicks Upgrade on a firmware file whose lines end in LF alone and grabs the
+// clicks Upgrade on a firmware file with a wrong checksum and grabs the
 // question that comes before anything is sent into <dir>/<prefix>preflight.png; with
 // --unplug the emulated adapter vanishes in the middle of the transfer and
 // <dir>/<prefix>upgrade-unplugged.png shows the window with its error box; with
+// --refused the adapter reports a failure in the middle of the transfer
+// (<dir>/<prefix>upgrade-refused.png, the window with its error box); with
+// --interrupted the adapter is in its upgrade driver, as after an interrupted
+// upgrade, and <dir>/<prefix>upgrade-interrupted.png shows the scan's warning; with
 // --settings the adapter gives a SPID its field cannot hold and refuses an
 // MSN: <dir>/<prefix>setting-not-read.png shows the marked field's hint, and
 // <dir>/<prefix>setting-refused.png the warning after the write. The language follows the
@@ -20,7 +24,8 @@
 //   LC_ALL=es_ES.UTF-8 isdnta-screenshot --prefix es- docs/screenshots
 // gives the Spanish pictures.
 //
-// Usage: isdnta-screenshot [--upgrade|--preflight|--unplug|--settings] [--prefix P] [--wait MS] DIR
+// Usage: isdnta-screenshot [--upgrade|--preflight|--unplug|--refused|--interrupted|--settings]
+//                          [--prefix P] [--wait MS] DIR
 //                          [-- PARAMETERS]
 #include <QApplication>
 #include <QDir>
@@ -48,10 +53,9 @@ constexpr int kFirmwareLines = 600;
 constexpr int kUpgradeLimitMs = 240000;
 
 int usage() {
-    std::fprintf(
-        stderr,
-        "usage: isdnta-screenshot [--upgrade|--preflight|--unplug|--settings] [--prefix P] "
-        "[--wait MS] DIR [-- PARAMETERS]\n");
+    std::fprintf(stderr,
+                 "usage: isdnta-screenshot [--upgrade|--preflight|--unplug|--refused|--interrupted|"
+                 "--settings] [--prefix P] [--wait MS] DIR [-- PARAMETERS]\n");
     return 2;
 }
 
@@ -144,14 +148,15 @@ bool grabBoxAndClose(QWidget& window, const QString& path) {
     return saved;
 }
 
-// A firmware file of `lines` S-records in a fixed place, LF-only if asked.
+// A firmware file of `lines` S-records in a fixed place, line `bad`'s
+// checksum wrong if asked.
 struct TempFirmware {
-    TempFirmware(int lines, bool lfOnly)
+    TempFirmware(int lines, int bad = 0)
         : dir(QDir::temp().filePath(QStringLiteral("isdnta-firmware"))),
           path(dir.filePath(QStringLiteral("ta-v224.abs"))) {
         std::string records = isdnta::test::srecordFile(isdnta::test::testImage((lines - 2) * 16));
-        if (lfOnly)
-            std::erase(records, '\r');
+        if (bad > 0)
+            records = isdnta::test::withBadChecksum(records, bad);
         QFile f(path);
         ok = dir.mkpath(QStringLiteral(".")) && f.open(QIODevice::WriteOnly) &&
              f.write(records.data(), qint64(records.size())) == qint64(records.size());
@@ -200,7 +205,7 @@ int afterClick(App& app, const QString& file, const std::function<int()>& shot) 
 
 // The question before a file the adapter would reject.
 int preflight(App& app, const QDir& out, const QString& prefix) {
-    TempFirmware fw(20, true);
+    TempFirmware fw(20, 10);
     if (!fw.ok)
         return 1;
     return afterClick(app, fw.path, [&] {
@@ -211,13 +216,44 @@ int preflight(App& app, const QDir& out, const QString& prefix) {
 
 // The adapter unplugged in the middle of the transfer.
 int unplug(App& app, const QDir& out, const QString& prefix) {
-    TempFirmware fw(kFirmwareLines, false);
+    TempFirmware fw(kFirmwareLines);
     if (!fw.ok)
         return 1;
     return afterClick(app, fw.path, [&] {
         return grabBoxAndClose(app.window(), out.filePath(prefix + "upgrade-unplugged.png")) ? 0
                                                                                              : -1;
     });
+}
+
+// The adapter reports a failure in the middle of the transfer.
+int refused(App& app, const QDir& out, const QString& prefix) {
+    TempFirmware fw(kFirmwareLines);
+    if (!fw.ok)
+        return 1;
+    return afterClick(app, fw.path, [&] {
+        return grabBoxAndClose(app.window(), out.filePath(prefix + "upgrade-refused.png")) ? 0 : -1;
+    });
+}
+
+// The scan's warning about an adapter in its upgrade driver.
+int interrupted(App& app, const QDir& out, const QString& prefix) {
+    int rc = 1;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!shownTopLevel("QMessageBox"))
+            return;
+        rc =
+            grabBoxAndClose(app.window(), out.filePath(prefix + "upgrade-interrupted.png")) ? 0 : 1;
+        poll.stop();
+        QApplication::exit(rc);
+    });
+    poll.start(50);
+    QTimer::singleShot(kUpgradeLimitMs, &app.window(), [] {
+        std::fprintf(stderr, "no warning to grab\n");
+        QApplication::exit(1);
+    });
+    QApplication::exec();
+    return rc;
 }
 
 // A SPID the adapter gave that its field cannot hold, marked as not read,
@@ -345,6 +381,7 @@ int main(int argc, char** argv) {
     QString prefix;
     QString dir;
     bool upgradeRun = false, preflightRun = false, unplugRun = false, settingsRun = false;
+    bool refusedRun = false, interruptedRun = false;
     int waitMs = 8000;                  // the scan of eight ports ends after about six seconds
     std::vector<std::string> formArgs;  // after "--": the program's own parameters
     const QStringList args = QApplication::arguments().mid(1);
@@ -366,6 +403,10 @@ int main(int argc, char** argv) {
             unplugRun = true;
         else if (args[i] == QLatin1String("--settings"))
             settingsRun = true;
+        else if (args[i] == QLatin1String("--refused"))
+            refusedRun = true;
+        else if (args[i] == QLatin1String("--interrupted"))
+            interruptedRun = true;
         else if (!args[i].startsWith(QLatin1String("--")) && dir.isEmpty())
             dir = args[i];
         else
@@ -380,6 +421,11 @@ int main(int argc, char** argv) {
         com3 = "sim,vanish=" + std::to_string(kFirmwareLines / 2);
     if (settingsRun)
         com3 = "sim,answer=ATSPID0?/SPID0=12;&F,errorfor=AT&ZI0=";
+    if (refusedRun)
+        com3 = "sim,sayat=" + std::to_string(kFirmwareLines / 2) +
+               "/Flash write failed at 0x2540. Retry <Y/N>?";
+    if (interruptedRun)
+        com3 = "sim,driver";
     App app(formArgs, environment);
     app.start();
     if (preflightRun)
@@ -388,5 +434,9 @@ int main(int argc, char** argv) {
         return unplug(app, out, prefix);
     if (settingsRun)
         return settingsSafety(app, out, prefix);
+    if (refusedRun)
+        return refused(app, out, prefix);
+    if (interruptedRun)
+        return interrupted(app, out, prefix);
     return upgradeRun ? upgrade(app, out, prefix) : tabs(app, out, prefix, waitMs);
 }

@@ -28,7 +28,16 @@ void PanelWidget::paintEvent(QPaintEvent*) {
         return;
     p.setPen(
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-    p.drawText(rect().adjusted(1, 1, -1, -1), Qt::AlignCenter | Qt::TextSingleLine, caption_);
+    const QRect inside = rect().adjusted(1, 1, -1, -1);
+    // Too wide to centre: its beginning says most, so it starts at the left
+    // and ends in an ellipsis.
+    const QFontMetrics metrics = p.fontMetrics();
+    if (metrics.horizontalAdvance(caption_) > inside.width()) {
+        p.drawText(inside, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   metrics.elidedText(caption_, Qt::ElideRight, inside.width()));
+        return;
+    }
+    p.drawText(inside, Qt::AlignCenter | Qt::TextSingleLine, caption_);
 }
 
 }  // namespace isdnta::qt

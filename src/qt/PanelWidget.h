@@ -2,7 +2,8 @@
 //
 // How it works: a one-pixel raised bevel (light top and left, dark bottom
 // and right) on the window colour, with the caption centred in the widget's
-// font and text colour. Child widgets lie on top of it.
+// font and text colour; a caption too wide for it starts at its left and is
+// cut with an ellipsis. Child widgets lie on top of it.
 #pragma once
 
 #include <QWidget>

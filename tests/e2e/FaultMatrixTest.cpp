@@ -113,6 +113,7 @@ struct FaultCase {
     bool longFile = false;            // 100 lines, not 22
     int bad = 0;                      // a line whose checksum is wrong, sent on Yes
     std::optional<Box> thenBox = {};  // a second box after the first
+    std::string words = {};           // the adapter's, in the status line
 };
 
 bool startsWith(const std::string& s, const std::string& prefix) {
@@ -312,6 +313,10 @@ TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
     } else {
         EXPECT_EQ(form.Panel14.Text(), c.status) << trace.tail();
     }
+    if (!c.words.empty()) {
+        EXPECT_NE(form.Panel14.Text().find("\"" + c.words + "\""), std::string::npos)
+            << form.Panel14.Text();
+    }
     const std::vector<Box> shown = dialogs(trace, from);
     std::vector<Box> boxes;
     for (const auto& b : {c.box, c.thenBox})
@@ -463,7 +468,8 @@ const FaultCase kOtherCases[] = {
      .status = kRefused,
      .box = Box{"error", kRefused},
      .prefixes = true,
-     .stopsAtOnce = true},
+     .stopsAtOnce = true,
+     .words = "ERROR"},
     {.name = "ErrorAtRecord50",
      .knobs = {"--errorat", "50"},
      .act = Act::Upgrade,
@@ -471,7 +477,8 @@ const FaultCase kOtherCases[] = {
      .box = Box{"error", kRefused},
      .prefixes = true,
      .stopsAtOnce = true,
-     .longFile = true},
+     .longFile = true,
+     .words = "ERROR"},
     {.name = "QuestionAtRecord50",
      .knobs = {"--sayat", "50/Flash write failed. Continue <Y/N>?"},
      .act = Act::Upgrade,
@@ -479,7 +486,8 @@ const FaultCase kOtherCases[] = {
      .box = Box{"error", kRefused},
      .prefixes = true,
      .stopsAtOnce = true,
-     .longFile = true},
+     .longFile = true,
+     .words = "Flash write failed. Continue <Y/N>?"},
     {.name = "BadRecord50",
      .knobs = {"--retry"},
      .act = Act::Upgrade,
@@ -489,7 +497,8 @@ const FaultCase kOtherCases[] = {
      .stopsAtOnce = true,
      .longFile = true,
      .bad = 50,
-     .thenBox = Box{"error", kRefused}},
+     .thenBox = Box{"error", kRefused},
+     .words = "Bad record 50: checksum. Retry <Y/N>?"},
     // A failure in the answer to the last record fails the run, a question
     // after it or not.
     {.name = "ErrorToTheLastRecord",
@@ -498,7 +507,8 @@ const FaultCase kOtherCases[] = {
      .status = kRefused,
      .box = Box{"error", kRefused},
      .prefixes = true,
-     .longFile = true},
+     .longFile = true,
+     .words = "ERROR"},
     {.name = "BadLastRecord",
      .act = Act::Upgrade,
      .status = kRefused,
@@ -506,7 +516,8 @@ const FaultCase kOtherCases[] = {
      .prefixes = true,
      .longFile = true,
      .bad = 100,
-     .thenBox = Box{"error", kRefused}},
+     .thenBox = Box{"error", kRefused},
+     .words = "Bad record 100: checksum"},
     {.name = "BadLastRecordWithRetry",
      .knobs = {"--retry"},
      .act = Act::Upgrade,
@@ -515,7 +526,8 @@ const FaultCase kOtherCases[] = {
      .prefixes = true,
      .longFile = true,
      .bad = 100,
-     .thenBox = Box{"error", kRefused}},
+     .thenBox = Box{"error", kRefused},
+     .words = "Bad record 100: checksum. Retry <Y/N>?"},
     {.name = "FileReplacedAfterTheClick",
      .act = Act::UpgradeSwap,
      .status = kThankYou,
