@@ -409,6 +409,9 @@ class Server {
         in_.clear();
         out_.clear();
         waiting_.clear();
+        // Nothing said before holds back what it says from now on.
+        const Millis now = nowMs();
+        inTurn_ = lineFree_ = holdUntil_ = now;
         std::fprintf(stderr, "isdnta-sim: switched off and on%s\n",
                      adapter_.inDriver() ? ", in its upgrade driver" : "");
     }

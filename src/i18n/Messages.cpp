@@ -61,7 +61,7 @@ const MessageSet kEnglish = {
      "COM%d: %s",
      "no device",
      "%s (emulated adapter)",
-     "UPGRADE ERROR at line %d/%d: the adapter said \"%s\".",
+     "UPGRADE ERROR after line %d/%d: the adapter said \"%s\".",
      "The adapter's flash is erased: it has no firmware until an upgrade completes. Switch the "
      "adapter off and on, click [COM PORT] to detect it, then upgrade again.",
      "COM%d: an upgrade was interrupted, and the adapter is still waiting for its firmware. Switch "
@@ -127,7 +127,7 @@ const MessageSet kSpanish = {
      "COM%d: %s",
      "ningún dispositivo",
      "%s (módem emulado)",
-     "ERROR en la Actualización en la línea %d/%d: el módem dijo \"%s\".",
+     "ERROR en la Actualización tras la línea %d/%d: el módem dijo \"%s\".",
      "La memoria flash del módem está borrada: no tiene firmware hasta que se complete una "
      "actualización. Apague y encienda el módem, pulse en [PUERTO COM] y actualice de nuevo.",
      "COM%d: se interrumpió una actualización y el módem aún espera su firmware. Apáguelo y "
@@ -192,7 +192,7 @@ const MessageSet kNorwegian = {
      "COM%d: %s",
      "ingen enhet",
      "%s (emulert modem)",
-     "Oppgrader FEIL på linje %d/%d: modemet svarte \"%s\".",
+     "Oppgrader FEIL etter linje %d/%d: modemet svarte \"%s\".",
      "Modemets flashminne er slettet: det har ingen fastvare før en oppgradering er fullført. Slå "
      "modemet av og på, klikk [Kommunikasjonsutgang] og oppgrader på nytt.",
      "COM%d: en oppgradering ble avbrutt, og modemet venter fortsatt på fastvaren. Slå det av og "
@@ -258,7 +258,7 @@ const MessageSet kDutch = {
      "COM%d: %s",
      "geen apparaat",
      "%s (geëmuleerde ISDN TA)",
-     "Update ERROR bij regel %d/%d: de TA antwoordde \"%s\".",
+     "Update ERROR na regel %d/%d: de TA antwoordde \"%s\".",
      "Het flashgeheugen van de TA is gewist: hij heeft geen firmware tot een update klaar is. Zet "
      "de "
      "TA uit en weer aan, druk op [COM poort] en update opnieuw.",
@@ -321,7 +321,7 @@ const MessageSet kChineseTraditional = {
      "COM%d：%s",
      "無裝置",
      "%s（模擬數據機）",
-     "第 %d/%d 行更新錯誤：數據機回應「%s」。",
+     "第 %d/%d 行之後更新錯誤：數據機回應「%s」。",
      "數據機的快閃記憶體已清除，在更新完成前沒有韌體。請關閉再開啟數據機，按[通訊埠]"
      "偵測，然後再更新一次。",
      "COM%d：更新曾被中斷，數據機仍在等待韌體。請關閉再開啟數據機，然後按[通訊埠]。",
@@ -382,7 +382,7 @@ const MessageSet kChineseSimplified = {
      "COM%d：%s",
      "无设备",
      "%s（模拟调制解调器）",
-     "第 %d/%d 行升级韧件出错：调制解调器回应“%s”。",
+     "第 %d/%d 行之后升级韧件出错：调制解调器回应“%s”。",
      "调制解调器的闪存已擦除，升级完成前没有韧件。请关闭再打开调制解调器，按[端口]"
      "连接，然后再升级一次。",
      "COM%d：升级曾被中断，调制解调器仍在等待韧件。请关闭再打开调制解调器，然后按[端口]。",

@@ -71,9 +71,9 @@ constexpr int PortLine = 45;  // port number, what stands behind it (46, 47 or a
 constexpr int NoDevice = 46;  // nothing stands behind the port
 constexpr int Emulated = 47;  // the emulated adapter's value ("sim,delay=50")
 // Added for upgrades with adapters as they are.
-constexpr int RefusedAtLine = 48;    // line, lines, the adapter's words: it reported a failure
-constexpr int ErasedWhatNow = 49;    // what to do after a failure once the flash is erased
-constexpr int DriverWaiting = 50;    // port number: found in its driver, still taking records
+constexpr int RefusedAtLine = 48;  // lines sent, lines, the adapter's words: it reported a failure
+constexpr int ErasedWhatNow = 49;  // what to do after a failure once the flash is erased
+constexpr int DriverWaiting = 50;  // port number: found in its driver, still taking records
 constexpr int DriverRestarted = 51;  // port number: found in its driver after a restart
 constexpr int Count = 52;
 }  // namespace msg

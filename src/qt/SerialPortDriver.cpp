@@ -373,19 +373,20 @@ void SerialPortDriver::runOpsOnWorker() {
 void SerialPortDriver::purgeOnWorker() {
     if (!port_->isOpen())
         return;
-    // What is dropped is read first: one who holds deliveries still hears it.
+    // Dropped by reading it all, the port's buffer and then the kernel's,
+    // not by flushing: one who holds deliveries still hears every byte, and
+    // none that comes meanwhile is lost unheard.
     std::string dropped;
     const QByteArray b = port_->readAll();
     dropped.append(b.constData(), static_cast<std::size_t>(b.size()));
     const int fd = static_cast<int>(port_->handle());
-    int waiting = 0;
-    if (!closed_ && ::ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) {
+    for (int waiting = 0; !closed_ && ::ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0;) {
         std::string more(static_cast<std::size_t>(waiting), '\0');
         const ssize_t n = ::read(fd, more.data(), more.size());
-        if (n > 0)
-            dropped.append(more, 0, static_cast<std::size_t>(n));
+        if (n <= 0)
+            break;
+        dropped.append(more, 0, static_cast<std::size_t>(n));
     }
-    port_->clear(QSerialPort::Input);
     if (dropped.empty() || closed_)
         return;
     const std::lock_guard lock(purgedLock_);

@@ -17,8 +17,9 @@
 // write() copies the bytes and queues them to the worker without waiting;
 // the worker hands them to the QSerialPort in order, which writes them whole.
 // purgeRx() is queued the same way: it drops what has come in by the time
-// the worker reaches it, behind the writes queued before it, and tells
-// onPurged's function what it dropped (the port's buffer and the kernel's). Whatever is
+// the worker reaches it, behind the writes queued before it, by reading
+// all there is (the port's buffer and the kernel's), and tells onPurged's
+// function what it dropped. Whatever is
 // queued before the worker runs goes in one wake-up of it.
 // Received bytes go from the worker straight to the sink. outQueue() adds up
 // what is queued to the worker, what the QSerialPort still holds and what the

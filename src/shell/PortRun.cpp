@@ -235,8 +235,10 @@ void PortRun::reached(TForm1::Milestone m) {
             const int at = identifiedPort_;
             const bool adapter = form_.state.AdapterFound == 1;
             const TForm1::InDriver driver = form_.inUpgradeDriver(at);
-            if (port_ == 0 && !adapter && driver != TForm1::InDriver::No && driverPort_ == 0)
+            if (port_ == 0 && !adapter && driver != TForm1::InDriver::No && driverPort_ == 0) {
                 driverPort_ = at;
+                driverReply_ = form_.Panel7.Text();
+            }
             if (port_ == 0 && adapter) {
                 port_ = at;
                 opened_ = true;
@@ -294,8 +296,13 @@ void PortRun::scanEnded() {
         if (name_.empty())
             name_ = "COM" + std::to_string(port_);
         tellDevice();
-        oldVersion_ = form_.Panel7.Text();
+        oldVersion_ = driverReply_;
         driver_ = form_.inUpgradeDriver(port_);
+        Event e;
+        e.event = "identified";
+        e.text = oldVersion_;
+        e.adapter = false;
+        send(std::move(e));
     }
     if (!adapter_ && driver_ != TForm1::InDriver::No) {
         const std::string why = driverText(driver_, name_);

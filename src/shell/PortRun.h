@@ -142,7 +142,8 @@ class PortRun {
     bool opened_ = false, identified_ = false, adapter_ = false, hungUp_ = false;
     // The port's adapter is in its upgrade driver (an interrupted upgrade).
     TForm1::InDriver driver_ = TForm1::InDriver::No;
-    int driverPort_ = 0;  // without a port named: the first such port of the scan
+    int driverPort_ = 0;       // without a port named: the first such port of the scan
+    std::string driverReply_;  // and what it answered
     std::string oldVersion_;
     std::string file_;
     SettingsProfile profile_;

@@ -8,38 +8,89 @@ namespace isdnta {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kFailures = {"ERROR", "NO DIAL TONE", "BUSY",
-                                                       "BAD RECORD"};
+struct Word {
+    std::string_view text;  // upper case
+    bool whole;             // must end where a word ends
+};
+constexpr std::array<Word, 4> kFailures = {
+    {{"ERROR", true}, {"NO DIAL TONE", true}, {"BUSY", true}, {"BAD RECORD", false}}};
 constexpr std::string_view kQuestion = "<Y/N>";
 // A line that never ends keeps this much of its tail: more than any word.
 constexpr std::size_t kLongest = 512;
 constexpr std::size_t kKeep = 64;
 constexpr std::size_t kWords = 80;
 
-bool containsCaseless(std::string_view text, std::string_view word) {
-    return std::search(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
-               return std::toupper(static_cast<unsigned char>(a)) == b;
-           }) != text.end();
+bool letter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
+
+bool sameCaseless(char a, char upper) {
+    return std::toupper(static_cast<unsigned char>(a)) == upper;
+}
+
+// Whether `word` stands in `line` as a word: nothing of a word before it
+// and, if whole, after it; one at the end of an unended line is not known.
+bool stands(std::string_view line, const Word& word, bool ended) {
+    for (auto at = line.begin();; ++at) {
+        at = std::search(at, line.end(), word.text.begin(), word.text.end(), sameCaseless);
+        if (at == line.end())
+            return false;
+        const auto end = at + static_cast<std::ptrdiff_t>(word.text.size());
+        if (at != line.begin() && letter(*(at - 1)))
+            continue;
+        if (!word.whole)
+            return true;
+        if (end == line.end()) {
+            if (ended)
+                return true;
+            continue;
+        }
+        if (!letter(*end))
+            return true;
+    }
 }
 
 }  // namespace
 
-bool FailureWatch::failing(std::string_view line) const {
-    for (const std::string_view word : kFailures)
-        if (containsCaseless(line, word))
+bool FailureWatch::failing(std::string_view line, bool ended) {
+    for (const Word& word : kFailures)
+        if (stands(line, word, ended))
             return true;
-    return questionsFail_ && containsCaseless(line, kQuestion);
+    if (lineAsked_ || !stands(line, {kQuestion, false}, ended))
+        return false;
+    if (questions_ >= questionsAllowed_) {
+        // The question before was about a record, not the last one's answer.
+        if (!asked_.empty()) {
+            line_ = asked_;
+            complete_ = true;
+        }
+        return true;
+    }
+    ++questions_;
+    lineAsked_ = true;
+    return false;
 }
 
 void FailureWatch::feed(std::string_view bytes) {
+    const std::size_t skipped = std::min(skip_, bytes.size());
+    skip_ -= skipped;
+    bytes.remove_prefix(skipped);
     for (const char c : bytes) {
         if (complete_)
             return;
         if (c == '\r' || c == '\n') {
-            if (failed_)
+            if (failed_) {
                 complete_ = !line_.empty();
-            else
+                continue;
+            }
+            failed_ = failing(line_, true);
+            complete_ = complete_ || failed_;
+            if (!failed_) {
+                if (lineAsked_)
+                    asked_ = line_;
                 line_.clear();
+                lineAsked_ = false;
+            }
             continue;
         }
         if (failed_) {
@@ -50,7 +101,7 @@ void FailureWatch::feed(std::string_view bytes) {
         line_ += c;
         if (line_.size() > kLongest)
             line_.erase(0, line_.size() - kKeep);
-        failed_ = failing(line_);
+        failed_ = failing(line_, false);
         // The word is at the end: keep it among the words shown.
         if (failed_ && line_.size() > kWords)
             line_.erase(0, line_.size() - kWords / 2);

@@ -3,23 +3,30 @@
 //
 // How it works: the bytes are fed in as they come, in pieces of any size, and
 // cut into lines at CR and LF. A line holding a failure word (case ignored)
-// fails: a failure result ("ERROR", "NO DIAL TONE", "BUSY"), a "Bad record",
-// and, while questions fail (before the last record has gone out), a "<Y/N>"
-// question. The line is looked at as it grows, so a prompt that ends no line
-// fails too. Acknowledgements ("." or "OK") and the echo of a record hold
-// none of these. The first failing line is kept, as it grows to its end: the
-// adapter's words, made printable (control bytes become "?") and cut at 80
-// characters. A line that never ends (an adapter without line ends) is
-// looked at over its last few hundred characters.
+// fails: a failure result ("ERROR", "NO DIAL TONE", "BUSY", each a word of
+// its own, so "0 errors" is none), a "Bad record" (also "bad records"), and
+// a "<Y/N>" question beyond the questions allowed: none while records are
+// still to go; after the last one, its answer's question alone. A word at
+// the end of a line still coming is judged once the next byte or the line
+// end tells where it ends. The line is looked at as it grows, so a prompt
+// that ends no line fails too. Acknowledgements ("." or "OK") and the echo
+// of a record hold none of these. The first failing line is kept as it grows
+// to its end (for a question too many, the question before it, since that
+// one was about a record): the adapter's words, made printable (control bytes become
+// "?") and cut at 80 characters; a failure deep in a line that never ends
+// (an adapter without line ends) keeps the 40 characters before the word.
 //
 // Interface:
-//   FailureWatch(questionsFail)
-//   feed(bytes)      what the adapter said next
-//   failed()         a failing line has been heard
-//   complete()       that line has ended (a line end followed it)
-//   words()          that line, as heard so far
+//   FailureWatch(questionsAllowed)
+//   allowQuestions(n)  from now on, n questions pass (counted afresh)
+//   skip(n)            the next n bytes fed were looked at already
+//   feed(bytes)        what the adapter said next
+//   failed()           a failing line has been heard
+//   complete()         that line has ended (a line end followed it)
+//   words()            that line, as heard so far
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -27,17 +34,27 @@ namespace isdnta {
 
 class FailureWatch {
   public:
-    explicit FailureWatch(bool questionsFail) : questionsFail_(questionsFail) {}
+    explicit FailureWatch(int questionsAllowed) : questionsAllowed_(questionsAllowed) {}
 
+    void allowQuestions(int n) {
+        questionsAllowed_ = n;
+        questions_ = 0;
+    }
+    void skip(std::size_t n) { skip_ += n; }
     void feed(std::string_view bytes);
     bool failed() const { return failed_; }
     bool complete() const { return complete_; }
     std::string words() const;
 
   private:
-    bool failing(std::string_view line) const;
+    // `ended`: nothing more comes on this line.
+    bool failing(std::string_view line, bool ended);
 
-    bool questionsFail_;
+    int questionsAllowed_;
+    int questions_ = 0;       // question lines heard that were allowed
+    bool lineAsked_ = false;  // the line in hand is one of them
+    std::string asked_;       // the last of them, whole: the failure when another follows
+    std::size_t skip_ = 0;
     bool failed_ = false;
     bool complete_ = false;
     std::string line_;  // the line being heard, or the failing one

@@ -140,7 +140,7 @@ void TForm1::stopOnRefusal(int line, int lines, const std::string& words) {
     const std::string text = formatEntry(state.Msg[msg::RefusedAtLine], line, lines, words.c_str());
     Panel14.setText(text);
     Panel14.setHint(formatEntry(state.Msg[msg::StepReason], "SEND3", words.c_str()));
-    Comm1.note("upgrade stopped at line " + std::to_string(line) + "/" + std::to_string(lines) +
+    Comm1.note("upgrade stopped after line " + std::to_string(line) + "/" + std::to_string(lines) +
                ", the adapter said: \"" + words + "\"");
     // Lines still queued must not reach the adapter after it has failed.
     Comm1.CommClose();
@@ -157,12 +157,18 @@ TForm1::Transfer TForm1::Send2File(const std::string& path, int kind) {
     // The loop is blocked: what the adapter says meanwhile is held back and
     // looked at here, line by line, for a failure.
     Comm1.holdDeliveries();
+    // A failure heard, unless the wait for its words was cut short: then
+    // the program is ending or the device is gone, and that is what counts.
     const auto refused = [this](int line) {
-        refusedAt_ = line;
         Comm1.dropHeld();
+        if (const Transfer t = interrupted(); t != Transfer::Sent)
+            return t;
+        refusedAt_ = line;
         return Transfer::Refused;
     };
-    FailureWatch during(true);
+    // One watch for the whole file, so that a line split at the last
+    // line's hand-over is still seen whole.
+    FailureWatch watch(0);
     const Transfer sent = sendLines(path, kind, [&](const std::string& line, const auto& shown) {
         // The pause counts from the previous line's hand-over: the window's
         // work for it falls inside, and the adapter still has 4 ms or more.
@@ -170,7 +176,7 @@ TForm1::Transfer TForm1::Send2File(const std::string& path, int kind) {
         if (const Transfer t = interrupted(); t != Transfer::Sent)
             return t;
         // The line in hand stays unsent once the adapter has failed.
-        if (heardFailure(during))
+        if (heardFailure(watch))
             return refused(transferLine_ - 1);
         writeBytes(line);
         Comm1.CommWrite("\r", 1);
@@ -182,8 +188,11 @@ TForm1::Transfer TForm1::Send2File(const std::string& path, int kind) {
         return sent;
     }
     // From the last line's hand-over on, what the adapter says answers the
-    // step's wait for "<Y/N>", whenever it comes; a failure in it fails.
-    FailureWatch answer(false);
+    // step's wait for "<Y/N>", whenever it comes: with it, the late answers
+    // to the last few records. A failure in it fails, and so does a second
+    // question (one about a record, then the final one).
+    FailureWatch& answer = watch;
+    answer.allowQuestions(1);
     std::string afterLast;
     const int n = transferLines_;
     if (heardFailure(answer, &afterLast))
@@ -209,8 +218,10 @@ TForm1::Transfer TForm1::Send2File(const std::string& path, int kind) {
     // No purge here: all the adapter said since the last line is its answer.
     if (heardFailure(answer, &afterLast))
         return refused(n);
-    // Delivered once the step waits for its answer, and looked at again there.
-    answerWatch_.emplace(false);
+    // Delivered once the step waits for its answer; what comes after it is
+    // looked at there, the watch going on from here.
+    answerWatch_.emplace(answer);
+    answerWatch_->skip(afterLast.size());
     Comm1.releaseHeld(std::move(afterLast));
     return Transfer::Sent;
 }

@@ -150,16 +150,18 @@ TEST_P(AnswerToTheLastRecord, CountsWheneverItComes) {
 
 std::vector<AnswerCase> answerCases() {
     std::vector<AnswerCase> out;
-    for (const char* kind : {"", "ack=.", "echofw"})
+    for (const char* kind : {"", "ack=.", "ack=OK", "echofw"})
         for (Millis after : {0, 20, 200, 1500, 2900, 3000, 3100, 4000, 11000})
             out.push_back({after, kind});
     return out;
 }
 
 std::string answerName(const testing::TestParamInfo<AnswerCase>& p) {
-    const std::string kind = *p.param.kind == 0       ? "Quiet"
-                             : p.param.kind[0] == 'a' ? "Acknowledging"
-                                                      : "Echoing";
+    const std::string k = p.param.kind;
+    const std::string kind = k.empty()       ? "Quiet"
+                             : k == "ack=."  ? "Dotting"
+                             : k == "ack=OK" ? "Oking"
+                                             : "Echoing";
     return kind + "After" + std::to_string(p.param.after) + "ms";
 }
 
@@ -219,7 +221,7 @@ TEST_P(AdapterFailure, StopsTheRunWithTheAdaptersWords) {
     EXPECT_LE(lineAt.back(), said + 1000);
     const auto notes = rig.events(PortEvent::Note);
     ASSERT_FALSE(notes.empty());
-    EXPECT_EQ(notes.back().bytes, "upgrade stopped at line " + std::to_string(sent) + "/" +
+    EXPECT_EQ(notes.back().bytes, "upgrade stopped after line " + std::to_string(sent) + "/" +
                                       std::to_string(kLines) + ", the adapter said: \"" + c.words +
                                       "\"");
 }
@@ -240,6 +242,14 @@ const FailureCase kFailures[] = {
     {"BadLastRecordWithRetry", "retry", 100, "Bad record 100: checksum. Retry <Y/N>?", 0},
     {"BadLastRecordLateVerdict", "program=4000", 100, "Bad record 100: checksum", 0},
     {"BadRecord99", "", 99, "Bad record 99: checksum", 0},
+    // Said about one of the last records, so late that it comes after the
+    // last line: the question before the final one is the failure.
+    {"QuestionAtRecord97", "sayat=97/Flash write failed. Continue <Y/N>?", 0,
+     "Flash write failed. Continue <Y/N>?", 0},
+    {"QuestionAtRecord99", "sayat=99/Flash write failed. Continue <Y/N>?", 0,
+     "Flash write failed. Continue <Y/N>?", 0},
+    // Split across the last line's hand-over: still seen whole.
+    {"ErrorSplitAtTheLastLine", "errorat=98,delay=0,chunk=2,gap=3", 0, "ERROR", 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, AdapterFailure, testing::ValuesIn(kFailures),

@@ -13,7 +13,7 @@ namespace {
 struct WatchCase {
     const char* name;
     std::vector<std::string> pieces;  // as delivered
-    bool questionsFail;
+    int questionsAllowed;             // 0 before the last record, 1 after it
     bool failed;
     std::string words;  // when failed
     bool complete = true;
@@ -27,7 +27,7 @@ class FailureWatchTable : public testing::TestWithParam<WatchCase> {};
 
 TEST_P(FailureWatchTable, FailsOnAFailureWordWithTheAdaptersLine) {
     const WatchCase& c = GetParam();
-    FailureWatch w(c.questionsFail);
+    FailureWatch w(c.questionsAllowed);
     for (const auto& p : c.pieces)
         w.feed(p);
     EXPECT_EQ(w.failed(), c.failed);
@@ -43,69 +43,74 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, FailureWatchTable,
     testing::Values(
         // Acknowledgements and echoes never fail.
-        WatchCase{"dots", {"\r\n.\r\n", "\r\n.\r\n"}, true, false, ""},
-        WatchCase{"oks", {"\r\nOK\r\n\r\nOK\r\n"}, true, false, ""},
-        WatchCase{"echo", {"S1130000285F245F2212226A000424290008237C2A\r\n"}, true, false, ""},
-        WatchCase{
-            "theAnswer", {"\r\nProgramming done. Keep settings <Y/N>?\r\n"}, false, false, ""},
+        WatchCase{"dots", {"\r\n.\r\n", "\r\n.\r\n"}, 0, false, ""},
+        WatchCase{"oks", {"\r\nOK\r\n\r\nOK\r\n"}, 0, false, ""},
+        WatchCase{"echo", {"S1130000285F245F2212226A000424290008237C2A\r\n"}, 0, false, ""},
+        WatchCase{"theAnswer", {"\r\nProgramming done. Keep settings <Y/N>?\r\n"}, 1, false, ""},
         // Failure results, bad records and, before the last record, questions.
-        WatchCase{"error", {"\r\n.\r\n\r\nERROR\r\n"}, true, true, "ERROR"},
-        WatchCase{"busy", {"\r\nBUSY\r\n"}, false, true, "BUSY"},
-        WatchCase{"noDialTone", {"\r\nNO DIAL TONE\r\n"}, false, true, "NO DIAL TONE"},
-        WatchCase{"badRecord",
-                  {"\r\nBad record 50: checksum\r\n"},
-                  false,
-                  true,
-                  "Bad record 50: checksum"},
+        WatchCase{"error", {"\r\n.\r\n\r\nERROR\r\n"}, 0, true, "ERROR"},
+        WatchCase{"busy", {"\r\nBUSY\r\n"}, 1, true, "BUSY"},
+        WatchCase{"noDialTone", {"\r\nNO DIAL TONE\r\n"}, 1, true, "NO DIAL TONE"},
+        WatchCase{
+            "badRecord", {"\r\nBad record 50: checksum\r\n"}, 1, true, "Bad record 50: checksum"},
         WatchCase{"verdict",
                   {"\r\nUpgrade failed: 2 bad records\r\n"},
-                  false,
+                  1,
                   true,
                   "Upgrade failed: 2 bad records"},
-        WatchCase{
-            "caseIgnored", {"\r\nflash error at 0400\r\n"}, false, true, "flash error at 0400"},
+        WatchCase{"caseIgnored", {"\r\nflash error at 0400\r\n"}, 1, true, "flash error at 0400"},
         WatchCase{"question",
                   {"\r\nWrite failed. Retry <Y/N>?\r\n"},
-                  true,
+                  0,
                   true,
                   "Write failed. Retry <Y/N>?"},
-        WatchCase{"questionAfterTheLast", {"\r\nRetry <Y/N>?\r\n"}, false, false, ""},
+        WatchCase{"questionAfterTheLast", {"\r\nRetry <Y/N>?\r\n"}, 1, false, ""},
         WatchCase{"failureBeforeTheQuestion",
                   {"\r\nBad record 9: checksum. Retry <Y/N>?\r\n"},
-                  false,
+                  1,
                   true,
                   "Bad record 9: checksum. Retry <Y/N>?"},
         // However it is split, and before its line has ended.
         WatchCase{"split",
                   {"\r\nBad rec", "ord 50: ch", "ecksum\r", "\n"},
-                  true,
+                  0,
                   true,
                   "Bad record 50: checksum"},
-        WatchCase{"oneByteAtATime",
-                  {"\r", "\n", "E", "R", "R", "O", "R", "\r", "\n"},
-                  true,
-                  true,
-                  "ERROR"},
-        WatchCase{"promptWithoutLineEnd", {"\r\nAbort <Y/N>?"}, true, true, "Abort <Y/N>?", false},
-        WatchCase{"wordsStillComing", {"\r\nBad record 50"}, true, true, "Bad record 50", false},
+        WatchCase{
+            "oneByteAtATime", {"\r", "\n", "E", "R", "R", "O", "R", "\r", "\n"}, 0, true, "ERROR"},
+        WatchCase{"promptWithoutLineEnd", {"\r\nAbort <Y/N>?"}, 0, true, "Abort <Y/N>?", false},
+        WatchCase{"wordsStillComing", {"\r\nBad record 50"}, 0, true, "Bad record 50", false},
         // No line ends at all: a long stream still shows the word.
         WatchCase{"noLineEnds",
                   {kLong, kLong, "ERROR", "..."},
+                  0,
                   true,
-                  true,
-                  std::string(35, '.') + "ERROR...",
+                  std::string(34, '.') + "ERROR...",
                   false},
         // Shown safely and briefly.
         WatchCase{
-            "controlBytes", {std::string("\r\n\x1b[2JERROR\x7f\r\n")}, true, true, "?[2JERROR?"},
+            "controlBytes", {std::string("\r\n\x1b[2J ERROR\x7f\r\n")}, 0, true, "?[2J ERROR?"},
         WatchCase{"cutAt80",
                   {"\r\nERROR " + std::string(100, 'x') + "\r\n"},
-                  true,
+                  0,
                   true,
                   "ERROR " + std::string(74, 'x')},
+        // Result words are words: "errors" or "error-free" are none.
+        WatchCase{"noErrors", {"\r\nProgramming done, 0 errors.\r\n"}, 1, false, ""},
+        WatchCase{"hyphenEndsAWord", {"\r\nerror-5\r\n"}, 0, true, "error-5"},
+        WatchCase{"errorsSplit", {"\r\nERROR", "S\r\n"}, 0, false, ""},
+        WatchCase{"errorEndingTheStream", {"\r\nERROR", "\r\n"}, 0, true, "ERROR"},
+        WatchCase{"terror", {"\r\nTERROR\r\n"}, 0, false, ""},
+        // After the last record one question is its answer; a second one
+        // means the first was about a record: that one is the failure.
+        WatchCase{"twoQuestions",
+                  {"\r\nWrite failed. Continue <Y/N>?\r\n", "\r\nKeep settings <Y/N>?\r\n"},
+                  1,
+                  true,
+                  "Write failed. Continue <Y/N>?"},
+        WatchCase{"oneQuestionTwice", {"\r\nKeep <Y/N>? <Y/N>?\r\n"}, 1, false, ""},
         // The first failing line is kept, whatever follows.
-        WatchCase{
-            "firstKept", {"\r\nERROR\r\n\r\nBad record 3: checksum\r\n"}, true, true, "ERROR"}),
+        WatchCase{"firstKept", {"\r\nERROR\r\n\r\nBad record 3: checksum\r\n"}, 0, true, "ERROR"}),
     [](const testing::TestParamInfo<WatchCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
