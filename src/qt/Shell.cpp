@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -102,16 +104,49 @@ std::string wallClock() {
     return buf;
 }
 
-void writeAll(int fd, const std::string& s) {
+bool writeAll(int fd, const std::string& s) {
     std::size_t done = 0;
     while (done < s.size()) {
         const ssize_t n = ::write(fd, s.data() + done, s.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return;
+            return false;
         done += static_cast<std::size_t>(n);
     }
+    return true;
+}
+
+// Standard output that could not be written is a lost result, not success.
+constexpr int kOutputLost = 7;
+int gStdoutErrno = 0;  // the first write error on standard output
+
+void writeOut(const std::string& s) {
+    if (!writeAll(STDOUT_FILENO, s) && gStdoutErrno == 0)
+        gStdoutErrno = errno != 0 ? errno : EIO;
+}
+
+// A standard output that is not open must not become whatever the program
+// opens next (a port, a trace): /dev/null keeps its place, and what would
+// have gone there counts as lost.
+void holdClosedStdout() {
+    if (::fcntl(STDOUT_FILENO, F_GETFD) != -1 || errno != EBADF)
+        return;
+    const int fd = ::open("/dev/null", O_WRONLY);
+    if (fd >= 0 && fd != STDOUT_FILENO) {
+        ::dup2(fd, STDOUT_FILENO);
+        ::close(fd);
+    }
+    gStdoutErrno = EBADF;
+}
+
+// The command's status, unless its output was lost: said on stderr.
+int withOutput(int code) {
+    if (gStdoutErrno == 0)
+        return code;
+    std::fprintf(stderr, "isdnta: standard output: %s: the output is lost\n",
+                 std::strerror(gStdoutErrno));
+    return kOutputLost;
 }
 
 std::unique_ptr<Report> makeReport(const Options& o) {
@@ -122,9 +157,15 @@ std::unique_ptr<Report> makeReport(const Options& o) {
         style = Report::Style::Live;
     // Events as JSON are the output; progress otherwise goes with the
     // messages, so the table and the profile stay clean on stdout.
-    const int fd = o.json ? STDOUT_FILENO : STDERR_FILENO;
     auto report = std::make_unique<Report>(
-        style, [fd](const std::string& s) { writeAll(fd, s); }, wallClock);
+        style,
+        [json = o.json](const std::string& s) {
+            if (json)
+                writeOut(s);
+            else
+                writeAll(STDERR_FILENO, s);
+        },
+        wallClock);
     report->setNoteWriter([](const std::string& s) { writeAll(STDERR_FILENO, s); });
     winsize ws{};
     if (style == Report::Style::Live && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 &&
@@ -145,7 +186,32 @@ int refuse(Report& report, bool json, Result r, const std::string& text) {
         e.text = text;
         report.add(e);
     }
-    return shell::exitCode(r);
+    return withOutput(shell::exitCode(r));
+}
+
+// SIGINT and SIGTERM in the parent, from the start of a command to its
+// end: each is passed on to the children running then, and once one has
+// come no further run starts (a scan for --all is not followed by upgrades).
+int gSignalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t gSignalled = 0;
+
+void onSignal(int sig) {
+    const int saved = errno;
+    gSignalled = sig;
+    const auto b = static_cast<unsigned char>(sig);
+    [[maybe_unused]] const auto n = ::write(gSignalPipe[1], &b, 1);
+    errno = saved;
+}
+
+void catchSignals() {
+    if (gSignalPipe[0] < 0 && ::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        gSignalPipe[0] = gSignalPipe[1] = -1;
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
 }
 
 // --- One port, here ----------------------------------------------------------
@@ -196,6 +262,11 @@ HereResult runHere(const Job& job, const UserSettings& settings, PortMap map, in
     });
     run.setDeviceOf([p = ports.get()](int n) { return p->map().deviceOf(n); });
     loop.post([&] {
+        // A signal came before this run's own handlers were in place.
+        if (gSignalled) {
+            run.interrupt();
+            return;
+        }
         switch (job.command) {
             case Command::Upgrade:
                 run.upgrade(job.file);
@@ -224,15 +295,6 @@ PortMap onlyPort(const Port& p) {
 }
 
 // --- Several ports, a child each ---------------------------------------------
-
-int gSignalPipe[2] = {-1, -1};
-
-void onSignal(int sig) {
-    const int saved = errno;
-    const auto b = static_cast<unsigned char>(sig);
-    [[maybe_unused]] const auto n = ::write(gSignalPipe[1], &b, 1);
-    errno = saved;
-}
 
 struct Child {
     Port port;
@@ -325,17 +387,11 @@ void childSaid(Child& c, Report& report, const std::string& line) {
 // ended; a signal reaches every child.
 void runChildren(std::vector<Child>& children, const std::vector<std::string>& args,
                  const std::vector<std::string>& tail, Report& report) {
-    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        gSignalPipe[0] = gSignalPipe[1] = -1;
-    struct sigaction sa {
-    }, oldInt{}, oldTerm{};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, &oldInt);
-    sigaction(SIGTERM, &sa, &oldTerm);
-
+    catchSignals();
     for (Child& c : children) {
+        // Interrupted already: this port's run never starts.
+        if (gSignalled)
+            continue;
         std::vector<std::string> a = args;
         a.push_back("--port");
         a.push_back(c.port.name);
@@ -416,12 +472,13 @@ void runChildren(std::vector<Child>& children, const std::vector<std::string>& a
     }
     for (Child& c : children) {
         if (c.pid <= 0) {
+            const Result r = gSignalled ? Result::Interrupted : Result::Failed;
             Event e;
             e.port = c.port.name;
             e.event = "result";
-            e.result = shell::resultWord(Result::Failed);
-            e.code = shell::exitCode(Result::Failed);
-            e.text = "could not be started";
+            e.result = shell::resultWord(r);
+            e.code = shell::exitCode(r);
+            e.text = gSignalled ? "interrupted before it started" : "could not be started";
             report.add(e);
             continue;
         }
@@ -441,13 +498,6 @@ void runChildren(std::vector<Child>& children, const std::vector<std::string>& a
                            : "ended with status " + std::to_string(WEXITSTATUS(c.status)) +
                                  " and no result";
         report.add(e);
-    }
-    sigaction(SIGINT, &oldInt, nullptr);
-    sigaction(SIGTERM, &oldTerm, nullptr);
-    for (int& fd : gSignalPipe) {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
     }
 }
 
@@ -531,19 +581,38 @@ std::optional<shell::SettingsProfile> readProfileFile(const std::string& path, R
     return parsed.profile;
 }
 
-bool writeFileWhole(const std::string& path, const std::string& text) {
-    // Written beside and renamed, so a profile is never left half written.
-    const std::string tmp = path + ".tmp";
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    writeAll(fd, text);
-    const bool ok = ::fsync(fd) == 0 && ::close(fd) == 0;
-    if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
+// A profile into `path`: written whole beside its file and renamed over it,
+// so it is never left half written; the temporary file is made new (never
+// an existing name, never through a link) and, as the profile holds
+// subscriber numbers, readable by its owner alone. A link is written
+// through to its file; what is no regular file is refused. Says why not.
+std::optional<std::string> writeFileWhole(const std::string& path, const std::string& text) {
+    std::string target = path;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char* real = ::realpath(path.c_str(), nullptr);
+        if (!real)
+            return std::string("a link that leads nowhere: ") + std::strerror(errno);
+        target = real;
+        std::free(real);
     }
-    return true;
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return std::string("not a regular file: the profile is written into files only");
+    const std::size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string tmp = (slash == std::string::npos ? "" : dir) + "." + base + ".XXXXXX";
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return std::string(std::strerror(errno));
+    const bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
+    const int why = errno;
+    if (::close(fd) != 0 || !written || ::rename(tmp.c_str(), target.c_str()) != 0) {
+        const int err = written ? errno : why;
+        ::unlink(tmp.c_str());
+        return std::string(std::strerror(err != 0 ? err : EIO));
+    }
+    return std::nullopt;
 }
 
 std::vector<std::string> commandWords(Command c) {
@@ -574,6 +643,10 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
     }
     // A closed pipe is a write error, not the end of a run on an adapter.
     std::signal(SIGPIPE, SIG_IGN);
+    holdClosedStdout();
+    // Until a run of its own takes them (one port here), signals end the
+    // whole command; a run of the children's is told of each.
+    catchSignals();
     int argc = 1;
     char name[] = "isdnta";
     char* argv[] = {name, nullptr};
@@ -622,10 +695,15 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
     if (o.all) {
         std::string interrupted;
         ports = adapterPorts(map, argv0, interrupted);
+        if (gSignalled)
+            return refuse(*report, o.json, Result::Interrupted,
+                          "interrupted during the scan: no adapter was touched");
         if (ports.empty())
             return refuse(*report, o.json, Result::NoAdapter,
                           "no adapter answered on any port" + interrupted);
     }
+    if (gSignalled)
+        return refuse(*report, o.json, Result::Interrupted, "interrupted: no adapter was touched");
 
     std::string profileText;
     if (ports.size() > 1) {
@@ -653,25 +731,26 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
 
     if (o.command == Command::SettingsGet && !profileText.empty()) {
         if (!o.output.empty()) {
-            if (!writeFileWhole(o.output, profileText)) {
-                std::fprintf(stderr, "isdnta: %s: %s\n", o.output.c_str(), std::strerror(errno));
-                return shell::exitCode(Result::Failed);
+            if (const auto why = writeFileWhole(o.output, profileText)) {
+                std::fprintf(stderr, "isdnta: %s: %s: the profile is lost\n", o.output.c_str(),
+                             why->c_str());
+                return kOutputLost;
             }
         } else if (!o.json) {
-            writeAll(STDOUT_FILENO, profileText);
+            writeOut(profileText);
         }
     }
     if (!o.json) {
         if (o.command == Command::Scan)
-            writeAll(STDOUT_FILENO, report->scanTable());
+            writeOut(report->scanTable());
         else if (o.command != Command::SettingsGet || !o.output.empty())
-            writeAll(STDOUT_FILENO, report->table());
+            writeOut(report->table());
     }
     if (o.command == Command::Scan) {
         // Some port answered as the adapter.
-        return report->anyDone() ? 0 : shell::exitCode(Result::NoAdapter);
+        return withOutput(report->anyDone() ? 0 : shell::exitCode(Result::NoAdapter));
     }
-    return report->exitCode(shell::exitCode(Result::NoAdapter));
+    return withOutput(report->exitCode(shell::exitCode(Result::NoAdapter)));
 }
 
 }  // namespace isdnta::qt

@@ -34,7 +34,8 @@ const std::string& usageText() {
         "  -o FILE   write the profile to FILE (default: standard output)\n"
         "exit status: 0 all done, 1 a run failed at a step, 2 usage error,\n"
         "  3 firmware file refused, 4 no adapter found, 5 device gone,\n"
-        "  6 settings refused or not verified, 130 interrupted\n";
+        "  6 settings refused or not verified, 7 output lost (standard output or\n"
+        "  the -o file could not be written), 130 interrupted\n";
     return text;
 }
 

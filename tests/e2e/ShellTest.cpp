@@ -3,10 +3,13 @@
 // waits are generous time-outs for an outcome; no duration is asserted.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -60,17 +63,22 @@ class ShellTest : public ScratchDirTest {
         return app_->waitExit(kRunTimeout);
     }
 
-    void start(const std::vector<std::string>& args) {
+    // Standard output into `stdoutTo` (default: the file out() reads), or
+    // closed when it is "-"; with `group`, in a process group of its own.
+    void start(const std::vector<std::string>& args, const std::string& stdoutTo = {},
+               bool group = false) {
         ChildProcess::EnvChanges env{{"LANG", "C.UTF-8"}, {"XDG_CONFIG_HOME", dir_ + "/config"}};
         // Ports not named stay empty, so the machine's own devices are left alone.
         for (int n = 1; n <= 8; ++n)
             env.emplace_back("ISDNTA_COM" + std::to_string(n),
                              ports_.count(n) ? ports_[n] : std::string());
-        std::vector<std::string> argv{
-            "/bin/sh",     "-c",          "out=$0; err=$1; shift; exec \"$@\" >\"$out\" 2>\"$err\"",
-            dir_ + "/out", dir_ + "/err", ISDNTA_BIN};
+        const std::string out = stdoutTo.empty() ? dir_ + "/out" : stdoutTo;
+        const char* script = out == "-" ? "err=$1; shift; exec \"$@\" >&- 2>\"$err\""
+                                        : "out=$0; err=$1; shift; exec \"$@\" >\"$out\" 2>\"$err\"";
+        std::vector<std::string> argv{"/bin/sh", "-c", script, out, dir_ + "/err", ISDNTA_BIN};
         argv.insert(argv.end(), args.begin(), args.end());
-        app_ = std::make_unique<ChildProcess>(argv, env, ChildProcess::Options{false, dir_});
+        app_ = std::make_unique<ChildProcess>(argv, env,
+                                              ChildProcess::Options{false, dir_, {}, group});
         ASSERT_TRUE(app_->started());
     }
 
@@ -311,6 +319,85 @@ TEST_F(ShellTest, AnInterruptedUpgradeComesBackAsTheShellSays) {
     EXPECT_EQ(run({"upgrade", "--all", fw}), 0) << out() << err();
     EXPECT_TRUE(fileText(ports_[1] + ".img") == image_) << "COM1's image differs";
     EXPECT_EQ(row("COM1").at(2), "done") << out();
+}
+
+// Ctrl-C at several moments of upgrade --all's scan, to the whole process
+// group as a terminal sends it, or SIGINT to the program alone: the whole
+// command ends with 130 and no adapter hears of an upgrade.
+TEST_F(ShellTest, AnInterruptInTheScanOfAllUpgradesNothing) {
+    startSim(1);
+    startSim(2);
+    const std::string fw = firmware(2048);
+    for (const bool group : {true, false}) {
+        for (const auto at : {300ms, 1500ms, 3000ms}) {
+            SCOPED_TRACE(std::string(group ? "group, " : "alone, ") + std::to_string(at.count()) +
+                         " ms");
+            start({"upgrade", "--all", fw}, {}, group);
+            std::this_thread::sleep_for(at);
+            if (group)
+                app_->signalGroup(SIGINT);
+            else
+                app_->signal(SIGINT);
+            EXPECT_EQ(app_->waitExit(30s), 130) << err();
+        }
+    }
+    for (int n : {1, 2}) {
+        EXPECT_EQ(fileText(ports_[n] + ".log").find("ATUPG"), std::string::npos)
+            << "COM" << n << " heard of an upgrade";
+        EXPECT_FALSE(std::ifstream(ports_[n] + ".img").good());
+    }
+}
+
+// Output that cannot be written is no success: standard output on a full
+// device or closed, for a profile, a scan table and JSON events; said on
+// standard error, exit status 7.
+TEST_F(ShellTest, OutputThatCannotBeWrittenIsSaidAndFails) {
+    startSim(1);
+    const std::vector<std::vector<std::string>> commands = {
+        {"settings", "get"}, {"scan"}, {"scan", "--json"}};
+    for (const auto& args : commands)
+        for (const std::string to : {"/dev/full", "-"}) {
+            SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : "") + " > " + to);
+            start(args, to);
+            EXPECT_EQ(app_->waitExit(kRunTimeout), 7) << err();
+            EXPECT_NE(err().find("isdnta: standard output: "), std::string::npos) << err();
+        }
+}
+
+// settings get -o FILE cannot be turned against its user: a link planted
+// where a temporary file used to go is left alone (and what it leads to),
+// the profile is its owner's alone; a link is written through to its file;
+// what is no regular file is refused and stays as it was.
+TEST_F(ShellTest, AProfileFileCannotBeTurnedAgainstItsUser) {
+    startSim(1);
+    const std::string victim = written(dir_ + "/victim", "precious\n");
+    const std::string profile = dir_ + "/p.conf";
+    ASSERT_EQ(::symlink(victim.c_str(), (profile + ".tmp").c_str()), 0);
+    EXPECT_EQ(run({"settings", "get", "-o", profile}), 0) << err();
+    EXPECT_EQ(fileText(victim), "precious\n");
+    struct stat st {};
+    ASSERT_EQ(::lstat(profile.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(fileText(profile).find("[settings]"), std::string::npos);
+
+    const std::string real = written(dir_ + "/real.conf", "old\n");
+    const std::string link = dir_ + "/link.conf";
+    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+    EXPECT_EQ(run({"settings", "get", "-o", link}), 0) << err();
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+    EXPECT_NE(fileText(real).find("[settings]"), std::string::npos);
+
+    const std::string fifo = dir_ + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(run({"settings", "get", "-o", fifo}), 7) << err();
+    EXPECT_NE(err().find("not a regular file"), std::string::npos) << err();
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    // No temporary file is left behind.
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+        EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
 }
 
 }  // namespace

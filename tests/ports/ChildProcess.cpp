@@ -77,6 +77,8 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, const EnvChanges& env,
             err = errno;
         if (!err && !opts.workDir.empty() && ::chdir(opts.workDir.c_str()) != 0)
             err = errno;
+        if (!err && opts.terminal.empty() && opts.ownGroup && ::setpgid(0, 0) != 0)
+            err = errno;
         if (!err && !opts.terminal.empty()) {
             // A session leader's first terminal opened becomes its own.
             const int tty = ::setsid() < 0 ? -1 : ::open(opts.terminal.c_str(), O_RDWR);
@@ -135,6 +137,11 @@ std::optional<std::string> ChildProcess::readLine(std::chrono::milliseconds time
 void ChildProcess::signal(int sig) {
     if (pid_ > 0 && !status_)
         ::kill(pid_, sig);
+}
+
+void ChildProcess::signalGroup(int sig) {
+    if (pid_ > 0 && !status_)
+        ::kill(-pid_, sig);
 }
 
 std::optional<int> ChildProcess::waitExit(std::chrono::milliseconds timeout) {

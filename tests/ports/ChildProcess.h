@@ -14,6 +14,7 @@
 //   ChildProcess(argv, env, opts)    start
 //   readLine(timeout)                next stdout line (captured stdout only)
 //   signal(sig) / waitExit(timeout)  exit code, or 128 + signal, or nullopt
+//   signalGroup(sig)                 to its process group (Options::ownGroup)
 //   builtProgram(name), ISDNTA_BIN, ISDNTA_SIM_BIN   the programs under test
 #pragma once
 
@@ -32,11 +33,16 @@ class ChildProcess {
     using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
     struct Options {
         // Every field may be left out, the later ones first.
-        Options(bool capture = false, std::string dir = {}, std::string tty = {})
-            : captureStdout(capture), workDir(std::move(dir)), terminal(std::move(tty)) {}
+        Options(bool capture = false, std::string dir = {}, std::string tty = {},
+                bool group = false)
+            : captureStdout(capture),
+              workDir(std::move(dir)),
+              terminal(std::move(tty)),
+              ownGroup(group) {}
         bool captureStdout;
         std::string workDir;   // empty: the test's
         std::string terminal;  // empty: the test's, if any
+        bool ownGroup;         // a process group of its own, as a shell's job has
     };
 
     ChildProcess(std::vector<std::string> argv, const EnvChanges& env, Options opts);
@@ -47,6 +53,8 @@ class ChildProcess {
     bool started() const { return pid_ > 0; }
     std::optional<std::string> readLine(std::chrono::milliseconds timeout);
     void signal(int sig);
+    // To its whole process group (ownGroup), as Ctrl-C on a terminal sends it.
+    void signalGroup(int sig);
     std::optional<int> waitExit(std::chrono::milliseconds timeout);
 
   private:
