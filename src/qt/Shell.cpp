@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -189,6 +190,20 @@ int refuse(Report& report, bool json, Result r, const std::string& text) {
     return withOutput(shell::exitCode(r));
 }
 
+// A child's parent, by its pid: the child ends (as on SIGTERM, closing its
+// port) when the parent dies, and does not start if it is gone already.
+constexpr const char* kParentVariable = "ISDNTA_SHELL_PARENT";
+
+bool outliveNoParent() {
+    const char* v = std::getenv(kParentVariable);
+    if (!v)
+        return true;
+    const long parent = std::strtol(v, nullptr, 10);
+    ::unsetenv(kParentVariable);
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    return parent > 0 && ::getppid() == parent;
+}
+
 // SIGINT and SIGTERM in the parent, from the start of a command to its
 // end: each is passed on to the children running then, and once one has
 // come no further run starts (a scan for --all is not followed by upgrades).
@@ -302,7 +317,13 @@ struct Child {
     int out = -1, err = -1;
     std::string outBuf, errBuf;
     bool result = false;
+    bool reaped = false;
     int status = 0;
+    // Where its run stood, from its events, for a child that dies without
+    // its result.
+    std::string step, oldVersion;
+    int line = 0, lines = 0;
+    bool erasing = false;
 };
 
 std::string childTracePath(const std::string& trace, const std::string& port) {
@@ -327,10 +348,13 @@ bool spawn(Child& c, const std::vector<std::string>& args) {
     posix_spawn_file_actions_adddup2(&fa, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&fa, err[1], STDERR_FILENO);
 
-    // The same environment, but a trace file of its own.
-    std::vector<std::string> env;
+    // The same environment, but a trace file of its own, and this process
+    // named as the parent the child must not outlive.
+    std::vector<std::string> env{std::string(kParentVariable) + "=" + std::to_string(::getpid())};
     for (char** e = environ; *e; ++e) {
         const std::string v = *e;
+        if (v.starts_with(std::string(kParentVariable) + "="))
+            continue;
         if (v.starts_with("ISDNTA_TRACE=")) {
             const std::string path = v.substr(13);
             env.push_back(path.empty() || path == "-"
@@ -378,9 +402,55 @@ void childSaid(Child& c, Report& report, const std::string& line) {
         return;
     }
     e->port = c.port.name;
-    if (e->event == "result")
+    if (e->event == "result") {
         c.result = true;
+    } else if (e->event == "step") {
+        // As the run itself judges it: from the erase until the step after the file.
+        if (e->text == "Y" || e->text.starts_with("SEND"))
+            c.erasing = true;
+        else if (c.step.starts_with("SEND"))
+            c.erasing = false;
+        c.step = e->text;
+        c.line = 0;
+    } else if (e->event == "line") {
+        c.line = e->line;
+        c.lines = e->lines;
+    } else if (e->event == "identified") {
+        c.oldVersion = e->text;
+    }
     report.add(*e);
+}
+
+// A child whose output has ended: waited for now, and if it ended without
+// its result (killed, crashed), reported as such, with where its run stood.
+void reap(Child& c, Report& report) {
+    if (c.reaped || c.pid <= 0 || c.out >= 0 || c.err >= 0)
+        return;
+    c.reaped = true;
+    while (::waitpid(c.pid, &c.status, 0) < 0 && errno == EINTR) {
+    }
+    if (c.result)
+        return;
+    const bool signalled = WIFSIGNALED(c.status);
+    std::string text = "the worker for " + c.port.name + " died (" +
+                       (signalled ? "signal " + std::to_string(WTERMSIG(c.status))
+                                  : "status " + std::to_string(WEXITSTATUS(c.status))) +
+                       ")";
+    if (c.step.starts_with("SEND") && c.line > 0)
+        text += " at line " + std::to_string(c.line) + "/" + std::to_string(c.lines);
+    else if (!c.step.empty())
+        text += " at step \"" + c.step + "\"";
+    // Its own end, not an interrupt of ours: one we passed on ends with a result.
+    const Result r = gSignalled ? Result::Interrupted : Result::Failed;
+    Event e;
+    e.port = c.port.name;
+    e.event = "result";
+    e.result = shell::resultWord(r);
+    e.code = shell::exitCode(r);
+    e.text = text;
+    e.oldVersion = c.oldVersion;
+    e.erased = c.erasing;
+    report.add(e);
 }
 
 // Runs `args` with --port per port, all at once, until every child has
@@ -466,6 +536,7 @@ void runChildren(std::vector<Child>& children, const std::vector<std::string>& a
                     }
                     ::close(p.fd);
                     (isOut ? c.out : c.err) = -1;
+                    reap(c, report);
                 }
             }
         }
@@ -482,22 +553,7 @@ void runChildren(std::vector<Child>& children, const std::vector<std::string>& a
             report.add(e);
             continue;
         }
-        while (::waitpid(c.pid, &c.status, 0) < 0 && errno == EINTR) {
-        }
-        if (c.result)
-            continue;
-        // A child that ended without its result (killed, crashed).
-        const bool signalled = WIFSIGNALED(c.status);
-        const Result r = signalled ? Result::Interrupted : Result::Failed;
-        Event e;
-        e.port = c.port.name;
-        e.event = "result";
-        e.result = shell::resultWord(r);
-        e.code = shell::exitCode(r);
-        e.text = signalled ? std::string("ended by signal ") + std::to_string(WTERMSIG(c.status))
-                           : "ended with status " + std::to_string(WEXITSTATUS(c.status)) +
-                                 " and no result";
-        report.add(e);
+        reap(c, report);
     }
 }
 
@@ -643,10 +699,12 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
     }
     // A closed pipe is a write error, not the end of a run on an adapter.
     std::signal(SIGPIPE, SIG_IGN);
-    holdClosedStdout();
-    // Until a run of its own takes them (one port here), signals end the
-    // whole command; a run of the children's is told of each.
+    // Signals are caught before a child checks for its parent: a SIGTERM
+    // for a parent that died meanwhile ends it as an interrupt.
     catchSignals();
+    if (!outliveNoParent())
+        return shell::exitCode(Result::Interrupted);
+    holdClosedStdout();
     int argc = 1;
     char name[] = "isdnta";
     char* argv[] = {name, nullptr};

@@ -8,6 +8,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,38 @@ constexpr auto kStartTimeout = 20s;
 constexpr auto kRunTimeout = 240s;
 const std::string kOld = "ISDN TA shell 1.00";
 const std::string kNew = "ISDN TA shell 2.00";
+
+// The processes whose parent is `parent`, with their command lines.
+std::map<pid_t, std::string> childrenOf(pid_t parent) {
+    std::map<pid_t, std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string stat = fileText(e.path().string() + "/stat");
+        // pid (comm) state ppid ...: comm may hold blanks, so from its ')'.
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(close + 1));
+        char state = 0;
+        long ppid = 0;
+        rest >> state >> ppid;
+        if (ppid != parent || state == 'Z')
+            continue;
+        std::string cmd = fileText(e.path().string() + "/cmdline");
+        std::replace(cmd.begin(), cmd.end(), '\0', ' ');
+        out[static_cast<pid_t>(std::stol(name))] = cmd;
+    }
+    return out;
+}
+
+// Whether a process is gone (or a zombie nobody has reaped yet).
+bool gone(pid_t pid) {
+    const std::string stat = fileText("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return stat.empty() || close == std::string::npos || stat.substr(close + 2, 1) == "Z";
+}
 
 class ShellTest : public ScratchDirTest {
   protected:
@@ -83,6 +116,20 @@ class ShellTest : public ScratchDirTest {
     }
 
     std::string out() const { return fileText(dir_ + "/out"); }
+
+    // Until COM1's run has sent a firmware line (--json events in out()).
+    bool waitForALineOn(const std::string& port) {
+        const auto end = std::chrono::steady_clock::now() + kRunTimeout;
+        while (std::chrono::steady_clock::now() < end && !app_->waitExit(0ms)) {
+            std::istringstream in(out());
+            for (std::string line; std::getline(in, line);)
+                if (line.find("\"event\":\"line\"") != std::string::npos &&
+                    line.find("\"port\":\"" + port + "\"") != std::string::npos)
+                    return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
     std::string err() const { return fileText(dir_ + "/err"); }
 
     // The table's row for a port, as its cells (split at runs of blanks of
@@ -319,6 +366,73 @@ TEST_F(ShellTest, AnInterruptedUpgradeComesBackAsTheShellSays) {
     EXPECT_EQ(run({"upgrade", "--all", fw}), 0) << out() << err();
     EXPECT_TRUE(fileText(ports_[1] + ".img") == image_) << "COM1's image differs";
     EXPECT_EQ(row("COM1").at(2), "done") << out();
+}
+
+// A worker killed in the middle of its transfer is said as such: its row
+// says it died, at which line, that the adapter is left erased, and the
+// status is a failure's, not an interrupt's; the other port's run ends well.
+TEST_F(ShellTest, AWorkerKilledMidTransferIsSaidAsSuch) {
+    startSim(1, {"--baud", "9600"});
+    startSim(2);
+    const std::string fw = firmware(8192);
+    start({"upgrade", "--port", "COM1", "--port", "COM2", "--json", fw});
+    ASSERT_TRUE(waitForALineOn("COM1")) << out() << err();
+    pid_t worker = 0;
+    for (const auto& [pid, cmd] : childrenOf(app_->pid()))
+        if (cmd.find(" COM1 ") != std::string::npos)
+            worker = pid;
+    ASSERT_GT(worker, 0) << "no worker for COM1";
+    ::kill(worker, SIGKILL);
+
+    EXPECT_EQ(app_->waitExit(kRunTimeout), 1) << err();
+    bool said = false;
+    for (const QJsonObject& o : jsonLines(out())) {
+        if (o["event"] != "result")
+            continue;
+        if (o["port"] == "COM1") {
+            said = true;
+            EXPECT_EQ(o["result"], "failed");
+            EXPECT_EQ(o["code"], 1);
+            EXPECT_TRUE(o["erased"].toBool());
+            EXPECT_EQ(o["old"], QString::fromStdString(kOld));
+            EXPECT_TRUE(
+                o["text"].toString().startsWith("the worker for COM1 died (signal 9) at line "))
+                << o["text"].toString().toStdString();
+        } else {
+            EXPECT_EQ(o["result"], "done");
+        }
+    }
+    EXPECT_TRUE(said) << out();
+    EXPECT_TRUE(fileText(ports_[2] + ".img") == image_) << "COM2's image differs";
+}
+
+// The parent killed in the middle of the transfers: its workers end too,
+// closing their ports, so the ports can be had at once again.
+TEST_F(ShellTest, WorkersEndWithTheirParent) {
+    startSim(1, {"--baud", "9600"});
+    startSim(2, {"--baud", "9600"});
+    const std::string fw = firmware(8192);
+    start({"upgrade", "--port", "COM1", "--port", "COM2", "--json", fw});
+    ASSERT_TRUE(waitForALineOn("COM2")) << out() << err();
+    const auto workers = childrenOf(app_->pid());
+    ASSERT_EQ(workers.size(), 2u);
+    app_->signal(SIGKILL);
+    EXPECT_EQ(app_->waitExit(30s), 128 + SIGKILL);
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    for (const auto& [pid, cmd] : workers) {
+        while (!gone(pid) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(50ms);
+        EXPECT_TRUE(gone(pid)) << "a worker outlived its parent: " << cmd;
+    }
+    // Each port opens again at once, and its adapter is found in the middle
+    // of its firmware, as the workers left it.
+    for (int n : {1, 2}) {
+        const std::string port = "COM" + std::to_string(n);
+        EXPECT_FALSE(std::ifstream(ports_[n] + ".img").good());
+        EXPECT_EQ(run({"scan", "--port", port}), 4) << out() << err();
+        EXPECT_EQ(row(port).at(2), "yes") << out();
+        EXPECT_NE(out().find(port + ": upgrade interrupted"), std::string::npos) << out();
+    }
 }
 
 // Ctrl-C at several moments of upgrade --all's scan, to the whole process

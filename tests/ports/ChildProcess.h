@@ -51,6 +51,7 @@ class ChildProcess {
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     std::optional<std::string> readLine(std::chrono::milliseconds timeout);
     void signal(int sig);
     // To its whole process group (ownGroup), as Ctrl-C on a terminal sends it.
