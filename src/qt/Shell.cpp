@@ -735,9 +735,17 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
     for (const std::string& p : o.ports) {
         Port port = resolve(p, map);
         // Two runs on one device would interleave their commands.
+        // Two names of one device, a link and its node, are one port too.
+        const auto sameDevice = [](const PortTarget& a, const PortTarget& b) {
+            if (describeTarget(a) == describeTarget(b))
+                return true;
+            if (a.kind != PortTarget::Kind::Device || b.kind != PortTarget::Kind::Device)
+                return false;
+            const auto ia = deviceIdentity(a.device);
+            return ia && ia == deviceIdentity(b.device);
+        };
         for (const Port& q : ports)
-            if (q.number == port.number && q.target && port.target &&
-                describeTarget(*q.target) == describeTarget(*port.target)) {
+            if (q.target && port.target && sameDevice(*q.target, *port.target)) {
                 std::fprintf(stderr, "isdnta: %s and %s are the same port\n", q.name.c_str(),
                              port.name.c_str());
                 return shell::exitCode(Result::Usage);

@@ -73,8 +73,19 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     const bool get = o.command == Command::SettingsGet;
     const bool takesFile = upgrade || o.command == Command::SettingsSet;
     std::vector<std::string> files;
+    bool optionsEnded = false;  // after "--" every word is an argument
     for (; i < args.size(); ++i) {
         std::string a = args[i];
+        if (!optionsEnded && a == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded) {
+            if (!takesFile)
+                return fail("unexpected argument " + a);
+            files.push_back(a);
+            continue;
+        }
         std::optional<std::string> inlineValue;
         if (a.starts_with("--") && a.find('=') != std::string::npos) {
             inlineValue = a.substr(a.find('=') + 1);
@@ -98,6 +109,11 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             if (!p || !isPort(*p))
                 return fail("--port takes COM1..COM8 or a device path" +
                             (p ? ", not " + *p : std::string()));
+            // One port run twice would interleave its commands.
+            const auto com = comPortNumber(*p);
+            for (const std::string& q : o.ports)
+                if (q == *p || (com && comPortNumber(q) == com))
+                    return fail("--port " + *p + " is named twice");
             o.ports.push_back(*p);
         } else if (a == "--all" && !inlineValue && !get && o.command != Command::Scan) {
             o.all = true;
@@ -107,11 +123,15 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             const auto t = value();
             if (!t || t->size() != 1 || (*t)[0] < '1' || (*t)[0] > '4')
                 return fail("--type takes 1, 2, 3 or 4");
+            if (o.type)
+                return fail("--type is given twice");
             o.type = (*t)[0] - '0';
         } else if ((a == "-o" || a == "--output") && get) {
             const auto f = value();
             if (!f || f->empty())
                 return fail("-o takes a file");
+            if (!o.output.empty())
+                return fail("-o is given twice");
             o.output = *f;
         } else if (a.starts_with("-") && a != "-") {
             return fail("unknown option " + args[i] + " for " + first);

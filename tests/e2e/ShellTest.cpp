@@ -435,6 +435,17 @@ TEST_F(ShellTest, WorkersEndWithTheirParent) {
     }
 }
 
+// One device named twice, by its node and by a link to it, or one COM port
+// twice, is one port: a usage error, before anything runs.
+TEST_F(ShellTest, OnePortNamedTwiceIsAUsageError) {
+    const std::string link = startSim(1);
+    const std::string node = std::filesystem::read_symlink(link).string();
+    EXPECT_EQ(run({"scan", "--port", node, "--port", link}), 2) << out() << err();
+    EXPECT_NE(err().find("are the same port"), std::string::npos) << err();
+    EXPECT_EQ(run({"scan", "--port", "COM1", "--port", "com1"}), 2) << out() << err();
+    EXPECT_EQ(fileText(link + ".log"), "");
+}
+
 // Ctrl-C at several moments of upgrade --all's scan, to the whole process
 // group as a terminal sends it, or SIGINT to the program alone: the whole
 // command ends with 130 and no adapter hears of an upgrade.

@@ -58,6 +58,18 @@ TEST(ShellOptions, CommandLines) {
           "fw.abs"},
          "upgrade port=COM1 port=/dev/ttyS1 yes json type=3 file=fw.abs"},
         {{"upgrade", "fw.abs", "--type=4"}, "upgrade type=4 file=fw.abs"},
+        // Given twice: which one was meant is not known.
+        {{"upgrade", "--type=3", "--type=4", "fw.abs"}, "error: --type is given twice"},
+        {{"upgrade", "--type", "3", "--type", "3", "fw.abs"}, "error: --type is given twice"},
+        {{"settings", "get", "-o", "a", "-o", "b"}, "error: -o is given twice"},
+        {{"scan", "--port", "COM1", "--port", "com1"}, "error: --port com1 is named twice"},
+        {{"scan", "--port", "/dev/ttyS0", "--port", "/dev/ttyS0"},
+         "error: --port /dev/ttyS0 is named twice"},
+        // "--" ends the options: a file may begin with "-".
+        {{"upgrade", "--yes", "--", "-fw.abs"}, "upgrade yes file=-fw.abs"},
+        {{"upgrade", "--", "--json"}, "upgrade file=--json"},
+        {{"settings", "set", "--", "-p.conf"}, "set file=-p.conf"},
+        {{"scan", "--", "x"}, "error: unexpected argument x"},
         {{"upgrade", "--all", "fw.abs"}, "upgrade all file=fw.abs"},
         {{"upgrade", "--type", "0", "fw.abs"}, "error: --type takes"},
         {{"upgrade", "--type", "5", "fw.abs"}, "error: --type takes"},
