@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -236,8 +237,42 @@ struct Job {
     bool yes = false;
     std::optional<int> type;
     std::string file;
+    std::optional<std::string> firmware;  // the file's bytes as read and checked
     shell::SettingsProfile profile;
 };
+
+// The system as the form sees it, but the firmware file is the bytes read
+// and checked before any adapter was touched, whatever the file holds now.
+class PinnedSystem : public PosixSystem {
+  public:
+    PinnedSystem(std::string path, std::optional<std::string> bytes)
+        : path_(std::move(path)), bytes_(std::move(bytes)) {}
+    bool fileExists(const std::string& path) const override {
+        return (bytes_ && path == path_) || PosixSystem::fileExists(path);
+    }
+    std::optional<std::string> readFile(const std::string& path,
+                                        FileProblem* why = nullptr) const override {
+        if (bytes_ && path == path_)
+            return bytes_;
+        return PosixSystem::readFile(path, why);
+    }
+
+  private:
+    std::string path_;
+    std::optional<std::string> bytes_;
+};
+
+// The firmware's digest, from the parent to its children: a child sends
+// only a file that still holds what the parent checked.
+constexpr const char* kDigestVariable = "ISDNTA_SHELL_DIGEST";
+std::string gChildDigest;  // set for the children to come
+
+std::string digestOf(const std::string& bytes) {
+    return QCryptographicHash::hash(QByteArray(bytes.data(), qsizetype(bytes.size())),
+                                    QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
 
 struct HereResult {
     Result result = Result::Interrupted;
@@ -263,7 +298,7 @@ HereResult runHere(const Job& job, const UserSettings& settings, PortMap map, in
                           [p = ports.get()](int n) { return p->map().deviceOf(n); });
     shell::ShellDialogs shellDialogs(job.yes);
     TracedDialogs dialogs(shellDialogs, trace);
-    PosixSystem system;
+    PinnedSystem system(job.file, job.firmware);
     TForm1 form(loop, *ports, dialogs, system, formParams(job));
     trace.attach(form.controls, form.Comm1);
     sessionLog.attach(form.Comm1);
@@ -351,9 +386,12 @@ bool spawn(Child& c, const std::vector<std::string>& args) {
     // The same environment, but a trace file of its own, and this process
     // named as the parent the child must not outlive.
     std::vector<std::string> env{std::string(kParentVariable) + "=" + std::to_string(::getpid())};
+    if (!gChildDigest.empty())
+        env.push_back(std::string(kDigestVariable) + "=" + gChildDigest);
     for (char** e = environ; *e; ++e) {
         const std::string v = *e;
-        if (v.starts_with(std::string(kParentVariable) + "="))
+        if (v.starts_with(std::string(kParentVariable) + "=") ||
+            v.starts_with(std::string(kDigestVariable) + "="))
             continue;
         if (v.starts_with("ISDNTA_TRACE=")) {
             const std::string path = v.substr(13);
@@ -596,11 +634,21 @@ std::vector<Port> adapterPorts(const PortMap& map, const char* argv0, std::strin
 
 // The upgrade file as the Upgrade click reads and checks it, once, before
 // any adapter is touched; the texts are the window's, in its language.
-std::optional<std::pair<Result, std::string>> firmwareRefusal(const Job& job) {
+// The bytes it read stay in the job: every run sends exactly those.
+std::optional<std::pair<Result, std::string>> firmwareRefusal(Job& job) {
+    job.firmware = PosixSystem().readFile(job.file);
+    // A child sends what its parent checked, or nothing.
+    if (const char* want = std::getenv(kDigestVariable)) {
+        const std::string digest = want;
+        ::unsetenv(kDigestVariable);
+        if (!job.firmware || digestOf(*job.firmware) != digest)
+            return std::pair{Result::FileRefused,
+                             job.file + " changed after it was checked: nothing was sent"};
+    }
     VirtualLoop loop;
     QtPorts none(loop, PortMap{});
     shell::ShellDialogs dialogs(job.yes);
-    PosixSystem system;
+    PinnedSystem system(job.file, job.firmware);
     TForm1 form(loop, none, dialogs, system, formParams(job));
     form.FormCreate();
     const TForm1::FirmwareLook look = form.lookAtFirmware(job.file);
@@ -720,9 +768,12 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
     job.type = o.type;
     job.file = o.file;
 
-    if (o.command == Command::Upgrade)
+    if (o.command == Command::Upgrade) {
         if (const auto refusal = firmwareRefusal(job))
             return refuse(*report, o.json, refusal->first, refusal->second);
+        if (job.firmware)
+            gChildDigest = digestOf(*job.firmware);
+    }
     if (o.command == Command::SettingsSet) {
         int code = 0;
         const auto profile = readProfileFile(o.file, *report, o.json, &code);

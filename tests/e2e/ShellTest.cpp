@@ -435,6 +435,38 @@ TEST_F(ShellTest, WorkersEndWithTheirParent) {
     }
 }
 
+// The file checked is the file sent: replaced during the scan of --all, by
+// garbage or by another good image, it reaches no adapter where a worker
+// would read it again; where the run is the command's own (one adapter),
+// the bytes it checked go out, exactly.
+TEST_F(ShellTest, TheFileCheckedIsTheFileSent) {
+    startSim(1);
+    startSim(2);
+    const std::string fw = firmware(2048);
+    const std::string checked = image_;
+    const auto swapDuringTheScan = [&](const std::string& text) {
+        std::this_thread::sleep_for(1500ms);
+        written(fw, text);
+    };
+    start({"upgrade", "--all", "--yes", fw});
+    swapDuringTheScan("S1 garbage\r\n");
+    EXPECT_EQ(app_->waitExit(kRunTimeout), 3) << out() << err();
+    EXPECT_NE(out().find("changed after it was checked"), std::string::npos) << out();
+    for (int n : {1, 2}) {
+        EXPECT_EQ(fileText(ports_[n] + ".log").find("ATUPG"), std::string::npos);
+        EXPECT_FALSE(std::ifstream(ports_[n] + ".img").good());
+    }
+
+    // One adapter: the run is the command's own, and sends what it checked.
+    sims_.pop_back();
+    ports_.erase(2);
+    firmware(2048);
+    start({"upgrade", "--all", fw});
+    swapDuringTheScan(srecordFile(testImage(4096)));
+    EXPECT_EQ(app_->waitExit(kRunTimeout), 0) << out() << err();
+    EXPECT_TRUE(fileText(ports_[1] + ".img") == checked) << "not the bytes checked";
+}
+
 // One device named twice, by its node and by a link to it, or one COM port
 // twice, is one port: a usage error, before anything runs.
 TEST_F(ShellTest, OnePortNamedTwiceIsAUsageError) {
