@@ -148,6 +148,21 @@ void PortRun::begin(Job job) {
     form_.Label1.userClick();
 }
 
+// Why the port did not open, where the scan's warning has no words for it.
+std::string PortRun::unopenedWhy() const {
+    const OpenFailure& f = form_.Comm1.lastOpenFailure();
+    switch (f.kind) {
+        case OpenFailure::Kind::Missing:
+            return "no such device" + (f.device.empty() ? std::string() : ": " + f.device);
+        case OpenFailure::Kind::Other:
+            return "could not be opened" + (f.detail.empty() ? std::string() : ": " + f.detail);
+        case OpenFailure::Kind::None:
+            return "no device on " + name_;
+        default:
+            return "could not be opened";
+    }
+}
+
 void PortRun::tellDevice() {
     if (!deviceOf_)
         return;
@@ -281,7 +296,7 @@ void PortRun::scanEnded() {
         return;
     }
     if (port_ != 0 && !opened_) {
-        std::string why = form_.unopenedReason(port_).value_or("could not be opened");
+        std::string why = form_.unopenedReason(port_).value_or(unopenedWhy());
         Event e;
         e.event = "unopened";
         e.text = why;

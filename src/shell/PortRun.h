@@ -122,6 +122,7 @@ class PortRun {
     void finish(Result r, std::string text = {});
     void tellDevice();
     std::string stoppedAt() const;
+    std::string unopenedWhy() const;
     void send(Event e);
     void onControl(const Control& c, Prop p);
     SettingsProfile readProfile(std::vector<ProfileNote>* notes) const;

@@ -146,7 +146,9 @@ TEST(ShellRun, ScanSaysWhatAnswersOnThePort) {
         if (!device) {
             EXPECT_TRUE(identified.empty());
             EXPECT_TRUE(m.named("open").empty());
-            EXPECT_EQ(m.named("unopened").size(), 1u);
+            ASSERT_EQ(m.named("unopened").size(), 1u);
+            EXPECT_EQ(m.named("unopened")[0].text, "no device on COM3");
+            EXPECT_EQ(r.text, "no device on COM3");
             continue;
         }
         EXPECT_EQ(m.named("open").size(), 1u);
