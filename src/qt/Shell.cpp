@@ -202,6 +202,9 @@ bool outliveNoParent() {
     const long parent = std::strtol(v, nullptr, 10);
     ::unsetenv(kParentVariable);
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // Started as /proc/self/exe it would be "exe" to whoever asks who holds
+    // its port.
+    ::prctl(PR_SET_NAME, "isdnta");
     return parent > 0 && ::getppid() == parent;
 }
 

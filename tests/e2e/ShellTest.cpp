@@ -406,6 +406,28 @@ TEST_F(ShellTest, AWorkerKilledMidTransferIsSaidAsSuch) {
     EXPECT_TRUE(fileText(ports_[2] + ".img") == image_) << "COM2's image differs";
 }
 
+// A port a worker holds is named as held by this program, not by "exe".
+TEST_F(ShellTest, APortAWorkerHoldsIsNamedWithItsProgram) {
+    startSim(1, {"--baud", "9600"});
+    startSim(2, {"--baud", "9600"});
+    const std::string fw = firmware(8192);
+    start({"upgrade", "--port", "COM1", "--port", "COM2", "--json", fw});
+    ASSERT_TRUE(waitForALineOn("COM1")) << out() << err();
+    pid_t worker = 0;
+    for (const auto& [pid, cmd] : childrenOf(app_->pid()))
+        if (cmd.find(" COM1 ") != std::string::npos)
+            worker = pid;
+    ASSERT_GT(worker, 0);
+    auto upgrade = std::move(app_);
+    EXPECT_EQ(run({"scan", "--port", "COM1"}), 4) << out() << err();
+    EXPECT_NE(
+        out().find("in use by another program, isdnta (process " + std::to_string(worker) + ")"),
+        std::string::npos)
+        << out() << err();
+    upgrade->signal(SIGINT);
+    EXPECT_EQ(upgrade->waitExit(30s), 130);
+}
+
 // The parent killed in the middle of the transfers: its workers end too,
 // closing their ports, so the ports can be had at once again.
 TEST_F(ShellTest, WorkersEndWithTheirParent) {
