@@ -21,6 +21,15 @@ struct Comm::Shared {
     bool holding = false;
     std::uint64_t heldGeneration = 0;  // the port whose bytes are held
     std::string held;
+
+    // Keeps port `gen`'s bytes while deliveries are held; false when they
+    // are not (the caller's lock then still stands).
+    bool keep(std::uint64_t gen, const std::string& bytes) {
+        if (!holding || heldGeneration != gen)
+            return false;
+        held += bytes;
+        return true;
+    }
 };
 
 void Comm::postBlock(EventLoop* loop, const std::weak_ptr<Shared>& weak, std::uint64_t gen,
@@ -55,11 +64,8 @@ bool Comm::CommOpen() {
         if (!held)
             return;
         const std::lock_guard lock(held->heldLock);
-        if (held->holding && held->heldGeneration == gen) {
-            held->held += bytes;
-            return;
-        }
-        postBlock(loop, weak, gen, std::move(bytes));
+        if (!held->keep(gen, bytes))
+            postBlock(loop, weak, gen, std::move(bytes));
     };
     conn_ = ports_.open(port_, std::move(sink));
     if (!conn_) {
@@ -75,9 +81,9 @@ bool Comm::CommOpen() {
         auto held = weak.lock();
         if (!held)
             return;
+        // Not held: dropped, as a purge drops it.
         const std::lock_guard lock(held->heldLock);
-        if (held->holding && held->heldGeneration == gen)
-            held->held += bytes;
+        held->keep(gen, bytes);
     });
     notify(PortEvent::Open, {});
     conn_->onHangUp([weak, gen, loop](std::string why) {

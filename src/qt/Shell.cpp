@@ -176,18 +176,23 @@ std::unique_ptr<Report> makeReport(const Options& o) {
     return report;
 }
 
+// A port's result event, for a run that could not say it itself.
+Event resultEvent(const std::string& port, Result r, std::string text) {
+    Event e;
+    e.port = port;
+    e.event = "result";
+    e.result = shell::resultWord(r);
+    e.code = shell::exitCode(r);
+    e.text = std::move(text);
+    return e;
+}
+
 // A refusal before any adapter is touched: said on stderr, and as a result
 // of no port for a script reading JSON.
 int refuse(Report& report, bool json, Result r, const std::string& text) {
     std::fprintf(stderr, "isdnta: %s\n", shell::oneLine(text).c_str());
-    if (json) {
-        Event e;
-        e.event = "result";
-        e.result = shell::resultWord(r);
-        e.code = shell::exitCode(r);
-        e.text = text;
-        report.add(e);
-    }
+    if (json)
+        report.add(resultEvent({}, r, text));
     return withOutput(shell::exitCode(r));
 }
 
@@ -482,13 +487,7 @@ void reap(Child& c, Report& report) {
     else if (!c.step.empty())
         text += " at step \"" + c.step + "\"";
     // Its own end, not an interrupt of ours: one we passed on ends with a result.
-    const Result r = gSignalled ? Result::Interrupted : Result::Failed;
-    Event e;
-    e.port = c.port.name;
-    e.event = "result";
-    e.result = shell::resultWord(r);
-    e.code = shell::exitCode(r);
-    e.text = text;
+    Event e = resultEvent(c.port.name, gSignalled ? Result::Interrupted : Result::Failed, text);
     e.oldVersion = c.oldVersion;
     e.erased = c.erasing;
     report.add(e);
@@ -584,14 +583,10 @@ void runChildren(std::vector<Child>& children, const std::vector<std::string>& a
     }
     for (Child& c : children) {
         if (c.pid <= 0) {
-            const Result r = gSignalled ? Result::Interrupted : Result::Failed;
-            Event e;
-            e.port = c.port.name;
-            e.event = "result";
-            e.result = shell::resultWord(r);
-            e.code = shell::exitCode(r);
-            e.text = gSignalled ? "interrupted before it started" : "could not be started";
-            report.add(e);
+            report.add(
+                gSignalled
+                    ? resultEvent(c.port.name, Result::Interrupted, "interrupted before it started")
+                    : resultEvent(c.port.name, Result::Failed, "could not be started"));
             continue;
         }
         reap(c, report);

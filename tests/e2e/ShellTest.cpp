@@ -117,7 +117,15 @@ class ShellTest : public ScratchDirTest {
 
     std::string out() const { return fileText(dir_ + "/out"); }
 
-    // Until COM1's run has sent a firmware line (--json events in out()).
+    // The worker process of the running command for a port, or 0.
+    pid_t workerFor(const std::string& port) const {
+        for (const auto& [pid, cmd] : childrenOf(app_->pid()))
+            if (cmd.find(" " + port + " ") != std::string::npos)
+                return pid;
+        return 0;
+    }
+
+    // Until a port's run has sent a firmware line (--json events in out()).
     bool waitForALineOn(const std::string& port) {
         const auto end = std::chrono::steady_clock::now() + kRunTimeout;
         while (std::chrono::steady_clock::now() < end && !app_->waitExit(0ms)) {
@@ -377,10 +385,7 @@ TEST_F(ShellTest, AWorkerKilledMidTransferIsSaidAsSuch) {
     const std::string fw = firmware(8192);
     start({"upgrade", "--port", "COM1", "--port", "COM2", "--json", fw});
     ASSERT_TRUE(waitForALineOn("COM1")) << out() << err();
-    pid_t worker = 0;
-    for (const auto& [pid, cmd] : childrenOf(app_->pid()))
-        if (cmd.find(" COM1 ") != std::string::npos)
-            worker = pid;
+    const pid_t worker = workerFor("COM1");
     ASSERT_GT(worker, 0) << "no worker for COM1";
     ::kill(worker, SIGKILL);
 
@@ -413,11 +418,8 @@ TEST_F(ShellTest, APortAWorkerHoldsIsNamedWithItsProgram) {
     const std::string fw = firmware(8192);
     start({"upgrade", "--port", "COM1", "--port", "COM2", "--json", fw});
     ASSERT_TRUE(waitForALineOn("COM1")) << out() << err();
-    pid_t worker = 0;
-    for (const auto& [pid, cmd] : childrenOf(app_->pid()))
-        if (cmd.find(" COM1 ") != std::string::npos)
-            worker = pid;
-    ASSERT_GT(worker, 0);
+    const pid_t worker = workerFor("COM1");
+    ASSERT_GT(worker, 0) << "no worker for COM1";
     auto upgrade = std::move(app_);
     EXPECT_EQ(run({"scan", "--port", "COM1"}), 4) << out() << err();
     EXPECT_NE(
