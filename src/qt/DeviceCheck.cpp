@@ -257,27 +257,46 @@ const std::vector<std::string>& lockDirectories() {
     return dirs;
 }
 
-std::optional<DeviceHolder> lockHolder(const std::string& device,
-                                       const std::vector<std::string>& dirs,
-                                       const std::string& procRoot) {
-    // Serial programs name the lock after the device's name under /dev, with
-    // '/' as '_' (pts_3), or after its last part.
+namespace {
+
+// Serial programs name the lock after the device's name under /dev, with
+// '/' as '_' (pts_3), or after its last part.
+std::vector<std::string> lockPaths(const std::string& device,
+                                   const std::vector<std::string>& dirs) {
     std::string name = devicePath(device);
     if (name.rfind("/dev/", 0) == 0)
         name.erase(0, 5);
     std::replace(name.begin(), name.end(), '/', '_');
     const std::string base = device.substr(device.rfind('/') + 1);
+    std::vector<std::string> out;
     for (const std::string& dir : dirs) {
-        for (const std::string& n : {name, base}) {
-            const std::optional<long> pid = lockFilePid(dir + "/LCK.." + n);
-            if (!pid || *pid <= 0 || *pid > 999999999)
-                continue;
-            // A lock left by a program that has ended holds nothing.
-            if (*pid == ::getpid() || (::kill(static_cast<pid_t>(*pid), 0) != 0 && errno != EPERM))
-                continue;
-            return DeviceHolder{static_cast<int>(*pid),
-                                programName(procRoot + "/" + std::to_string(*pid) + "/comm")};
-        }
+        out.push_back(dir + "/LCK.." + name);
+        if (base != name)
+            out.push_back(dir + "/LCK.." + base);
+    }
+    return out;
+}
+
+}  // namespace
+
+void removeLocksOf(const std::string& device, long pid, const std::vector<std::string>& dirs) {
+    for (const std::string& path : lockPaths(device, dirs))
+        if (lockFilePid(path) == pid)
+            ::unlink(path.c_str());
+}
+
+std::optional<DeviceHolder> lockHolder(const std::string& device,
+                                       const std::vector<std::string>& dirs,
+                                       const std::string& procRoot) {
+    for (const std::string& path : lockPaths(device, dirs)) {
+        const std::optional<long> pid = lockFilePid(path);
+        if (!pid || *pid <= 0 || *pid > 999999999)
+            continue;
+        // A lock left by a program that has ended holds nothing.
+        if (*pid == ::getpid() || (::kill(static_cast<pid_t>(*pid), 0) != 0 && errno != EPERM))
+            continue;
+        return DeviceHolder{static_cast<int>(*pid),
+                            programName(procRoot + "/" + std::to_string(*pid) + "/comm")};
     }
     return std::nullopt;
 }

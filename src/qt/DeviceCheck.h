@@ -37,6 +37,7 @@
 //   deviceHolders(proc, rdev, self)       processes holding that device open
 //   lockFilePid(path)                     the pid a lock file holds, any format
 //   lockHolder(device, dirs, proc)        the live process a lock file names
+//   removeLocksOf(device, pid, dirs)      the lock files a dead process left
 //   checkDevice(device, proc, dirs)       Missing, Permission, Busy, Other, or None
 //   TerminalHold(device).failure()        Other when it opens and is no terminal
 //   probeOpen(device)                     what open(2) says of it
@@ -72,6 +73,10 @@ std::optional<long> lockFilePid(const std::string& path);
 std::optional<DeviceHolder> lockHolder(const std::string& device,
                                        const std::vector<std::string>& dirs,
                                        const std::string& procRoot);
+// A worker killed before it closed its port leaves its lock file; only a
+// lock naming that very process goes.
+void removeLocksOf(const std::string& device, long pid,
+                   const std::vector<std::string>& dirs = lockDirectories());
 
 OpenFailure checkDevice(const std::string& device, const std::string& procRoot = "/proc",
                         const std::vector<std::string>& lockDirs = lockDirectories());

@@ -27,6 +27,7 @@
 #include "platform/Trace.h"
 #include "platform/VirtualLoop.h"
 #include "qt/App.h"
+#include "qt/DeviceCheck.h"
 #include "qt/QtEventLoop.h"
 #include "qt/QtPorts.h"
 #include "qt/QuitSignals.h"
@@ -477,6 +478,8 @@ void reap(Child& c, Report& report) {
     }
     if (c.result)
         return;
+    if (c.port.target && c.port.target->kind == PortTarget::Kind::Device)
+        removeLocksOf(realDevice(c.port.target->device), c.pid);
     const bool signalled = WIFSIGNALED(c.status);
     std::string text = "the worker for " + c.port.name + " died (" +
                        (signalled ? "signal " + std::to_string(WTERMSIG(c.status))

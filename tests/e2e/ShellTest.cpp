@@ -16,6 +16,7 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "ScratchDir.h"
@@ -63,6 +64,24 @@ bool gone(pid_t pid) {
     const std::string stat = fileText("/proc/" + std::to_string(pid) + "/stat");
     const auto close = stat.rfind(')');
     return stat.empty() || close == std::string::npos || stat.substr(close + 2, 1) == "Z";
+}
+
+// The serial lock files (LCK..name) that name `pid`, in every folder serial
+// programs put them.
+std::vector<std::string> locksOf(pid_t pid) {
+    std::vector<std::string> out;
+    for (const char* dir : {"/var/lock", "/run/lock", "/tmp", "/var/tmp"}) {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+            if (!e.path().filename().string().starts_with("LCK.."))
+                continue;
+            std::istringstream text(fileText(e.path().string()));
+            long holder = 0;
+            if (text >> holder && holder == pid)
+                out.push_back(e.path().string());
+        }
+    }
+    return out;
 }
 
 class ShellTest : public ScratchDirTest {
@@ -409,6 +428,7 @@ TEST_F(ShellTest, AWorkerKilledMidTransferIsSaidAsSuch) {
     }
     EXPECT_TRUE(said) << out();
     EXPECT_TRUE(fileText(ports_[2] + ".img") == image_) << "COM2's image differs";
+    EXPECT_TRUE(locksOf(worker).empty()) << "the dead worker's lock file was left";
 }
 
 // A port a worker holds is named as held by this program, not by "exe".
@@ -447,6 +467,7 @@ TEST_F(ShellTest, WorkersEndWithTheirParent) {
         while (!gone(pid) && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(50ms);
         EXPECT_TRUE(gone(pid)) << "a worker outlived its parent: " << cmd;
+        EXPECT_TRUE(locksOf(pid).empty()) << "a worker left its lock file: " << cmd;
     }
     // Each port opens again at once, and its adapter is found in the middle
     // of its firmware, as the workers left it.
