@@ -108,7 +108,7 @@ struct FormState {
     std::string CmdText;               // at most 80 characters
     std::string ExpectText;            // at most 80 characters
     std::array<int, 81> ExpectFail{};  // fallback table of ExpectText for the matcher
-    std::array<std::string, 52> Msg;   // msg::Count
+    std::array<std::string, 53> Msg;   // msg::Count
     SavedPotsRec SavedPots;
 };
 
@@ -282,6 +282,7 @@ class TForm1 {
     bool leftOut(const std::string& field);
     void applySpidLabelRule();
     std::optional<std::string> settingsRefusal();
+    std::optional<std::string> unreadPartRefusal(const std::string& field);
     std::string settingCommand(const std::string& field);
     void endSettingsWrite();
     void readBackAfterWrite();
@@ -340,8 +341,12 @@ class TForm1 {
     struct SettingRead {
         bool read = false;
         std::string asRead;
+        std::vector<std::string> texts;  // each control's text then
     };
     std::map<std::string, SettingRead> settingsRead_;
+    // The MSN and sub-address fields typed into since the last read-back:
+    // given, even where the text stayed as it was.
+    std::vector<const Control*> typedSinceRead_;
     std::optional<int> standbyReported_;  // the dial standby the adapter gave
     // Ports of this scan that exist but could not be opened, with why.
     std::vector<std::pair<int, OpenFailure>> unopened_;

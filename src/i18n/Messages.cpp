@@ -4,7 +4,7 @@ namespace isdnta {
 
 namespace {
 
-// One table per language set: entries 0 to 51 (entry 3 is never filled),
+// One table per language set: entries 0 to 52 (entry 3 is never filled),
 // then the layout shift in pixels.
 // English
 const MessageSet kEnglish = {
@@ -67,7 +67,9 @@ const MessageSet kEnglish = {
      "COM%d: an upgrade was interrupted, and the adapter is still waiting for its firmware. Switch "
      "it off and on, then click [COM PORT].",
      "COM%d: an upgrade was interrupted, and the adapter has no firmware. Choose the firmware file "
-     "and click [Upgrade]."},
+     "and click [Upgrade].",
+     "%s: the %s was not read from the adapter, and it goes out together with your change, so OK "
+     "would overwrite it. Give it as well, or read the settings again."},
     0};
 
 // Spanish
@@ -133,7 +135,9 @@ const MessageSet kSpanish = {
      "COM%d: se interrumpió una actualización y el módem aún espera su firmware. Apáguelo y "
      "enciéndalo, y pulse en [PUERTO COM].",
      "COM%d: se interrumpió una actualización y el módem no tiene firmware. Elija el fichero de "
-     "firmware y pulse en [ACTUALIZAR]."},
+     "firmware y pulse en [ACTUALIZAR].",
+     "%s: el campo %s no se pudo leer del módem y se envía junto con su cambio, así que Aceptar "
+     "lo sobrescribiría. Indíquelo también, o vuelva a leer la configuración."},
     60};
 
 // Norwegian
@@ -198,7 +202,9 @@ const MessageSet kNorwegian = {
      "COM%d: en oppgradering ble avbrutt, og modemet venter fortsatt på fastvaren. Slå det av og "
      "på, og klikk [Kommunikasjonsutgang].",
      "COM%d: en oppgradering ble avbrutt, og modemet har ingen fastvare. Velg fastvarefilen og "
-     "klikk [Oppgrader]."},
+     "klikk [Oppgrader].",
+     "%s: %s ble ikke lest fra modemet og sendes sammen med endringen din, så OK ville "
+     "overskrive det. Fyll det inn også, eller les innstillingene på nytt."},
     70};
 
 // Dutch
@@ -265,7 +271,9 @@ const MessageSet kDutch = {
      "COM%d: een update is afgebroken en de TA wacht nog op zijn firmware. Zet hem uit en weer aan "
      "en druk op [COM poort].",
      "COM%d: een update is afgebroken en de TA heeft geen firmware. Kies het firmwarebestand en "
-     "druk op [Update]."},
+     "druk op [Update].",
+     "%s: %s is niet uit de TA gelezen en gaat samen met uw wijziging mee, dus OK zou het "
+     "overschrijven. Vul het ook in, of lees de instellingen opnieuw."},
     20};
 
 // Traditional Chinese
@@ -325,7 +333,9 @@ const MessageSet kChineseTraditional = {
      "數據機的快閃記憶體已清除，在更新完成前沒有韌體。請關閉再開啟數據機，按[通訊埠]"
      "偵測，然後再更新一次。",
      "COM%d：更新曾被中斷，數據機仍在等待韌體。請關閉再開啟數據機，然後按[通訊埠]。",
-     "COM%d：更新曾被中斷，數據機沒有韌體。請選擇韌體檔案，然後按[更新]。"},
+     "COM%d：更新曾被中斷，數據機沒有韌體。請選擇韌體檔案，然後按[更新]。",
+     "%s：未能從數據機讀取 "
+     "%s，而它會與您的變更一起送出，按「確定」會覆寫它。請一併填入，或重新讀取設定。"},
     0};
 
 // Simplified Chinese
@@ -386,7 +396,9 @@ const MessageSet kChineseSimplified = {
      "调制解调器的闪存已擦除，升级完成前没有韧件。请关闭再打开调制解调器，按[端口]"
      "连接，然后再升级一次。",
      "COM%d：升级曾被中断，调制解调器仍在等待韧件。请关闭再打开调制解调器，然后按[端口]。",
-     "COM%d：升级曾被中断，调制解调器没有韧件。请选择韧件文件，然后按[升级]。"},
+     "COM%d：升级曾被中断，调制解调器没有韧件。请选择韧件文件，然后按[升级]。",
+     "%s：未能从调制解调器读取 "
+     "%s，而它会与您的修改一起发送，按“确定”会覆盖它。请一并填写，或重新读取设置。"},
     0};
 
 }  // namespace

@@ -75,7 +75,9 @@ constexpr int RefusedAtLine = 48;  // lines sent, lines, the adapter's words: it
 constexpr int ErasedWhatNow = 49;  // what to do after a failure once the flash is erased
 constexpr int DriverWaiting = 50;  // port number: found in its driver, still taking records
 constexpr int DriverRestarted = 51;  // port number: found in its driver after a restart
-constexpr int Count = 52;
+// Added for settings the read-back could not read.
+constexpr int PartNotRead = 52;  // setting, the part not read: it would go out with a change
+constexpr int Count = 53;
 }  // namespace msg
 
 enum class LangSet { English, Spanish, Norwegian, Dutch, ChineseTraditional, ChineseSimplified };

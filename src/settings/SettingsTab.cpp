@@ -117,6 +117,7 @@ void TForm1::Button1Click() {
         msn[i]->setText(saved.SavedMSN[i]);
         sad[i]->setText(saved.SavedSAD[i]);
     }
+    typedSinceRead_.clear();
     PotsSet.setVisible(false);
 }
 
@@ -152,6 +153,28 @@ std::optional<std::string> TForm1::settingsRefusal() {
         const std::string& sad = pair.second->Text();
         if (!leftOut(field) && !fitsNumbers(msn, sad, kRoom))
             return refuse(field, digits);
+        if (auto refusal = unreadPartRefusal(field))
+            return refusal;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> TForm1::unreadPartRefusal(const std::string& field) {
+    // An MSN and its sub-address go out in one command: a change to one
+    // would send the other as this tab shows it, and where the read-back
+    // could not read them that would wipe the adapter's own.
+    const auto it = settingsRead_.find(field);
+    if (it == settingsRead_.end() || it->second.read || leftOut(field))
+        return std::nullopt;
+    const std::vector<Control*> parts = settingControls(field);
+    // Every pot labels its two fields alike: MSN, SAD.
+    const Control* names[] = {&Label10, &Label11};
+    for (std::size_t i = 0; i < parts.size() && i < it->second.texts.size() && i < 2; ++i) {
+        const bool typed = std::find(typedSinceRead_.begin(), typedSinceRead_.end(), parts[i]) !=
+                           typedSinceRead_.end();
+        if (!typed && parts[i]->Text() == it->second.texts[i])
+            return formatEntry(state.Msg[msg::PartNotRead], settingCaption(field).c_str(),
+                               withoutColon(names[i]->Text()).c_str());
     }
     return std::nullopt;
 }

@@ -252,10 +252,15 @@ void TForm1::GetSetCMDP(std::string_view heard) {
         const std::optional<std::string> why = readSetting(state.CmdText, answer);
         for (const auto& [query, field] : kSettings)
             if (query == state.CmdText) {
-                markSetting(std::string(field), why);
-                settingsRead_[std::string(field)] = {!why, settingCommand(std::string(field))};
+                const std::string f(field);
+                markSetting(f, why);
+                std::vector<std::string> texts;
+                for (const Control* c : settingControls(f))
+                    texts.push_back(c->Text());
+                settingsRead_[f] = {!why, settingCommand(f), std::move(texts)};
             }
     }
+    typedSinceRead_.clear();
     SavedPotsRec& saved = state.SavedPots;
     saved.SavedStandby = DialS.ItemIndex();
     saved.SavedCodec = CodeC.ItemIndex();

@@ -314,8 +314,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Knobs{"WellBehaved", nullptr, {}, true, ""},
         // Every answer after the next command's echo: nothing can be told.
+        // Nothing read, so MSN2's sub-address is not known: the change alone
+        // is not sent.
         Knobs{"LateReplies", [](auto& o) { o.late = 1200; }, kEveryField, false,
-              english(msg::ModemError)},
+              "POTS2 MSN + SAD: the SAD was not read"},
         Knobs{"RepeatedReplies", [](auto& o) { o.repeat = 100; }, {}, true, ""},
         Knobs{"NoReplyToOneQuery",
               [](auto& o) { o.noReply.insert("ATSPID0?"); },
@@ -357,6 +359,68 @@ INSTANTIATE_TEST_SUITE_P(
               false,
               kRefused}),
     [](const testing::TestParamInfo<Knobs>& i) { return std::string(i.param.name); });
+
+// An MSN and its sub-address go out in one command. Where the read-back
+// could not read them, a change to one alone would send the other as the tab
+// shows it and wipe the adapter's: the write is refused, naming the part not
+// read, and nothing is sent. Typed into, a part is the user's, even where
+// its text stayed as it was.
+TEST(SettingsUnreadPart, AChangeIsNotSentWithAPartNobodyRead) {
+    const std::string head = "POTS1 MSN + SAD: the ";
+    const std::string tail = english(msg::PartNotRead).substr(std::string("%s: the %s").size());
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> typed;  // control, text
+        std::optional<sim::AdapterSettings::Number> stored;      // none: as before
+        std::string box;                                         // empty: none
+    };
+    const Case cases[] = {
+        {"the MSN alone", {{"MSN1", "5550101"}}, std::nullopt, head + "SAD" + tail},
+        {"the SAD alone", {{"SAD1", "46"}}, std::nullopt, head + "MSN" + tail},
+        {"both",
+         {{"MSN1", "5550101"}, {"SAD1", "45"}},
+         sim::AdapterSettings::Number{"5550101", "45"},
+         ""},
+        {"the SAD typed as it stood",
+         {{"MSN1", "5550101"}, {"SAD1", "46"}, {"SAD1", ""}},
+         sim::AdapterSettings::Number{"5550101", ""},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        sim::AdapterOptions opts;
+        opts.settings = distinctSettings();
+        opts.settings.incoming[0] = {"111", "45"};
+        opts.noReply.insert("AT&ZI0?");
+        auto& adapter = rig.ports.add(2, opts);
+        const sim::AdapterSettings before = adapter.stored();
+        TForm1& f = rig.start();
+        rig.loop.runFor(30000);
+        ASSERT_EQ(f.ComPort.Text(), "COM2");
+        ASSERT_TRUE(f.MSN1.Marked() && f.SAD1.Marked());
+        const std::size_t heard = adapter.commands().size();
+
+        f.SetPots.userClick();
+        for (const auto& [name, text] : c.typed)
+            f.controls.get(name).userEdit(text);
+        f.Button2.userClick();
+        rig.loop.runFor(60000);
+
+        sim::AdapterSettings expected = before;
+        if (c.stored)
+            expected.incoming[0] = *c.stored;
+        EXPECT_EQ(sim::formatSettingsFile(adapter.stored()), sim::formatSettingsFile(expected));
+        if (c.box.empty()) {
+            EXPECT_TRUE(rig.dialogs.shown.empty()) << rig.dialogs.shown.front().text;
+        } else {
+            ASSERT_EQ(rig.dialogs.shown.size(), 1u);
+            EXPECT_EQ(rig.dialogs.shown[0].text, c.box);
+            EXPECT_EQ(adapter.commands().size(), heard) << "sent: " << adapter.commands().back();
+        }
+        EXPECT_FALSE(f.Comm1.isOpen());
+    }
+}
 
 }  // namespace
 }  // namespace isdnta::test

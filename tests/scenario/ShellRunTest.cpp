@@ -486,8 +486,9 @@ TEST(ShellRun, AnInterruptedUpgradeSaysWhatToDoAndComesBack) {
                                 [](const PortRecord& p) { return p.bytes == "ATUPG\r"; }),
                   upgraded ? 1 : 0);
         EXPECT_EQ(adapter.upgraded(), upgraded);
-        if (upgraded)
+        if (upgraded) {
             EXPECT_EQ(adapter.flatImage(), m.image);
+        }
     }
 }
 
@@ -600,6 +601,10 @@ struct SetCase {
 
 TEST(ShellRun, SettingsSetRefusedOrNotAsWritten) {
     const std::string tooLong(FormState::kValueRoom, '9');  // with SAD1's digit, one too many
+    const auto unreadPots1 = [](AdapterOptions& o) {
+        o.settings.incoming[0] = {"111", "45"};
+        o.noReply = {"AT&ZI0?"};
+    };
     const SetCase cases[] = {
         {"a line the adapter refuses", [](auto& o) { o.errorFor = {"AT&ZI0="}; },
          [](auto& p) { p.msn[0] = "4711"; }, Result::SettingsRefused, 6, true},
@@ -611,6 +616,16 @@ TEST(ShellRun, SettingsSetRefusedOrNotAsWritten) {
          [](auto& p) { p.dialStandby = 8; }, Result::NotVerified, 6, true},
         {"gone in the write", [](auto& o) { o.vanishOn = "ATSTBY="; },
          [](auto& p) { p.dialStandby = 8; }, Result::Gone, 5, true},
+        // An MSN and its sub-address are one command: the one not read
+        // would be wiped, unless the profile gives it too.
+        {"an MSN whose SAD was not read", unreadPots1, [](auto& p) { p.msn[0] = "5550101"; },
+         Result::SettingsRefused, 6, false},
+        {"an MSN with its SAD, neither read", unreadPots1,
+         [](auto& p) {
+             p.msn[0] = "5550101";
+             p.sad[0] = "45";
+         },
+         Result::NotVerified, 6, true},
     };
     for (const SetCase& c : cases) {
         SCOPED_TRACE(c.name);
