@@ -108,7 +108,7 @@ struct FormState {
     std::string CmdText;               // at most 80 characters
     std::string ExpectText;            // at most 80 characters
     std::array<int, 81> ExpectFail{};  // fallback table of ExpectText for the matcher
-    std::array<std::string, 53> Msg;   // msg::Count
+    std::array<std::string, 55> Msg;   // msg::Count
     SavedPotsRec SavedPots;
 };
 
@@ -222,6 +222,11 @@ class TForm1 {
     // Why the last scan could not open port n, as its warning says, if it
     // exists but lacked permission or was held by another program.
     std::optional<std::string> unopenedReason(int port) const;
+    // What the port answered the last identification with, as it came;
+    // empty when nothing did (the window shows "ERROR" for both).
+    const std::string& identificationReply() const {
+        return identificationReply_;
+    }
     void Label1Click();
     void Timer1Timer();
     void Timer3Timer();
@@ -230,6 +235,15 @@ class TForm1 {
     void ClearID();
 
     // Settings
+    // The write line a write stopped at, unanswered or answered ERROR (the
+    // "Modem Error" box); empty when no write stopped so.
+    struct WriteStop {
+        std::string line;
+        bool error = false;
+    };
+    const WriteStop& writeStop() const {
+        return writeStop_;
+    }
     void GetSetCMD();
     void GetSetCMDP();
     // The parse of what a read walk heard, its echoes included.
@@ -348,6 +362,8 @@ class TForm1 {
     // given, even where the text stayed as it was.
     std::vector<const Control*> typedSinceRead_;
     std::optional<int> standbyReported_;  // the dial standby the adapter gave
+    std::string identificationReply_;
+    WriteStop writeStop_;
     // Ports of this scan that exist but could not be opened, with why.
     std::vector<std::pair<int, OpenFailure>> unopened_;
     // Ports of this scan where an adapter is in its upgrade driver, in order.

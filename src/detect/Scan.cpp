@@ -185,6 +185,7 @@ void TForm1::Timer2Timer() {
     Timer2.setEnabled(false);
     SearchVer(0, identifiesWithAti0(state.RunMode) ? "ATI0" : "ATI3");
     const std::string reply = RxView();
+    identificationReply_ = reply;
     Panel7.setText(reply);
     if (reply.empty())
         Panel7.setText("ERROR");

@@ -61,7 +61,10 @@ std::string TForm1::stepName() const {
 
 void TForm1::noteStepFailure(const std::string& reply) {
     const std::string step = stepName();
-    Panel14.setHint(formatEntry(state.Msg[msg::StepReason], step.c_str(), reply.c_str()));
+    // Silence is said as such, not as an empty reply.
+    Panel14.setHint(reply.empty()
+                        ? formatEntry(state.Msg[msg::StepNoReply], step.c_str())
+                        : formatEntry(state.Msg[msg::StepReason], step.c_str(), reply.c_str()));
     Comm1.note("upgrade stopped at step \"" + step + "\", the adapter's last reply: \"" + reply +
                "\"");
 }

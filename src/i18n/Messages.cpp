@@ -4,7 +4,7 @@ namespace isdnta {
 
 namespace {
 
-// One table per language set: entries 0 to 52 (entry 3 is never filled),
+// One table per language set: entries 0 to 54 (entry 3 is never filled),
 // then the layout shift in pixels.
 // English
 const MessageSet kEnglish = {
@@ -69,7 +69,9 @@ const MessageSet kEnglish = {
      "COM%d: an upgrade was interrupted, and the adapter has no firmware. Choose the firmware file "
      "and click [Upgrade].",
      "%s: the %s was not read from the adapter, and it goes out together with your change, so OK "
-     "would overwrite it. Give it as well, or read the settings again."},
+     "would overwrite it. Give it as well, or read the settings again.",
+     "the adapter answered OK without a value",
+     "Step \"%s\": the adapter did not reply."},
     0};
 
 // Spanish
@@ -137,7 +139,9 @@ const MessageSet kSpanish = {
      "COM%d: se interrumpió una actualización y el módem no tiene firmware. Elija el fichero de "
      "firmware y pulse en [ACTUALIZAR].",
      "%s: el campo %s no se pudo leer del módem y se envía junto con su cambio, así que Aceptar "
-     "lo sobrescribiría. Indíquelo también, o vuelva a leer la configuración."},
+     "lo sobrescribiría. Indíquelo también, o vuelva a leer la configuración.",
+     "el módem respondió OK sin ningún valor",
+     "Paso \"%s\": el módem no respondió."},
     60};
 
 // Norwegian
@@ -204,7 +208,9 @@ const MessageSet kNorwegian = {
      "COM%d: en oppgradering ble avbrutt, og modemet har ingen fastvare. Velg fastvarefilen og "
      "klikk [Oppgrader].",
      "%s: %s ble ikke lest fra modemet og sendes sammen med endringen din, så OK ville "
-     "overskrive det. Fyll det inn også, eller les innstillingene på nytt."},
+     "overskrive det. Fyll det inn også, eller les innstillingene på nytt.",
+     "modemet svarte OK uten noen verdi",
+     "Trinn \"%s\": modemet svarte ikke."},
     70};
 
 // Dutch
@@ -273,7 +279,9 @@ const MessageSet kDutch = {
      "COM%d: een update is afgebroken en de TA heeft geen firmware. Kies het firmwarebestand en "
      "druk op [Update].",
      "%s: %s is niet uit de TA gelezen en gaat samen met uw wijziging mee, dus OK zou het "
-     "overschrijven. Vul het ook in, of lees de instellingen opnieuw."},
+     "overschrijven. Vul het ook in, of lees de instellingen opnieuw.",
+     "de TA antwoordde OK zonder waarde",
+     "Stap \"%s\": de TA antwoordde niet."},
     20};
 
 // Traditional Chinese
@@ -335,7 +343,9 @@ const MessageSet kChineseTraditional = {
      "COM%d：更新曾被中斷，數據機仍在等待韌體。請關閉再開啟數據機，然後按[通訊埠]。",
      "COM%d：更新曾被中斷，數據機沒有韌體。請選擇韌體檔案，然後按[更新]。",
      "%s：未能從數據機讀取 "
-     "%s，而它會與您的變更一起送出，按「確定」會覆寫它。請一併填入，或重新讀取設定。"},
+     "%s，而它會與您的變更一起送出，按「確定」會覆寫它。請一併填入，或重新讀取設定。",
+     "數據機回應 OK，但沒有任何值",
+     "步驟「%s」：數據機沒有回應。"},
     0};
 
 // Simplified Chinese
@@ -398,7 +408,9 @@ const MessageSet kChineseSimplified = {
      "COM%d：升级曾被中断，调制解调器仍在等待韧件。请关闭再打开调制解调器，然后按[端口]。",
      "COM%d：升级曾被中断，调制解调器没有韧件。请选择韧件文件，然后按[升级]。",
      "%s：未能从调制解调器读取 "
-     "%s，而它会与您的修改一起发送，按“确定”会覆盖它。请一并填写，或重新读取设置。"},
+     "%s，而它会与您的修改一起发送，按“确定”会覆盖它。请一并填写，或重新读取设置。",
+     "调制解调器回应 OK，但没有任何值",
+     "步骤“%s”：调制解调器没有回应。"},
     0};
 
 }  // namespace

@@ -77,7 +77,9 @@ constexpr int DriverWaiting = 50;  // port number: found in its driver, still ta
 constexpr int DriverRestarted = 51;  // port number: found in its driver after a restart
 // Added for settings the read-back could not read.
 constexpr int PartNotRead = 52;  // setting, the part not read: it would go out with a change
-constexpr int Count = 53;
+constexpr int OkNoValue = 53;    // why a field was not read: OK came, but no value
+constexpr int StepNoReply = 54;  // command: the adapter said nothing to the step
+constexpr int Count = 55;
 }  // namespace msg
 
 enum class LangSet { English, Spanish, Norwegian, Dutch, ChineseTraditional, ChineseSimplified };

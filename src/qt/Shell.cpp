@@ -865,8 +865,9 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
             writeOut(report->table());
     }
     if (o.command == Command::Scan) {
-        // Some port answered as the adapter.
-        return withOutput(report->anyDone() ? 0 : shell::exitCode(Result::NoAdapter));
+        // Some port answered as the adapter; else why the first did not.
+        return withOutput(report->anyDone() ? 0
+                                            : report->exitCode(shell::exitCode(Result::NoAdapter)));
     }
     return withOutput(report->exitCode(shell::exitCode(Result::NoAdapter)));
 }

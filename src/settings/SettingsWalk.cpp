@@ -80,6 +80,7 @@ void TForm1::GetSetCMD() {
             const bool switchType = second && walkSent_.front().starts_with("ATP=");
             const bool refused = answersByEcho(walkHeard_, walkSent_).back().error;
             if (state.ExpectMet == 0 && (switchType || !refused)) {
+                writeStop_ = {walkSent_.back(), refused};
                 endSettingsWalk();
                 dialogs.message(DialogKind::Error, state.Msg[msg::ModemError]);
                 return;
@@ -122,6 +123,7 @@ bool TForm1::leftOut(const std::string& field) {
 }
 
 void TForm1::beginWalkRecord() {
+    writeStop_ = {};
     walkSent_.clear();
     walkFields_.clear();
     walkHeard_.clear();
@@ -287,8 +289,8 @@ std::optional<std::string> TForm1::readSetting(const std::string& cmd, const Ans
     if (!answer.line) {
         if (cmd == "ATI5")
             return std::nullopt;
-        return formatEntry(state.Msg[msg::NotRead],
-                           state.Msg[answer.error ? msg::ReplyError : msg::NoReply].c_str());
+        const int why = answer.error ? msg::ReplyError : answer.ok ? msg::OkNoValue : msg::NoReply;
+        return formatEntry(state.Msg[msg::NotRead], state.Msg[why].c_str());
     }
     const std::string& line = *answer.line;
     const std::string unusable =

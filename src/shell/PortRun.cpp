@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kWords[] = {
     "done",        "failed",           "usage",        "file refused", "no adapter",
-    "device gone", "settings refused", "not verified", "interrupted"};
+    "device gone", "settings refused", "not verified", "not opened",   "interrupted"};
 
 // The profile's keys of the four MSNs and their sub-addresses, in the
 // order of MSN1..MSN4 and SAD1..SAD4.
@@ -60,6 +60,8 @@ int exitCode(Result r) {
         case Result::SettingsRefused:
         case Result::NotVerified:
             return 6;
+        case Result::Unopened:
+            return 8;
         case Result::Interrupted:
             return 130;
     }
@@ -267,7 +269,10 @@ void PortRun::reached(TForm1::Milestone m) {
             adapter_ = adapter;
             driver_ = driver;
             if (phase_ == Phase::Scan) {
-                oldVersion_ = form_.Panel7.Text();
+                // A port that said nothing identified nothing.
+                oldVersion_ = form_.identificationReply().empty() ? "" : form_.Panel7.Text();
+                if (oldVersion_.empty())
+                    return;
                 Event e;
                 e.event = "identified";
                 e.text = oldVersion_;
@@ -301,7 +306,7 @@ void PortRun::scanEnded() {
         e.event = "unopened";
         e.text = why;
         send(std::move(e));
-        finish(Result::NoAdapter, why);
+        finish(Result::Unopened, why);
         return;
     }
     // No adapter found, but one in its upgrade driver: that port is the one.
@@ -332,8 +337,9 @@ void PortRun::scanEnded() {
     // A port named for an upgrade is upgraded even if it does not say it is
     // the adapter: one whose firmware is broken may answer nothing else.
     if (!adapter_ && !(job_ == Job::Upgrade && explicitPort_)) {
-        finish(Result::NoAdapter, identified_ ? "no adapter answered: " + oldVersion_
-                                              : std::string("no adapter answered"));
+        finish(Result::NoAdapter, !oldVersion_.empty() ? "no adapter answered: " + oldVersion_
+                                  : identified_        ? "no adapter answered: nothing replied"
+                                                       : std::string("no adapter answered"));
         return;
     }
     switch (job_) {
@@ -448,7 +454,15 @@ void PortRun::walkEnded() {
         return;
     }
     if (const std::string error = lastBox(DialogKind::Error, boxesAtWrite_); !error.empty()) {
-        finish(Result::Failed, error);
+        // "Modem Error" alone does not say what the adapter did.
+        const TForm1::WriteStop& stop = form_.writeStop();
+        if (!stop.line.empty())
+            finish(Result::Failed,
+                   stop.error
+                       ? "the adapter answered ERROR to " + stop.line + "; nothing more was written"
+                       : "no answer to " + stop.line + "; nothing more was written");
+        else
+            finish(Result::Failed, error);
         return;
     }
     if (const std::string refused = lastBox(DialogKind::Warning, boxesAtWrite_); !refused.empty()) {

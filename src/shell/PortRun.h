@@ -58,6 +58,7 @@ enum class Result {
     Gone,
     SettingsRefused,
     NotVerified,
+    Unopened,  // the port named could not be opened: no device, busy, no permission
     Interrupted,
 };
 int exitCode(Result r);

@@ -219,7 +219,9 @@ std::string Report::scanTable() const {
         const std::string opened = r.opened             ? "yes"
                                    : r.unopened.empty() ? "no"
                                                         : "no: " + r.unopened;
-        cells.push_back({r.port, r.device, opened, oneLine(r.ident)});
+        // Opened, and nothing answered it.
+        const bool silent = r.opened && r.ident.empty() && r.hasResult && r.result.code != 0;
+        cells.push_back({r.port, r.device, opened, silent ? "(no reply)" : oneLine(r.ident)});
     }
     std::string out = columns(cells);
     // An adapter whose upgrade was interrupted: what to do, under the table.

@@ -441,7 +441,7 @@ TEST_F(ShellTest, APortAWorkerHoldsIsNamedWithItsProgram) {
     const pid_t worker = workerFor("COM1");
     ASSERT_GT(worker, 0) << "no worker for COM1";
     auto upgrade = std::move(app_);
-    EXPECT_EQ(run({"scan", "--port", "COM1"}), 4) << out() << err();
+    EXPECT_EQ(run({"scan", "--port", "COM1"}), 8) << out() << err();
     EXPECT_NE(
         out().find("in use by another program, isdnta (process " + std::to_string(worker) + ")"),
         std::string::npos)

@@ -120,7 +120,8 @@ TEST_F(SettingsSafety, RepliesThatDoNotFitTheirFieldAreNotRead) {
         {"AT&ZO1?", "ZO1 444", &f->SAD4, "its reply \"ZO1 444\" does not fit this field"},
         {"ATSTBY?", "STBY=5;&F", &f->DialS, "its reply \"STBY=5;&F\" does not fit this field"},
         {"ATSTBY?", "STBY=99", &f->DialS, ""},
-        {"ATCODEC?", "ERROR", &f->CodeC, "the adapter answered ERROR"}};
+        {"ATCODEC?", "ERROR", &f->CodeC, "the adapter answered ERROR"},
+        {"ATSPID1?", "", &f->SPID2, "the adapter answered OK without a value"}};
     for (const Case& c : cases) {
         std::string log;
         for (const std::string& q : kQueries) {

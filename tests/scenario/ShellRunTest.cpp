@@ -120,16 +120,24 @@ struct ScanCase {
     std::optional<AdapterOptions> device;  // on COM3; none: nothing there
     Result result;
     std::optional<bool> identifiedAdapter;  // the identified event's flag; none: no event
+    std::string says;                       // the result's text; empty: not checked
 };
 
+// Silence, a device saying "ERROR" and an empty port are three things: the
+// window shows "ERROR" for the first two, the shell says which.
 TEST(ShellRun, ScanSaysWhatAnswersOnThePort) {
     const ScanCase cases[] = {
-        {"adapter", AdapterOptions{}, Result::Done, true},
+        {"adapter", AdapterOptions{}, Result::Done, true, ""},
         {"another device", knobs([](auto& o) { o.mode = AdapterOptions::Mode::OtherDevice; }),
-         Result::NoAdapter, false},
+         Result::NoAdapter, false, "no adapter answered: 56000 Data/Fax Modem"},
+        {"a device saying ERROR", knobs([](auto& o) {
+             o.mode = AdapterOptions::Mode::OtherDevice;
+             o.otherDeviceLine = "ERROR";
+         }),
+         Result::NoAdapter, false, "no adapter answered: ERROR"},
         {"silent device", knobs([](auto& o) { o.mode = AdapterOptions::Mode::Silent; }),
-         Result::NoAdapter, false},
-        {"nothing there", std::nullopt, Result::NoAdapter, std::nullopt},
+         Result::NoAdapter, std::nullopt, "no adapter answered: nothing replied"},
+        {"nothing there", std::nullopt, Result::Unopened, std::nullopt, "no device on COM3"},
     };
     for (const ScanCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,18 +148,25 @@ TEST(ShellRun, ScanSaysWhatAnswersOnThePort) {
         m.finish();
         EXPECT_EQ(m.run->result(), c.result);
         const Event r = m.resultEvent();
-        EXPECT_EQ(r.code, c.result == Result::Done ? 0 : 4);
+        EXPECT_EQ(r.code, c.result == Result::Done ? 0 : device ? 4 : 8);
         EXPECT_EQ(r.port, "COM3");
+        if (!c.says.empty()) {
+            EXPECT_EQ(r.text, c.says);
+        }
         const auto identified = m.named("identified");
         if (!device) {
             EXPECT_TRUE(identified.empty());
             EXPECT_TRUE(m.named("open").empty());
             ASSERT_EQ(m.named("unopened").size(), 1u);
             EXPECT_EQ(m.named("unopened")[0].text, "no device on COM3");
-            EXPECT_EQ(r.text, "no device on COM3");
             continue;
         }
         EXPECT_EQ(m.named("open").size(), 1u);
+        if (!c.identifiedAdapter) {
+            EXPECT_TRUE(identified.empty()) << identified[0].text;
+            EXPECT_EQ(r.oldVersion, "");
+            continue;
+        }
         ASSERT_EQ(identified.size(), 1u);
         EXPECT_EQ(identified[0].adapter, *c.identifiedAdapter);
         if (c.device->mode == AdapterOptions::Mode::Adapter) {
@@ -596,7 +611,8 @@ struct SetCase {
     std::function<void(shell::SettingsProfile&)> profile;
     Result result;
     int code;
-    bool written;  // any write command went out
+    bool written;                // any write command went out
+    const char* says = nullptr;  // the result's text; none: not checked
 };
 
 TEST(ShellRun, SettingsSetRefusedOrNotAsWritten) {
@@ -626,6 +642,16 @@ TEST(ShellRun, SettingsSetRefusedOrNotAsWritten) {
              p.sad[0] = "45";
          },
          Result::NotVerified, 6, true},
+        // The first line unanswered or refused stops the write: the window's
+        // "Modem Error", in what the adapter did.
+        {"the switch type refused",
+         [](auto& o) { o.switchWrite = AdapterOptions::SwitchWrite::Error; },
+         [](auto& p) { p.dialStandby = 8; }, Result::Failed, 1, true,
+         "the adapter answered ERROR to ATP=6; nothing more was written"},
+        {"the switch type unanswered",
+         [](auto& o) { o.switchWrite = AdapterOptions::SwitchWrite::Silent; },
+         [](auto& p) { p.dialStandby = 8; }, Result::Failed, 1, true,
+         "no answer to ATP=6; nothing more was written"},
     };
     for (const SetCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -642,6 +668,9 @@ TEST(ShellRun, SettingsSetRefusedOrNotAsWritten) {
         const Event r = m.resultEvent();
         EXPECT_EQ(r.code, c.code);
         EXPECT_FALSE(r.text.empty());
+        if (c.says) {
+            EXPECT_EQ(r.text, c.says);
+        }
         const auto& sent = adapter.commands();
         const bool wrote = std::any_of(sent.begin(), sent.end(), [](const std::string& s) {
             return s.find('=') != std::string::npos || s.starts_with("AT&W");

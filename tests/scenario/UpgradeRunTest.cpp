@@ -159,8 +159,10 @@ TEST_P(UpgradeStops, AtItsStep) {
     EXPECT_EQ(times.back().first, c.lastCommand);
     EXPECT_EQ(f->Panel14.Text(), c.status);
     EXPECT_EQ(whenText("Panel14", c.status), c.dialog ? -1 : c.stoppedAt);
-    // The step and what the adapter said last: in the box, or the status line's hint.
-    const std::string reason = formatEntry(english(msg::StepReason), c.step, c.reply);
+    // The step and what the adapter said last, or that it said nothing: in
+    // the box, or the status line's hint.
+    const std::string reason = *c.reply ? formatEntry(english(msg::StepReason), c.step, c.reply)
+                                        : formatEntry(english(msg::StepNoReply), c.step);
     EXPECT_EQ(f->Panel14.Hint(), reason);
     if (c.dialog) {
         ASSERT_EQ(rig.dialogs.shown.size(), 1u);
