@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/Form.h"
+#include "form/Form.h"
 #include "platform/VirtualLoop.h"
 #include "sim/SimPort.h"
 

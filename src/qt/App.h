@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Form.h"
+#include "form/Form.h"
 #include "platform/SessionLog.h"
 #include "platform/System.h"
 #include "platform/Trace.h"

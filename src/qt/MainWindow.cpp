@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <QStyle>
 
-#include "core/Form.h"
+#include "form/Form.h"
 #include "qt/QtEventLoop.h"
 
 namespace isdnta::qt {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "qt/DeviceCheck.h"
+#include "platform/DeviceCheck.h"
 #include "qt/SerialPortDriver.h"
 
 namespace isdnta::qt {

@@ -20,7 +20,7 @@
 #include <climits>
 #include <cstdio>
 
-#include "qt/DeviceCheck.h"
+#include "platform/DeviceCheck.h"
 
 namespace isdnta::qt {
 

@@ -1,12 +1,8 @@
 #include "qt/Shell.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -23,11 +19,11 @@
 #include <optional>
 
 #include "i18n/Messages.h"
+#include "platform/DeviceCheck.h"
 #include "platform/SessionLog.h"
 #include "platform/Trace.h"
 #include "platform/VirtualLoop.h"
 #include "qt/App.h"
-#include "qt/DeviceCheck.h"
 #include "qt/QtEventLoop.h"
 #include "qt/QtPorts.h"
 #include "qt/QuitSignals.h"
@@ -36,9 +32,9 @@
 #include "shell/PortRun.h"
 #include "shell/Profile.h"
 #include "shell/Report.h"
+#include "shell/Supervisor.h"
+#include "upgrade/FirmwareLook.h"
 #include "upgrade/PortName.h"
-
-extern char** environ;
 
 namespace isdnta::qt {
 
@@ -49,6 +45,8 @@ using shell::Event;
 using shell::Options;
 using shell::Report;
 using shell::Result;
+using shell::resultEvent;
+using shell::writeAll;
 
 // A port as the user named it and what the form knows it by.
 struct Port {
@@ -105,19 +103,6 @@ std::string wallClock() {
     char buf[16];
     std::strftime(buf, sizeof buf, "%H:%M:%S", &tm);
     return buf;
-}
-
-bool writeAll(int fd, const std::string& s) {
-    std::size_t done = 0;
-    while (done < s.size()) {
-        const ssize_t n = ::write(fd, s.data() + done, s.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // Standard output that could not be written is a lost result, not success.
@@ -177,17 +162,6 @@ std::unique_ptr<Report> makeReport(const Options& o) {
     return report;
 }
 
-// A port's result event, for a run that could not say it itself.
-Event resultEvent(const std::string& port, Result r, std::string text) {
-    Event e;
-    e.port = port;
-    e.event = "result";
-    e.result = shell::resultWord(r);
-    e.code = shell::exitCode(r);
-    e.text = std::move(text);
-    return e;
-}
-
 // A refusal before any adapter is touched: said on stderr, and as a result
 // of no port for a script reading JSON.
 int refuse(Report& report, bool json, Result r, const std::string& text) {
@@ -195,48 +169,6 @@ int refuse(Report& report, bool json, Result r, const std::string& text) {
     if (json)
         report.add(resultEvent({}, r, text));
     return withOutput(shell::exitCode(r));
-}
-
-// A child's parent, by its pid: the child ends (as on SIGTERM, closing its
-// port) when the parent dies, and does not start if it is gone already.
-constexpr const char* kParentVariable = "ISDNTA_SHELL_PARENT";
-
-bool outliveNoParent() {
-    const char* v = std::getenv(kParentVariable);
-    if (!v)
-        return true;
-    const long parent = std::strtol(v, nullptr, 10);
-    ::unsetenv(kParentVariable);
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    // Started as /proc/self/exe it would be "exe" to whoever asks who holds
-    // its port.
-    ::prctl(PR_SET_NAME, "isdnta");
-    return parent > 0 && ::getppid() == parent;
-}
-
-// SIGINT and SIGTERM in the parent, from the start of a command to its
-// end: each is passed on to the children running then, and once one has
-// come no further run starts (a scan for --all is not followed by upgrades).
-int gSignalPipe[2] = {-1, -1};
-volatile std::sig_atomic_t gSignalled = 0;
-
-void onSignal(int sig) {
-    const int saved = errno;
-    gSignalled = sig;
-    const auto b = static_cast<unsigned char>(sig);
-    [[maybe_unused]] const auto n = ::write(gSignalPipe[1], &b, 1);
-    errno = saved;
-}
-
-void catchSignals() {
-    if (gSignalPipe[0] < 0 && ::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        gSignalPipe[0] = gSignalPipe[1] = -1;
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
 }
 
 // --- One port, here ----------------------------------------------------------
@@ -322,7 +254,7 @@ HereResult runHere(const Job& job, const UserSettings& settings, PortMap map, in
     run.setDeviceOf([p = ports.get()](int n) { return p->map().deviceOf(n); });
     loop.post([&] {
         // A signal came before this run's own handlers were in place.
-        if (gSignalled) {
+        if (shell::signalled()) {
             run.interrupt();
             return;
         }
@@ -353,264 +285,34 @@ PortMap onlyPort(const Port& p) {
     return m;
 }
 
-// --- Several ports, a child each ---------------------------------------------
+// --- Several ports, a worker process each -----------------------------------
 
-struct Child {
-    Port port;
-    pid_t pid = -1;
-    int out = -1, err = -1;
-    std::string outBuf, errBuf;
-    bool result = false;
-    bool reaped = false;
-    int status = 0;
-    // Where its run stood, from its events, for a child that dies without
-    // its result.
-    std::string step, oldVersion;
-    int line = 0, lines = 0;
-    bool erasing = false;
-};
-
-std::string childTracePath(const std::string& trace, const std::string& port) {
-    std::string tag;
-    for (char c : port)
-        tag += (std::isalnum(static_cast<unsigned char>(c)) != 0) ? c : '_';
-    return trace + "." + tag;
-}
-
-bool spawn(Child& c, const std::vector<std::string>& args) {
-    int out[2], err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0)
-        return false;
-    if (::pipe2(err, O_CLOEXEC) != 0) {
-        ::close(out[0]);
-        ::close(out[1]);
-        return false;
-    }
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&fa, err[1], STDERR_FILENO);
-
-    // The same environment, but a trace file of its own, and this process
-    // named as the parent the child must not outlive.
-    std::vector<std::string> env{std::string(kParentVariable) + "=" + std::to_string(::getpid())};
-    if (!gChildDigest.empty())
-        env.push_back(std::string(kDigestVariable) + "=" + gChildDigest);
-    for (char** e = environ; *e; ++e) {
-        const std::string v = *e;
-        if (v.starts_with(std::string(kParentVariable) + "=") ||
-            v.starts_with(std::string(kDigestVariable) + "="))
-            continue;
-        if (v.starts_with("ISDNTA_TRACE=")) {
-            const std::string path = v.substr(13);
-            env.push_back(path.empty() || path == "-"
-                              ? v
-                              : "ISDNTA_TRACE=" + childTracePath(path, c.port.name));
-        } else {
-            env.push_back(v);
-        }
-    }
-    std::vector<char*> argv, envp;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const int rc = posix_spawn(&c.pid, "/proc/self/exe", &fa, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(out[1]);
-    ::close(err[1]);
-    if (rc != 0) {
-        ::close(out[0]);
-        ::close(err[0]);
-        c.pid = -1;
-        return false;
-    }
-    c.out = out[0];
-    c.err = err[0];
-    return true;
-}
-
-// Lines out of a buffer; what is left waits for its line end.
-template <typename Fn>
-void takeLines(std::string& buf, Fn fn) {
-    std::size_t start = 0;
-    for (std::size_t nl; (nl = buf.find('\n', start)) != std::string::npos; start = nl + 1)
-        fn(buf.substr(start, nl - start));
-    buf.erase(0, start);
-}
-
-void childSaid(Child& c, Report& report, const std::string& line) {
-    auto e = shell::fromJson(line);
-    if (!e) {
-        report.note(c.port.name, line);
-        return;
-    }
-    e->port = c.port.name;
-    if (e->event == "result") {
-        c.result = true;
-    } else if (e->event == "step") {
-        // As the run itself judges it: from the erase until the step after the file.
-        if (e->text == "Y" || e->text.starts_with("SEND"))
-            c.erasing = true;
-        else if (c.step.starts_with("SEND"))
-            c.erasing = false;
-        c.step = e->text;
-        c.line = 0;
-    } else if (e->event == "line") {
-        c.line = e->line;
-        c.lines = e->lines;
-    } else if (e->event == "identified") {
-        c.oldVersion = e->text;
-    }
-    report.add(*e);
-}
-
-// A child whose output has ended: waited for now, and if it ended without
-// its result (killed, crashed), reported as such, with where its run stood.
-void reap(Child& c, Report& report) {
-    if (c.reaped || c.pid <= 0 || c.out >= 0 || c.err >= 0)
-        return;
-    c.reaped = true;
-    while (::waitpid(c.pid, &c.status, 0) < 0 && errno == EINTR) {
-    }
-    if (c.result)
-        return;
-    if (c.port.target && c.port.target->kind == PortTarget::Kind::Device)
-        removeLocksOf(realDevice(c.port.target->device), c.pid);
-    const bool signalled = WIFSIGNALED(c.status);
-    std::string text = "the worker for " + c.port.name + " died (" +
-                       (signalled ? "signal " + std::to_string(WTERMSIG(c.status))
-                                  : "status " + std::to_string(WEXITSTATUS(c.status))) +
-                       ")";
-    if (c.step.starts_with("SEND") && c.line > 0)
-        text += " at line " + std::to_string(c.line) + "/" + std::to_string(c.lines);
-    else if (!c.step.empty())
-        text += " at step \"" + c.step + "\"";
-    // Its own end, not an interrupt of ours: one we passed on ends with a result.
-    Event e = resultEvent(c.port.name, gSignalled ? Result::Interrupted : Result::Failed, text);
-    e.oldVersion = c.oldVersion;
-    e.erased = c.erasing;
-    report.add(e);
-}
-
-// Runs `args` with --port per port, all at once, until every child has
-// ended; a signal reaches every child.
-void runChildren(std::vector<Child>& children, const std::vector<std::string>& args,
-                 const std::vector<std::string>& tail, Report& report) {
-    catchSignals();
-    for (Child& c : children) {
-        // Interrupted already: this port's run never starts.
-        if (gSignalled)
-            continue;
-        std::vector<std::string> a = args;
-        a.push_back("--port");
-        a.push_back(c.port.name);
-        a.push_back("--json");
-        a.insert(a.end(), tail.begin(), tail.end());
-        Event device;
-        device.port = c.port.name;
-        device.event = "device";
-        device.text = c.port.target ? describeTarget(*c.port.target) : "";
-        report.add(device);
-        if (!spawn(c, a))
-            report.note(c.port.name, std::string("cannot start: ") + std::strerror(errno));
-    }
-
-    auto live = [&] {
-        for (const Child& c : children)
-            if (c.out >= 0 || c.err >= 0)
-                return true;
-        return false;
-    };
-    while (live()) {
-        std::vector<pollfd> fds;
-        if (gSignalPipe[0] >= 0)
-            fds.push_back({gSignalPipe[0], POLLIN, 0});
-        for (const Child& c : children) {
-            if (c.out >= 0)
-                fds.push_back({c.out, POLLIN, 0});
-            if (c.err >= 0)
-                fds.push_back({c.err, POLLIN, 0});
-        }
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        for (const pollfd& p : fds) {
-            if (p.revents == 0)
-                continue;
-            if (p.fd == gSignalPipe[0]) {
-                unsigned char sig[16];
-                const ssize_t n = ::read(gSignalPipe[0], sig, sizeof sig);
-                // From a terminal every child has it already; from kill(1)
-                // only we do. A second one changes nothing for a child.
-                for (ssize_t i = 0; i < n; ++i)
-                    for (const Child& c : children)
-                        if (c.pid > 0)
-                            ::kill(c.pid, sig[i]);
-                continue;
-            }
-            for (Child& c : children) {
-                const bool isOut = p.fd == c.out;
-                if (!isOut && p.fd != c.err)
-                    continue;
-                char buf[65536];
-                const ssize_t n = ::read(p.fd, buf, sizeof buf);
-                std::string& acc = isOut ? c.outBuf : c.errBuf;
-                if (n > 0) {
-                    acc.append(buf, static_cast<std::size_t>(n));
-                    takeLines(acc, [&](const std::string& line) {
-                        if (isOut)
-                            childSaid(c, report, line);
-                        else
-                            report.note(c.port.name, line);
-                    });
-                } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-                    if (!acc.empty()) {
-                        if (isOut)
-                            childSaid(c, report, acc);
-                        else
-                            report.note(c.port.name, acc);
-                        acc.clear();
-                    }
-                    ::close(p.fd);
-                    (isOut ? c.out : c.err) = -1;
-                    reap(c, report);
-                }
-            }
-        }
-    }
-    for (Child& c : children) {
-        if (c.pid <= 0) {
-            report.add(
-                gSignalled
-                    ? resultEvent(c.port.name, Result::Interrupted, "interrupted before it started")
-                    : resultEvent(c.port.name, Result::Failed, "could not be started"));
-            continue;
-        }
-        reap(c, report);
-    }
-}
-
-std::vector<Child> childrenFor(const std::vector<Port>& ports) {
-    std::vector<Child> out;
+std::vector<shell::Worker> workersFor(const std::vector<Port>& ports) {
+    std::vector<shell::Worker> out;
     for (const Port& p : ports) {
-        Child c;
-        c.port = p;
-        out.push_back(std::move(c));
+        shell::Worker w;
+        w.port = p.name;
+        if (p.target) {
+            w.device = describeTarget(*p.target);
+            if (p.target->kind == PortTarget::Kind::Device)
+                w.lockDevice = realDevice(p.target->device);
+        }
+        out.push_back(std::move(w));
     }
     return out;
+}
+
+// The firmware's digest, from the parent to its workers.
+std::vector<std::string> workerEnv() {
+    if (gChildDigest.empty())
+        return {};
+    return {std::string(kDigestVariable) + "=" + gChildDigest};
 }
 
 // Where an adapter answers, every mapped port scanned at once, quietly;
 // `interrupted` gets what the ports where an upgrade was interrupted need.
 std::vector<Port> adapterPorts(const PortMap& map, const char* argv0, std::string& interrupted) {
     std::vector<Port> all = mappedPorts(map);
-    std::vector<Child> children = childrenFor(all);
     std::vector<Port> found;
     std::vector<std::string> adapters;
     Report quiet(
@@ -619,12 +321,12 @@ std::vector<Port> adapterPorts(const PortMap& map, const char* argv0, std::strin
             const auto e = shell::fromJson(line);
             if (e && e->event == "result" && e->code == 0)
                 adapters.push_back(e->port);
-            else if (e && e->event == "result" && e->text.starts_with("upgrade interrupted"))
+            else if (e && e->event == "result" && e->interruptedUpgrade)
                 interrupted += "; " + e->text;
         },
         wallClock);
     quiet.setNoteWriter([](const std::string& s) { writeAll(STDERR_FILENO, s); });
-    runChildren(children, {argv0, "scan"}, {}, quiet);
+    shell::runWorkers(workersFor(all), {argv0, "scan"}, {}, workerEnv(), quiet);
     for (const Port& p : all)
         if (std::find(adapters.begin(), adapters.end(), p.name) != adapters.end())
             found.push_back(p);
@@ -652,7 +354,7 @@ std::optional<std::pair<Result, std::string>> firmwareRefusal(Job& job) {
     PinnedSystem system(job.file, job.firmware);
     TForm1 form(loop, none, dialogs, system, formParams(job));
     form.FormCreate();
-    const TForm1::FirmwareLook look = form.lookAtFirmware(job.file);
+    const FirmwareLook look = lookAtFirmware(system, job.file, form.state.Msg);
     if (!look.lines) {
         std::string text = form.state.Msg[msg::FileNotFound] + ": " + job.file;
         if (!look.why.empty())
@@ -720,19 +422,6 @@ std::optional<std::string> writeFileWhole(const std::string& path, const std::st
     return std::nullopt;
 }
 
-std::vector<std::string> commandWords(Command c) {
-    switch (c) {
-        case Command::Upgrade:
-            return {"upgrade"};
-        case Command::SettingsGet:
-            return {"settings", "get"};
-        case Command::SettingsSet:
-            return {"settings", "set"};
-        default:
-            return {"scan"};
-    }
-}
-
 }  // namespace
 
 int runShell(const std::vector<std::string>& args, const char* argv0) {
@@ -750,8 +439,8 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
     std::signal(SIGPIPE, SIG_IGN);
     // Signals are caught before a child checks for its parent: a SIGTERM
     // for a parent that died meanwhile ends it as an interrupt.
-    catchSignals();
-    if (!outliveNoParent())
+    shell::catchSignals();
+    if (!shell::outliveNoParent())
         return shell::exitCode(Result::Interrupted);
     holdClosedStdout();
     int argc = 1;
@@ -813,19 +502,18 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
     if (o.all) {
         std::string interrupted;
         ports = adapterPorts(map, argv0, interrupted);
-        if (gSignalled)
+        if (shell::signalled())
             return refuse(*report, o.json, Result::Interrupted,
                           "interrupted during the scan: no adapter was touched");
         if (ports.empty())
             return refuse(*report, o.json, Result::NoAdapter,
                           "no adapter answered on any port" + interrupted);
     }
-    if (gSignalled)
+    if (shell::signalled())
         return refuse(*report, o.json, Result::Interrupted, "interrupted: no adapter was touched");
 
     std::string profileText;
     if (ports.size() > 1) {
-        std::vector<Child> children = childrenFor(ports);
         std::vector<std::string> tail;
         if (o.yes)
             tail.push_back("--yes");
@@ -833,9 +521,9 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
             tail.insert(tail.end(), {"--type", std::to_string(*o.type)});
         if (!o.file.empty())
             tail.push_back(o.file);
-        std::vector<std::string> words = commandWords(o.command);
+        std::vector<std::string> words = shell::commandWords(o.command);
         words.insert(words.begin(), argv0);
-        runChildren(children, words, tail, *report);
+        shell::runWorkers(workersFor(ports), words, tail, workerEnv(), *report);
     } else if (ports.size() == 1) {
         const HereResult r = runHere(job, settings, onlyPort(ports.front()), ports.front().number,
                                      ports.front().name, *report);

@@ -168,7 +168,7 @@ char kindOf(std::string_view key) {
     for (const char* k : {"t", "line", "lines", "code", "ms"})
         if (key == k)
             return 'n';
-    if (key == "adapter" || key == "erased")
+    if (key == "adapter" || key == "erased" || key == "interrupted_upgrade")
         return 'b';
     return 0;
 }
@@ -197,6 +197,7 @@ std::string toJson(const Event& e) {
     add(out, "new", e.newVersion);
     add(out, "ms", e.ms);
     addFlag(out, "erased", e.erased);
+    addFlag(out, "interrupted_upgrade", e.interruptedUpgrade);
     out += '}';
     return out;
 }
@@ -244,6 +245,8 @@ std::optional<Event> fromJson(std::string_view line) {
                 e.adapter = *v;
             else if (*key == "erased")
                 e.erased = *v;
+            else if (*key == "interrupted_upgrade")
+                e.interruptedUpgrade = *v;
         } else {
             const auto v = r.number();
             if (!v)

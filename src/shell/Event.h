@@ -19,7 +19,8 @@
 //   status      the status line ("text"), as the window's
 //   dialog      a box ("kind": error, warning, question; "text")
 //   profile     settings get: the profile ("text")
-//   result      the end ("result", "code", "text", "old", "new", "ms", "erased")
+//   result      the end ("result", "code", "text", "old", "new", "ms", "erased",
+//               "interrupted_upgrade")
 #pragma once
 
 #include <optional>
@@ -42,6 +43,9 @@ struct Event {
     std::string oldVersion, newVersion;
     long long ms = 0;
     bool erased = false;
+    // The adapter waits in its upgrade driver after an interrupted upgrade:
+    // the text says what it needs.
+    bool interruptedUpgrade = false;
     bool operator==(const Event&) const = default;
 };
 

@@ -15,8 +15,18 @@ bool isPort(const std::string& p) {
 bool isShellCommand(const std::vector<std::string>& args) {
     if (args.empty())
         return false;
-    const std::string& a = args.front();
-    return a == "scan" || a == "upgrade" || a == "settings" || a == "help";
+    for (const CommandWords& c : kCommands)
+        if (args.front() == c.first)
+            return true;
+    return false;
+}
+
+std::vector<std::string> commandWords(Command command) {
+    for (const CommandWords& c : kCommands)
+        if (c.command == command)
+            return c.second ? std::vector<std::string>{c.first, c.second}
+                            : std::vector<std::string>{c.first};
+    return {};
 }
 
 const std::string& usageText() {
@@ -35,7 +45,8 @@ const std::string& usageText() {
         "exit status: 0 all done, 1 a run failed at a step, 2 usage error,\n"
         "  3 firmware file refused, 4 no adapter found, 5 device gone,\n"
         "  6 settings refused or not verified, 7 output lost (standard output or\n"
-        "  the -o file could not be written), 130 interrupted\n";
+        "  the -o file could not be written), 8 a port named could not be opened,\n"
+        "  130 interrupted\n";
     return text;
 }
 
@@ -50,25 +61,24 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         return fail("no command");
     std::size_t i = 1;
     const std::string& first = args.front();
-    if (first == "help") {
+    // Help before get or set is named, as for the other commands.
+    if (first == "settings" && args.size() >= 2 && (args[1] == "--help" || args[1] == "-h")) {
         o.command = Command::Help;
         return out;
     }
-    if (first == "scan") {
-        o.command = Command::Scan;
-    } else if (first == "upgrade") {
-        o.command = Command::Upgrade;
-    } else {
-        // Help before get or set is named, as for the other commands.
-        if (args.size() >= 2 && (args[1] == "--help" || args[1] == "-h")) {
-            o.command = Command::Help;
-            return out;
-        }
-        if (args.size() < 2 || (args[1] != "get" && args[1] != "set"))
-            return fail("settings takes get or set");
-        o.command = args[1] == "get" ? Command::SettingsGet : Command::SettingsSet;
-        i = 2;
+    bool known = false;
+    for (const CommandWords& c : kCommands) {
+        if (first != c.first || (c.second && (args.size() < 2 || args[1] != c.second)))
+            continue;
+        o.command = c.command;
+        i = c.second ? 2 : 1;
+        known = true;
+        break;
     }
+    if (!known)
+        return fail("settings takes get or set");
+    if (o.command == Command::Help)
+        return out;
     const bool upgrade = o.command == Command::Upgrade;
     const bool get = o.command == Command::SettingsGet;
     const bool takesFile = upgrade || o.command == Command::SettingsSet;

@@ -12,6 +12,7 @@
 //   isShellCommand(args)   the first argument names a command
 //   parseOptions(args)     the options, or the usage error's text
 //   usageText()            what `isdnta help` prints
+//   kCommands, commandWords(command)   each command's words
 #pragma once
 
 #include <optional>
@@ -21,6 +22,19 @@
 namespace isdnta::shell {
 
 enum class Command { Help, Scan, Upgrade, SettingsGet, SettingsSet };
+
+// Every command and its words, as typed and as a worker is started with.
+struct CommandWords {
+    Command command;
+    const char* first;
+    const char* second;  // nullptr: one word
+};
+inline constexpr CommandWords kCommands[] = {
+    {Command::Help, "help", nullptr},          {Command::Scan, "scan", nullptr},
+    {Command::Upgrade, "upgrade", nullptr},    {Command::SettingsGet, "settings", "get"},
+    {Command::SettingsSet, "settings", "set"},
+};
+std::vector<std::string> commandWords(Command c);
 
 struct Options {
     Command command = Command::Help;

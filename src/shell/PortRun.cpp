@@ -123,24 +123,24 @@ PortRun::PortRun(TForm1& form, ShellDialogs& dialogs, int port, std::string name
 }
 
 void PortRun::scan() {
-    begin(Job::Scan);
+    begin(Command::Scan);
 }
 
 void PortRun::upgrade(std::string file) {
     file_ = std::move(file);
-    begin(Job::Upgrade);
+    begin(Command::Upgrade);
 }
 
 void PortRun::settingsGet() {
-    begin(Job::SettingsGet);
+    begin(Command::SettingsGet);
 }
 
 void PortRun::settingsSet(SettingsProfile profile) {
     profile_ = std::move(profile);
-    begin(Job::SettingsSet);
+    begin(Command::SettingsSet);
 }
 
-void PortRun::begin(Job job) {
+void PortRun::begin(Command job) {
     job_ = job;
     phase_ = Phase::Scan;
     start_ = form_.loop.now();
@@ -194,9 +194,7 @@ void PortRun::onControl(const Control& c, Prop p) {
             return;
         // A transfer's "...i/n" says each line; the line events say it once a percent.
         const std::string& text = c.Text();
-        const std::string loading = form_.state.Msg[msg::Loading] + " ...";
-        if (text.empty() || text == status_ ||
-            (step_.starts_with("SEND") && text.starts_with(loading)))
+        if (text.empty() || text == status_ || form_.showingProgress())
             return;
         status_ = text;
         Event e;
@@ -229,12 +227,6 @@ void PortRun::onControl(const Control& c, Prop p) {
         static_cast<std::size_t>(c.ItemIndex()) < c.Items().size()) {
         std::string command, awaited;
         GetCommand(c.Items()[static_cast<std::size_t>(c.ItemIndex())], command, awaited);
-        // From the erase until the step after the file, the adapter holds no
-        // whole firmware.
-        if (command == "Y" || command.starts_with("SEND"))
-            erasing_ = true;
-        else if (step_.starts_with("SEND"))
-            erasing_ = false;
         step_ = command;
         percent_ = -1;
         Event e;
@@ -326,30 +318,33 @@ void PortRun::scanEnded() {
     }
     if (!adapter_ && driver_ != TForm1::InDriver::No) {
         const std::string why = driverText(driver_, name_);
-        if (driver_ == TForm1::InDriver::Restarted && job_ == Job::Upgrade)
+        if (driver_ == TForm1::InDriver::Restarted && job_ == Command::Upgrade) {
             clickUpgrade();
-        else
-            finish(driver_ == TForm1::InDriver::Restarted && job_ == Job::Scan ? Result::Done
+            return;
+        }
+        interruptedUpgrade_ = true;
+        finish(driver_ == TForm1::InDriver::Restarted && job_ == Command::Scan ? Result::Done
                                                                                : Result::NoAdapter,
-                   why);
+               why);
         return;
     }
     // A port named for an upgrade is upgraded even if it does not say it is
     // the adapter: one whose firmware is broken may answer nothing else.
-    if (!adapter_ && !(job_ == Job::Upgrade && explicitPort_)) {
+    if (!adapter_ && !(job_ == Command::Upgrade && explicitPort_)) {
         finish(Result::NoAdapter, !oldVersion_.empty() ? "no adapter answered: " + oldVersion_
                                   : identified_        ? "no adapter answered: nothing replied"
                                                        : std::string("no adapter answered"));
         return;
     }
     switch (job_) {
-        case Job::Scan:
+        case Command::Help:  // no run
+        case Command::Scan:
             finish(Result::Done, oldVersion_);
             return;
-        case Job::Upgrade:
+        case Command::Upgrade:
             clickUpgrade();
             return;
-        case Job::SettingsGet: {
+        case Command::SettingsGet: {
             std::vector<ProfileNote> notes;
             const SettingsProfile p = readProfile(&notes);
             const std::string from =
@@ -366,7 +361,7 @@ void PortRun::scanEnded() {
                 finish(Result::NotVerified, notes.front().key + ": " + notes.front().why);
             return;
         }
-        case Job::SettingsSet:
+        case Command::SettingsSet:
             putProfile();
             return;
     }
@@ -380,26 +375,29 @@ void PortRun::clickUpgrade() {
     form_.UPGRADE.userClick();
     if (form_.upgradeRunning())
         return;
-    const auto& shown = dialogs_.shown();
-    if (form_.Panel14.Text() == form_.state.Msg[msg::FileNotFound]) {
-        const std::string& hint = form_.Panel14.Hint();
-        finish(Result::FileRefused, hint.empty() ? form_.Panel14.Text() : hint);
-    } else if (shown.size() > boxes && shown.back().kind == DialogKind::Question) {
-        finish(Result::FileRefused, shown.back().text);
+    using End = TForm1::RunOutcome::End;
+    const TForm1::RunOutcome& o = form_.runOutcome();
+    if (o.end == End::FileRefused) {
+        finish(Result::FileRefused, o.text);
+    } else if (o.end != End::None) {
+        finish(Result::Failed, o.text);
     } else {
+        const auto& shown = dialogs_.shown();
         finish(Result::Failed, shown.size() > boxes ? shown.back().text : form_.Panel14.Text());
     }
 }
 
 void PortRun::runEnded() {
-    std::string text = form_.Panel14.Text();
+    using End = TForm1::RunOutcome::End;
+    const TForm1::RunOutcome& o = form_.runOutcome();
+    std::string text = o.text;
     if (!form_.Panel14.Hint().empty())
         text += " (" + form_.Panel14.Hint() + ")";
-    if (hungUp_)
+    if (o.end == End::HungUp || hungUp_)
         finish(Result::Gone, text);
-    else if (form_.loop.stopping())
+    else if (o.end == End::Stopped || form_.loop.stopping())
         finish(Result::Interrupted, stoppedAt());
-    else if (form_.Panel14.Text() == form_.state.Msg[msg::UpgradeDone])
+    else if (o.end == End::Done)
         finish(Result::Done, text);
     else
         finish(Result::Failed, text);
@@ -431,11 +429,10 @@ void PortRun::putProfile() {
     }
     boxesAtWrite_ = dialogs_.shown().size();
     form_.Button2.userClick();
-    if (form_.Timer1.HandlerName() == "GetSetCMD" && form_.Timer1.Enabled())
+    if (form_.settingsWalkRunning() && form_.Timer1.Enabled())
         return;
     const auto& shown = dialogs_.shown();
-    const bool refused = shown.size() > boxesAtWrite_ && shown.back().kind == DialogKind::Warning &&
-                         shown.back().text != form_.state.Msg[msg::ModemError];
+    const bool refused = form_.writeStop().why == TForm1::WriteStop::Why::FieldRefused;
     const std::string text = shown.size() > boxesAtWrite_ ? shown.back().text : std::string();
     finish(refused ? Result::SettingsRefused : Result::Failed, text);
 }
@@ -456,9 +453,10 @@ void PortRun::walkEnded() {
     if (const std::string error = lastBox(DialogKind::Error, boxesAtWrite_); !error.empty()) {
         // "Modem Error" alone does not say what the adapter did.
         const TForm1::WriteStop& stop = form_.writeStop();
-        if (!stop.line.empty())
+        using Why = TForm1::WriteStop::Why;
+        if (stop.why == Why::Refused || stop.why == Why::Unanswered)
             finish(Result::Failed,
-                   stop.error
+                   stop.why == Why::Refused
                        ? "the adapter answered ERROR to " + stop.line + "; nothing more was written"
                        : "no answer to " + stop.line + "; nothing more was written");
         else
@@ -575,10 +573,11 @@ void PortRun::finish(Result r, std::string text) {
     e.code = exitCode(r);
     e.text = std::move(text);
     e.oldVersion = oldVersion_;
-    if (job_ == Job::Upgrade)
+    if (job_ == Command::Upgrade)
         e.newVersion = form_.Panel9.Text();
     e.ms = form_.loop.now() - start_;
-    e.erased = erasing_ && r != Result::Done;
+    e.erased = form_.erased() && r != Result::Done;
+    e.interruptedUpgrade = interruptedUpgrade_;
     send(std::move(e));
     if (onFinished)
         onFinished(r);

@@ -43,8 +43,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/Form.h"
+#include "form/Form.h"
 #include "shell/Event.h"
+#include "shell/Options.h"
 #include "shell/Profile.h"
 
 namespace isdnta::shell {
@@ -109,10 +110,9 @@ class PortRun {
     std::function<void(Result)> onFinished;
 
   private:
-    enum class Job { Scan, Upgrade, SettingsGet, SettingsSet };
     enum class Phase { Scan, Run, Write, Verify };
 
-    void begin(Job job);
+    void begin(Command job);
     void reached(TForm1::Milestone m);
     void scanEnded();
     void clickUpgrade();
@@ -135,9 +135,10 @@ class PortRun {
     bool explicitPort_;
     std::string name_;
     std::string device_;
+    bool interruptedUpgrade_ = false;  // the result says what an interrupted upgrade needs
     std::function<std::string(int)> deviceOf_;
     Sink sink_;
-    Job job_ = Job::Scan;
+    Command job_ = Command::Scan;
     Phase phase_ = Phase::Scan;
     Millis start_ = 0;
     std::optional<Result> result_;
@@ -151,7 +152,6 @@ class PortRun {
     SettingsProfile profile_;
     std::string profileText_;
     std::string step_;
-    bool erasing_ = false;  // from the erase's "Y" until the file has been taken
     int percent_ = -1;
     int lastLine_ = 0, lastLines_ = 0;
     int identifiedPort_ = 0;

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "core/Form.h"
-#include "core/FormDesign.h"
+#include "form/Form.h"
+#include "form/FormDesign.h"
 #include "settings/Replies.h"
 
 namespace isdnta::shell {

@@ -226,7 +226,7 @@ std::string Report::scanTable() const {
     std::string out = columns(cells);
     // An adapter whose upgrade was interrupted: what to do, under the table.
     for (const Row& r : rows_)
-        if (r.hasResult && r.result.text.starts_with("upgrade interrupted"))
+        if (r.hasResult && r.result.interruptedUpgrade)
             out += r.port + ": " + oneLine(r.result.text) + "\n";
     return out;
 }

@@ -1,7 +1,7 @@
 // DeviceCheck: the /proc walk over a made-up tree, lock files, the check as
 // an ordinary user, and the words a failure is put into. The walk over the
 // real /proc is in SerialPortDriverTest, with a real holder.
-#include "qt/DeviceCheck.h"
+#include "platform/DeviceCheck.h"
 
 #include <fcntl.h>
 #include <grp.h>

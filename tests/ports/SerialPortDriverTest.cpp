@@ -27,7 +27,7 @@
 #include "ScratchDir.h"
 #include "Sleeper.h"
 #include "platform/Comm.h"
-#include "qt/DeviceCheck.h"
+#include "platform/DeviceCheck.h"
 #include "qt/QtEventLoop.h"
 #include "qt/SerialPortDriver.h"
 

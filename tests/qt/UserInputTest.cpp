@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "core/FormDesign.h"
+#include "form/FormDesign.h"
 #include "qt/MainWindow.h"
 #include "qt/NotebookView.h"
 #include "qt/ViewTree.h"

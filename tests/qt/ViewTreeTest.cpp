@@ -16,7 +16,7 @@
 
 #include "PaintCounter.h"
 #include "ProcessEvents.h"
-#include "core/FormDesign.h"
+#include "form/FormDesign.h"
 #include "qt/GaugeWidget.h"
 #include "qt/MemoView.h"
 #include "qt/NotebookView.h"

@@ -14,7 +14,7 @@
 #include <iterator>
 
 #include "ChildProcess.h"
-#include "qt/DeviceCheck.h"
+#include "platform/DeviceCheck.h"
 #include "support/SRecords.h"
 
 namespace isdnta::test {
@@ -210,7 +210,7 @@ TEST_F(SimServer, HoldsNoClientEndAndServesClientsThatComeAndGo) {
     start({});
     struct stat st;
     ASSERT_EQ(::stat(device_.c_str(), &st), 0);
-    EXPECT_TRUE(qt::deviceHolders("/proc", st.st_rdev, static_cast<int>(::getpid())).empty());
+    EXPECT_TRUE(deviceHolders("/proc", st.st_rdev, static_cast<int>(::getpid())).empty());
 
     send("ATP=12\r");
     waitFor("ATP=12\r\r\nOK\r\n");

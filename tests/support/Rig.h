@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Form.h"
+#include "form/Form.h"
 #include "platform/VirtualLoop.h"
 #include "sim/SimPort.h"
 

@@ -1,7 +1,7 @@
 // The settings profile file: what is written reads back, and what is refused is named.
 #include <gtest/gtest.h>
 
-#include "core/Form.h"
+#include "form/Form.h"
 #include "shell/Profile.h"
 
 namespace isdnta::shell {

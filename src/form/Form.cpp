@@ -1,11 +1,11 @@
-#include "core/Form.h"
+#include "form/Form.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <utility>
 
 #include "core/CommandLine.h"
-#include "core/FormDesign.h"
+#include "form/FormDesign.h"
 #include "i18n/Messages.h"
 
 namespace isdnta {

@@ -1,4 +1,4 @@
-#include "core/FormDesign.h"
+#include "form/FormDesign.h"
 
 #include <string>
 

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/Form.h"
 #include "dialogue/Matcher.h"
 #include "dialogue/ReplyLine.h"
+#include "form/Form.h"
 
 namespace isdnta {
 

@@ -1,8 +1,8 @@
 // The Upgrade button, the port it runs on, and the choice of files.
-#include "core/Form.h"
+#include "form/Form.h"
 #include "i18n/Messages.h"
-#include "upgrade/FirmwareCheck.h"
 #include "upgrade/FirmwareFile.h"
+#include "upgrade/FirmwareLook.h"
 #include "upgrade/PortName.h"
 
 namespace isdnta {
@@ -25,10 +25,12 @@ void TForm1::UPGRADEClick() {
         return;
     state.RunMode = RunMode::Upgrade;
     Memo1.clear();
+    runOutcome_ = {};
+    erased_ = false;
     const std::string file = Edit1.Text();
     // Read once: the check and the transfer use this copy, so a file
     // replaced after the click (by a FIFO, a link to a device) is not read.
-    FirmwareLook look = lookAtFirmware(file);
+    FirmwareLook look = lookAtFirmware(system, file, state.Msg);
     // A file with nothing to send stops the run before ATUPG has the
     // adapter erase its flash.
     if (!look.lines) {
@@ -37,11 +39,14 @@ void TForm1::UPGRADEClick() {
             Panel14.setHint(look.why);
         if (!look.why.empty())
             Comm1.note("firmware file " + file + " refused: " + look.why);
+        runOutcome_.end = RunOutcome::End::FileRefused;
+        runOutcome_.text = look.why.empty() ? state.Msg[msg::FileNotFound] : look.why;
         return;
     }
     // A text that names no port of ours starts nothing, rather than a run on
     // another device.
     if (!comPortNumber(ComPort.Text())) {
+        runOutcome_ = {RunOutcome::End::NoPort, state.Msg[msg::ModemError]};
         dialogs.message(DialogKind::Warning, state.Msg[msg::ModemError]);
         return;
     }
@@ -53,6 +58,8 @@ void TForm1::UPGRADEClick() {
                    (anyway ? "sent anyway" : "not sent"));
         // The box ran the loop: the window may have closed, or a scan may
         // have reached the read-back meanwhile.
+        if (!anyway)
+            runOutcome_ = {RunOutcome::End::FileRefused, look.question};
         if (!anyway || destroyed_ || upgradeRunning_ || settingsWalkRunning())
             return;
     }
@@ -77,38 +84,6 @@ void TForm1::UPGRADEClick() {
     state.CmdText.clear();
     Comm1.setPort(GetPort());
     state.PortOpen = Comm1.CommOpen() ? 1 : 0;
-}
-
-TForm1::FirmwareLook TForm1::lookAtFirmware(const std::string& file) const {
-    FirmwareLook look;
-    FileProblem why;
-    if (!file.empty() && system.fileExists(file))
-        look.lines = readFirmware(system, file, &why);
-    if (!look.lines) {
-        look.why = fileProblemText(why);
-        return look;
-    }
-    look.finding = checkFirmware(*look.lines);
-    if (look.finding) {
-        const int entry = msg::FindingFirst + static_cast<int>(look.finding->kind);
-        look.question = formatEntry(state.Msg[msg::Preflight], file.c_str(), look.finding->line,
-                                    state.Msg[static_cast<std::size_t>(entry)].c_str());
-    }
-    return look;
-}
-
-std::string TForm1::fileProblemText(const FileProblem& why) const {
-    switch (why.kind) {
-        case FileProblem::Kind::NotRegular:
-            return state.Msg[msg::FileNotRegular];
-        case FileProblem::Kind::TooBig:
-            return formatEntry(state.Msg[msg::FileTooBig], static_cast<int>(kMaxReadFile >> 20));
-        case FileProblem::Kind::Unreadable:
-            return formatEntry(state.Msg[msg::FileUnreadable], why.detail.c_str());
-        case FileProblem::Kind::None:
-            break;
-    }
-    return {};
 }
 
 int TForm1::GetPort() {

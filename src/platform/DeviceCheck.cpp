@@ -1,4 +1,4 @@
-#include "qt/DeviceCheck.h"
+#include "platform/DeviceCheck.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,7 +21,7 @@
 #include <sstream>
 #include <string_view>
 
-namespace isdnta::qt {
+namespace isdnta {
 
 namespace {
 
@@ -422,4 +422,4 @@ std::string describe(const OpenFailure& f) {
     return {};
 }
 
-}  // namespace isdnta::qt
+}  // namespace isdnta

@@ -4,21 +4,29 @@
 // state record, the three timers and the serial component Comm1. Everything
 // runs on the main thread as event handlers: timers whose handlers are swapped
 // at run time, received-data deliveries, and user input arriving through the
-// control model. The handlers are methods of this class, defined in the
-// folder of the subsystem they belong to:
-//   core/       FormCreate, GetParamStr, FormResize, Memo1KeyPress,
-//               CancelClick, Button5Click, FormDestroy
-//   dialogue/   Comm1ReceiveData, Comm1ReceiveClear, WaitString,
-//               ClearBuffer, SearchString, SearchVer
-//               SendCMD, CheckResponse, Timer2C (the script runner)
-//   detect/     Label1Click, Timer1Timer, Timer3Timer, Timer2Timer,
-//               ClearAllID, ClearID
-//   upgrade/    UPGRADEClick, GetPort, Edit1DblClick, Edit2DblClick,
-//               Send2File, SendFile
-//   settings/   GetSetCMD, GetSetCMDP, CountryTypeChange, SetPotsClick,
-//               Button1Click, Button2Click
-//   i18n/       GetCountryCode, LanguageChange, ChangeCountry, MsgPrompt,
-//               ChangeLanguage
+// control model. The handlers are methods of this class, all in this
+// folder, a file a subsystem (private helpers beside the handlers they serve):
+//   Form.cpp          FormCreate, GetParamStr, FormResize, Memo1KeyPress,
+//                     CancelClick, Button5Click, FormCloseQuery, FormDestroy;
+//                     the busy controls, the dialogue handler, writeBytes
+//   Receive.cpp       Comm1ReceiveData, Comm1ReceiveClear, WaitString,
+//                     ClearBuffer, RxView, SearchString, SearchVer,
+//                     lastReplyLine
+//   Runner.cpp        SendCMD, CheckResponse, Timer2C (the script runner);
+//                     stopRun, Comm1HangUp, the run's outcome
+//   Transfer.cpp      Send2File, SendFile, the transfer's end and refusal
+//   Upgrade.cpp       UPGRADEClick, GetPort, Edit1DblClick, Edit2DblClick
+//   Scan.cpp          Label1Click, Timer1Timer, Timer3Timer, Timer2Timer,
+//                     ClearAllID, ClearID; unopened ports, the upgrade driver
+//   SettingsWalk.cpp  GetSetCMD, GetSetCMDP, CountryTypeChange; the walk's
+//                     record, the write's end, each setting's command
+//   SettingsTab.cpp   SetPotsClick, Button1Click, Button2Click; the
+//                     settings' controls, captions and checks before a write
+//   Language.cpp      GetCountryCode, LanguageChange, ChangeCountry, MsgPrompt,
+//                     ChangeLanguage
+//   FormDesign.cpp    the controls' design
+// What each control, handler, timer and word of the state record is: the
+// glossary in docs/architecture.md ("Glossary of the form").
 // The platform (loop, ports, dialogs, system) is handed in, so the same form
 // runs in the Qt window and in virtual time in tests.
 #pragma once
@@ -40,11 +48,11 @@
 #include "platform/EventLoop.h"
 #include "platform/System.h"
 #include "platform/Timer.h"
-#include "settings/Answers.h"
 #include "upgrade/FailureWatch.h"
-#include "upgrade/FirmwareCheck.h"
 
 namespace isdnta {
+
+struct Answer;
 
 // Every control the handlers name, in design order: a line per part of the window.
 // clang-format off
@@ -190,6 +198,38 @@ class TForm1 {
     void Timer2C();
 
     // Upgrade
+    // How the last Upgrade click ended, set where its run stops: what a
+    // frontend without a user (the shell commands, the session log) reads
+    // instead of the status line. None while a run goes on, or before one.
+    struct RunOutcome {
+        enum class End {
+            None,
+            Done,         // every step answered; the adapter restarted
+            FileRefused,  // nothing to send, or a finding the user declined: nothing sent
+            NoPort,       // the port text names no port
+            StepFailed,   // a step not answered as awaited, or the transfer stalled
+            Refused,      // the adapter reported a failure during the transfer
+            HungUp,       // the device was lost
+            Stopped,      // the program is ending
+        };
+        End end = End::None;
+        std::string text;         // what the status line or the box said
+        std::string step;         // the step it stopped at
+        int line = 0, lines = 0;  // where the transfer stood
+        bool erased = false;      // left between the erase and the step after the file
+    };
+    const RunOutcome& runOutcome() const {
+        return runOutcome_;
+    }
+    // The run has sent the erase's "Y" or a file, and not yet the step
+    // after it: the adapter holds no whole firmware.
+    bool erased() const {
+        return erased_;
+    }
+    // The status line shows a transfer's progress ("Loading ...i/n") just now.
+    bool showingProgress() const {
+        return showingProgress_;
+    }
     void UPGRADEClick();
     int GetPort();
     void Edit1DblClick();
@@ -200,18 +240,6 @@ class TForm1 {
     enum class Transfer { Sent, FileError, Stalled, HungUp, Stopped, Refused };
     Transfer Send2File(const std::string& path, int kind);
     Transfer SendFile(const std::string& path, int kind);
-
-    // What the Upgrade click makes of a firmware file before it sends
-    // anything: its lines as read once, or why not (a hint's text, maybe
-    // empty); and what the adapter would refuse in it, with the question
-    // the click asks about it.
-    struct FirmwareLook {
-        std::optional<std::vector<std::string>> lines;
-        std::string why;
-        std::optional<FirmwareFinding> finding;
-        std::string question;
-    };
-    FirmwareLook lookAtFirmware(const std::string& file) const;
 
     // Port scan
     // An adapter the last scan found in its upgrade driver, on port n: one
@@ -235,15 +263,20 @@ class TForm1 {
     void ClearID();
 
     // Settings
-    // The write line a write stopped at, unanswered or answered ERROR (the
-    // "Modem Error" box); empty when no write stopped so.
+    // Why the last write stopped before its end, if it did: a field's value
+    // refused before anything was sent (the box says which), no port to
+    // open, or a line unanswered or answered ERROR where the next must not
+    // go out (the "Modem Error" box).
     struct WriteStop {
+        enum class Why { None, FieldRefused, NoPort, Unanswered, Refused };
+        Why why = Why::None;
         std::string line;
-        bool error = false;
     };
     const WriteStop& writeStop() const {
         return writeStop_;
     }
+    // A settings read-back or write holds the port.
+    bool settingsWalkRunning() const;
     void GetSetCMD();
     void GetSetCMDP();
     // The parse of what a read walk heard, its echoes included.
@@ -264,7 +297,7 @@ class TForm1 {
     void wireEvents();
     void storeAndMatch(std::uint8_t b);
     void installDialogueHandler();
-    void stopRun();
+    void stopRun(RunOutcome::End end);
     void endTransfer(Transfer result);
     void stopOnHangUp(const std::string& text);
     std::string hangUpText() const;   // the status for a lost device, where the run is
@@ -279,9 +312,7 @@ class TForm1 {
     void keepStepReply(const std::uint8_t* buf, std::uint16_t count);
     void noteStepFailure(const std::string& reply);
     std::string stepName() const;
-    bool settingsWalkRunning() const;
     void updateBusyControls();
-    std::string fileProblemText(const FileProblem& why) const;
     Control& scriptList();
     void showTransferProgress(int line, int count);
     void endSettingsWalk();
@@ -364,6 +395,10 @@ class TForm1 {
     std::optional<int> standbyReported_;  // the dial standby the adapter gave
     std::string identificationReply_;
     WriteStop writeStop_;
+    RunOutcome runOutcome_;
+    bool showingProgress_ = false;
+    bool erased_ = false;  // the run has sent "Y" or a file, and not yet the step after it
+    void endRun(RunOutcome::End end);
     // Ports of this scan that exist but could not be opened, with why.
     std::vector<std::pair<int, OpenFailure>> unopened_;
     // Ports of this scan where an adapter is in its upgrade driver, in order.

@@ -2,7 +2,7 @@
 #include <optional>
 #include <tuple>
 
-#include "core/Form.h"
+#include "form/Form.h"
 #include "i18n/Captions.h"
 #include "i18n/Messages.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Form.h"
+#include "form/Form.h"
 #include "i18n/Messages.h"
 #include "upgrade/FirmwareFile.h"
 
@@ -44,6 +44,7 @@ std::string TForm1::hangUpText() const {
 }
 
 void TForm1::endTransfer(Transfer result) {
+    RunOutcome::End end = RunOutcome::End::StepFailed;
     switch (result) {
         case Transfer::HungUp:
             stopOnHangUp(hangUpText());
@@ -51,6 +52,7 @@ void TForm1::endTransfer(Transfer result) {
         case Transfer::Stopped:
             // The status line keeps the line it had reached.
             Comm1.note("upgrade stopped at " + runPosition() + ": the program is ending");
+            end = RunOutcome::End::Stopped;
             break;
         case Transfer::FileError:
             Panel14.setText(state.Msg[msg::FileNotFound]);
@@ -67,7 +69,7 @@ void TForm1::endTransfer(Transfer result) {
     }
     // Unsent firmware must not trickle into the adapter later.
     Comm1.CommClose();
-    stopRun();
+    stopRun(end);
 }
 
 TForm1::Transfer TForm1::sendLines(
@@ -144,7 +146,7 @@ void TForm1::stopOnRefusal(int line, int lines, const std::string& words) {
                ", the adapter said: \"" + words + "\"");
     // Lines still queued must not reach the adapter after it has failed.
     Comm1.CommClose();
-    stopRun();
+    stopRun(RunOutcome::End::Refused);
     Repaint();
     dialogs.message(DialogKind::Error, text + "\r" + state.Msg[msg::ErasedWhatNow]);
 }
@@ -246,7 +248,9 @@ TForm1::Transfer TForm1::SendFile(const std::string& path, int kind) {
 void TForm1::showTransferProgress(int line, int count) {
     char text[128];
     std::snprintf(text, sizeof text, "%s ...%d/%d", state.Msg[msg::Loading].c_str(), line, count);
+    showingProgress_ = true;
     Panel14.setText(std::string(text).substr(0, 80));
+    showingProgress_ = false;
 }
 
 }  // namespace isdnta

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/Form.h"
+#include "form/Form.h"
 #include "i18n/Messages.h"
 
 namespace isdnta {

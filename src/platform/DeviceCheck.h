@@ -50,7 +50,7 @@
 
 #include "platform/Comm.h"
 
-namespace isdnta::qt {
+namespace isdnta {
 
 struct DeviceHolder {
     int pid = 0;
@@ -100,4 +100,4 @@ OpenFailure probeOpen(const std::string& device);
 
 std::string describe(const OpenFailure& failure);
 
-}  // namespace isdnta::qt
+}  // namespace isdnta

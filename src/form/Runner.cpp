@@ -3,8 +3,8 @@
 // Timer2 ends the step, judges it by ExpectMet and starts the next (Timer2C).
 #include <string_view>
 
-#include "core/Form.h"
 #include "dialogue/Script.h"
+#include "form/Form.h"
 #include "i18n/Messages.h"
 
 namespace isdnta {
@@ -36,7 +36,17 @@ Control& TForm1::scriptList() {
     }
 }
 
-void TForm1::stopRun() {
+void TForm1::endRun(RunOutcome::End end) {
+    runOutcome_.end = end;
+    runOutcome_.text = Panel14.Text();
+    runOutcome_.step = stepName();
+    runOutcome_.line = transferLine_;
+    runOutcome_.lines = transferLines_;
+    runOutcome_.erased = erased_ && end != RunOutcome::End::Done;
+}
+
+void TForm1::stopRun(RunOutcome::End end) {
+    endRun(end);
     Timer1.setEnabled(false);
     Timer2.setEnabled(false);
     Timer3.setEnabled(false);
@@ -86,7 +96,7 @@ void TForm1::stopOnHangUp(const std::string& text) {
     // the device's place.
     Comm1.CommClose();
     if (upgrading) {
-        stopRun();
+        stopRun(RunOutcome::End::HungUp);
     } else {
         Timer2.setEnabled(false);
         Timer3.setEnabled(false);
@@ -106,7 +116,7 @@ void TForm1::SendCMD() {
         if (RxView().find("starts:") == std::string::npos) {
             const std::string reply = lastReplyLine();
             noteStepFailure(reply);
-            stopRun();
+            stopRun(RunOutcome::End::StepFailed);
             // The adapter's own words tell the technician more than ours.
             dialogs.message(DialogKind::Error, state.Msg[msg::DetectError] + "\r" + Panel14.Hint());
             return;
@@ -118,12 +128,19 @@ void TForm1::SendCMD() {
     const int i = state.ScriptLine;
     const int n = static_cast<int>(list.Items().size());
     if (i < 0 || i >= n) {
-        stopRun();
+        stopRun(RunOutcome::End::StepFailed);
         return;
     }
     list.setItemIndex(i);
     std::string awaited;
+    const bool afterFile = state.CmdText.starts_with("SEND");
     GetCommand(list.Items()[static_cast<std::size_t>(i)], state.CmdText, awaited);
+    // From the erase until the step after the file, the adapter holds no
+    // whole firmware.
+    if (state.CmdText == "Y" || state.CmdText.starts_with("SEND"))
+        erased_ = true;
+    else if (afterFile)
+        erased_ = false;
 
     std::string& cmd = state.CmdText;
     if (cmd == "AT") {
@@ -223,7 +240,7 @@ void TForm1::Timer2C() {
     ClearBuffer();
     if (state.StepFailed == 1) {
         // The port stays open for the next scan step to close.
-        stopRun();
+        stopRun(RunOutcome::End::StepFailed);
         return;
     }
     if (state.ScriptActive == 1) {
@@ -233,6 +250,7 @@ void TForm1::Timer2C() {
     SearchVer(0, identifiesWithAti0(state.RunMode) ? "ATI0" : "ATI3");
     Panel9.setText(RxView());
     Panel14.setText(state.Msg[msg::UpgradeDone]);
+    endRun(RunOutcome::End::Done);
     Comm1.CommClose();
     upgradeRunning_ = false;
     updateBusyControls();

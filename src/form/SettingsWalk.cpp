@@ -6,9 +6,10 @@
 // not surely its own, or does not fit its field, is marked "not read", and a
 // write leaves it as the adapter has it unless the user changed it.
 #include "core/CommandLine.h"
-#include "core/Form.h"
 #include "dialogue/Script.h"
+#include "form/Form.h"
 #include "i18n/Messages.h"
+#include "settings/Answers.h"
 #include "settings/Replies.h"
 
 namespace isdnta {
@@ -80,7 +81,8 @@ void TForm1::GetSetCMD() {
             const bool switchType = second && walkSent_.front().starts_with("ATP=");
             const bool refused = answersByEcho(walkHeard_, walkSent_).back().error;
             if (state.ExpectMet == 0 && (switchType || !refused)) {
-                writeStop_ = {walkSent_.back(), refused};
+                using Why = WriteStop::Why;
+                writeStop_ = {refused ? Why::Refused : Why::Unanswered, walkSent_.back()};
                 endSettingsWalk();
                 dialogs.message(DialogKind::Error, state.Msg[msg::ModemError]);
                 return;

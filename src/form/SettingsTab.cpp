@@ -1,7 +1,7 @@
 // The settings tab: the POTS panel, its Cancel, and the OK buttons that
 // start the write.
 
-#include "core/Form.h"
+#include "form/Form.h"
 #include "i18n/Messages.h"
 #include "settings/Replies.h"
 #include "upgrade/PortName.h"
@@ -188,16 +188,19 @@ void TForm1::Button2Click() {
     // A value its field does not take refuses the whole write before
     // anything is opened or sent.
     if (const auto refusal = settingsRefusal()) {
+        writeStop_ = {WriteStop::Why::FieldRefused, {}};
         dialogs.message(DialogKind::Warning, *refusal);
         return;
     }
     const auto port = comPortNumber(ComPort.Text());
     if (!port) {
+        writeStop_ = {WriteStop::Why::NoPort, {}};
         dialogs.message(DialogKind::Warning, state.Msg[msg::ModemError]);
         return;
     }
     Comm1.setPort(GetPort());
     if (!Comm1.CommOpen()) {
+        writeStop_ = {WriteStop::Why::NoPort, {}};
         dialogs.message(DialogKind::Warning, state.Msg[msg::ModemError]);
         return;
     }
