@@ -58,8 +58,11 @@ void TForm1::wireEvents() {
     SpeedButton2.onClick = [this] { Edit1DblClick(); };
     Edit2.onDblClick = [this] { Edit2DblClick(); };
     CountryType.onChange = [this] { CountryTypeChange(); };
-    for (Control* c : {&MSN1, &SAD1, &MSN2, &SAD2, &MSN3, &SAD3, &MSN4, &SAD4})
-        c->onChange = [this, c] { typedSinceRead_.push_back(c); };
+    for (const SettingField& f : kSettingFields)
+        if (f.kind == FieldKind::Msn || f.kind == FieldKind::SubAddress) {
+            Control* c = &controls.get(f.control);
+            c->onChange = [this, c] { typedSinceRead_.push_back(c); };
+        }
     SetPots.onClick = [this] { SetPotsClick(); };
     Button1.onClick = [this] { Button1Click(); };
     Button2.onClick = [this] { Button2Click(); };

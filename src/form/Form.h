@@ -48,6 +48,7 @@
 #include "platform/EventLoop.h"
 #include "platform/System.h"
 #include "platform/Timer.h"
+#include "settings/Fields.h"
 #include "upgrade/FailureWatch.h"
 
 namespace isdnta {
@@ -91,10 +92,11 @@ struct FormState {
     static constexpr int kRxLimit = 9999;         // highest index the receive handlers write
     static constexpr std::size_t kCmdLimit = 80;  // a command, its CR included
     // Room for a SPID, or an MSN and its sub-address, in their commands.
-    static constexpr std::size_t kValueRoom = kCmdLimit - std::string_view("ATSPID0=\r").size();
+    static constexpr std::size_t kValueRoom = isdnta::kValueRoom;
+    static_assert(kValueRoom == kCmdLimit - std::string_view("ATSPID0=\r").size());
     // The seconds the dial standby list offers.
-    static constexpr int kFirstStandby = 3;
-    static constexpr int kLastStandby = 10;
+    static constexpr int kFirstStandby = isdnta::kFirstStandby;
+    static constexpr int kLastStandby = isdnta::kLastStandby;
 
     isdnta::RunMode RunMode = isdnta::RunMode::Boot;  // qualified: the member takes the name
     std::uint8_t PortOpen = 0;

@@ -10,10 +10,6 @@ namespace isdnta {
 
 namespace {
 
-constexpr std::size_t kRoom = FormState::kValueRoom;
-constexpr int kFirstStandby = FormState::kFirstStandby;
-constexpr int kLastStandby = FormState::kLastStandby;
-
 std::string withoutColon(std::string s) {
     while (!s.empty() && (s.back() == ':' || s.back() == ' '))
         s.pop_back();
@@ -31,27 +27,11 @@ std::string trimmed(const std::string& s) {
 }  // namespace
 
 std::vector<Control*> TForm1::settingControls(const std::string& field) {
-    if (field == "ATP=")
-        return {&CountryType};
-    if (field == "ATSPID0=")
-        return {&SPID1};
-    if (field == "ATSPID1=")
-        return {&SPID2};
-    if (field == "ATSTBY=")
-        return {&DialS};
-    if (field == "ATCODEC=")
-        return {&CodeC};
-    if (field == "AT&N0")
-        return {&CallC};
-    if (field == "AT&ZI0=")
-        return {&MSN1, &SAD1};
-    if (field == "AT&ZI1=")
-        return {&MSN2, &SAD2};
-    if (field == "AT&ZO0=")
-        return {&MSN3, &SAD3};
-    if (field == "AT&ZO1=")
-        return {&MSN4, &SAD4};
-    return {};
+    std::vector<Control*> out;
+    for (const SettingField& f : kSettingFields)
+        if (field == f.write)
+            out.push_back(&controls.get(f.control));
+    return out;
 }
 
 std::string TForm1::settingCaption(const std::string& field) {
@@ -126,14 +106,16 @@ std::optional<std::string> TForm1::settingsRefusal() {
     // its command or chain another: digits (or nothing) for the numbers, a
     // whole number of seconds for the dial standby. A field the write
     // leaves out is not checked: it is not sent.
-    const std::string digits = formatEntry(state.Msg[msg::AcceptsDigits], static_cast<int>(kRoom));
+    const std::string digits =
+        formatEntry(state.Msg[msg::AcceptsDigits], static_cast<int>(kValueRoom));
     auto refuse = [&](const std::string& field, const std::string& accepts) {
         return formatEntry(state.Msg[msg::FieldAccepts], settingCaption(field).c_str(),
                            accepts.c_str());
     };
-    for (const auto& [field, edit] : {std::pair{"ATSPID0=", &SPID1}, {"ATSPID1=", &SPID2}}) {
-        const std::string& text = edit->Text();
-        if (!leftOut(field) && !fitsNumbers(text, {}, kRoom))
+    for (const SettingField& f : kSettingFields) {
+        const std::string field = f.write;
+        if (f.kind == FieldKind::Digits && !leftOut(field) &&
+            !fitsNumbers(controls.get(f.control).Text(), {}, kValueRoom))
             return refuse(field, digits);
     }
     if (!leftOut("ATSTBY=")) {
@@ -143,15 +125,12 @@ std::optional<std::string> TForm1::settingsRefusal() {
             return refuse("ATSTBY=",
                           formatEntry(state.Msg[msg::AcceptsSeconds], kFirstStandby, kLastStandby));
     }
-    const std::pair<const char*, std::pair<Control*, Control*>> pots[] = {
-        {"AT&ZI0=", {&MSN1, &SAD1}},
-        {"AT&ZI1=", {&MSN2, &SAD2}},
-        {"AT&ZO0=", {&MSN3, &SAD3}},
-        {"AT&ZO1=", {&MSN4, &SAD4}}};
-    for (const auto& [field, pair] : pots) {
-        const std::string& msn = pair.first->Text();
-        const std::string& sad = pair.second->Text();
-        if (!leftOut(field) && !fitsNumbers(msn, sad, kRoom))
+    for (const SettingField& f : kSettingFields) {
+        if (f.kind != FieldKind::Msn)
+            continue;
+        const std::string field = f.write;
+        const std::vector<Control*> pair = settingControls(field);
+        if (!leftOut(field) && !fitsNumbers(pair[0]->Text(), pair[1]->Text(), kValueRoom))
             return refuse(field, digits);
         if (auto refusal = unreadPartRefusal(field))
             return refusal;

@@ -18,18 +18,8 @@ namespace {
 
 constexpr Millis kLineInterval = 1000;
 constexpr int kSwitchTypes = 28;
-constexpr int kFirstStandby = FormState::kFirstStandby;
-constexpr int kLastStandby = FormState::kLastStandby;
 constexpr Millis kStoreDrain = 2000;
 constexpr std::size_t kHeardLimit = 64 * 1024;  // a walk's replies fill a few hundred bytes
-constexpr std::size_t kRoom = FormState::kValueRoom;
-
-// Each query of the read-back and the write command field it answers for.
-constexpr std::pair<std::string_view, std::string_view> kSettings[] = {
-    {"ATP?", "ATP="},       {"ATSPID0?", "ATSPID0="}, {"ATSPID1?", "ATSPID1="},
-    {"AT&ZI0?", "AT&ZI0="}, {"AT&ZI1?", "AT&ZI1="},   {"AT&ZO0?", "AT&ZO0="},
-    {"AT&ZO1?", "AT&ZO1="}, {"ATSTBY?", "ATSTBY="},   {"ATCODEC?", "ATCODEC="},
-    {"AT&N?", "AT&N0"}};
 
 // A reply line as a hint may show it: control bytes as "?", not too long.
 std::string shown(std::string line) {
@@ -254,9 +244,9 @@ void TForm1::GetSetCMDP(std::string_view heard) {
             state.RxText[line.size()] = '\0';
         }
         const std::optional<std::string> why = readSetting(state.CmdText, answer);
-        for (const auto& [query, field] : kSettings)
-            if (query == state.CmdText) {
-                const std::string f(field);
+        for (const SettingField& setting : kSettingFields)
+            if (setting.query == state.CmdText && setting.kind != FieldKind::SubAddress) {
+                const std::string f(setting.write);
                 markSetting(f, why);
                 std::vector<std::string> texts;
                 for (const Control* c : settingControls(f))
@@ -301,7 +291,7 @@ std::optional<std::string> TForm1::readSetting(const std::string& cmd, const Ans
     const std::optional<std::string> value = valueAfterEquals(line);
     auto setMsn = [&](Control& msn, Control& sub) -> std::optional<std::string> {
         const MsnSubAddress v = msnAndSubAddress(line);
-        if (!value || !fitsNumbers(v.msn, v.subAddress, kRoom))
+        if (!value || !fitsNumbers(v.msn, v.subAddress, kValueRoom))
             return unusable;
         msn.setText(v.msn);
         sub.setText(v.subAddress);
@@ -319,7 +309,7 @@ std::optional<std::string> TForm1::readSetting(const std::string& cmd, const Ans
         return listed ? std::nullopt : std::optional(unusable);
     }
     if (cmd == "ATSPID0?" || cmd == "ATSPID1?") {
-        if (!value || !fitsNumbers(*value, {}, kRoom))
+        if (!value || !fitsNumbers(*value, {}, kValueRoom))
             return unusable;
         (cmd == "ATSPID0?" ? SPID1 : SPID2).setText(*value);
         return std::nullopt;

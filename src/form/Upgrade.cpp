@@ -46,7 +46,8 @@ void TForm1::UPGRADEClick() {
     // A text that names no port of ours starts nothing, rather than a run on
     // another device.
     if (!comPortNumber(ComPort.Text())) {
-        runOutcome_ = {RunOutcome::End::NoPort, state.Msg[msg::ModemError]};
+        runOutcome_.end = RunOutcome::End::NoPort;
+        runOutcome_.text = state.Msg[msg::ModemError];
         dialogs.message(DialogKind::Warning, state.Msg[msg::ModemError]);
         return;
     }
@@ -58,8 +59,10 @@ void TForm1::UPGRADEClick() {
                    (anyway ? "sent anyway" : "not sent"));
         // The box ran the loop: the window may have closed, or a scan may
         // have reached the read-back meanwhile.
-        if (!anyway)
-            runOutcome_ = {RunOutcome::End::FileRefused, look.question};
+        if (!anyway) {
+            runOutcome_.end = RunOutcome::End::FileRefused;
+            runOutcome_.text = look.question;
+        }
         if (!anyway || destroyed_ || upgradeRunning_ || settingsWalkRunning())
             return;
     }

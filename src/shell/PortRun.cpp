@@ -4,6 +4,7 @@
 
 #include "dialogue/Script.h"
 #include "i18n/Messages.h"
+#include "settings/Fields.h"
 #include "settings/Replies.h"
 
 namespace isdnta::shell {
@@ -13,11 +14,6 @@ namespace {
 constexpr const char* kWords[] = {
     "done",        "failed",           "usage",        "file refused", "no adapter",
     "device gone", "settings refused", "not verified", "not opened",   "interrupted"};
-
-// The profile's keys of the four MSNs and their sub-addresses, in the
-// order of MSN1..MSN4 and SAD1..SAD4.
-constexpr const char* kMsnKeys[] = {"msn1", "msn2", "msn3", "msn4"};
-constexpr const char* kSadKeys[] = {"sad1", "sad2", "sad3", "sad4"};
 
 // What an adapter in its upgrade driver needs, in the shell's words.
 std::string driverText(TForm1::InDriver d, const std::string& port) {
@@ -406,26 +402,20 @@ void PortRun::runEnded() {
 void PortRun::putProfile() {
     phase_ = Phase::Write;
     const SettingsProfile& p = profile_;
-    if (p.switchType)
-        form_.CountryType.userSelect(*p.switchType);
-    if (p.spid1)
-        form_.SPID1.userEdit(*p.spid1);
-    if (p.spid2)
-        form_.SPID2.userEdit(*p.spid2);
-    form_.SetPots.userClick();
-    if (p.dialStandby)
-        form_.DialS.userEdit(std::to_string(*p.dialStandby));
-    if (p.codec)
-        form_.CodeC.userSelect(*p.codec);
-    if (p.callType)
-        form_.CallC.userSelect(*p.callType);
-    Control* msn[] = {&form_.MSN1, &form_.MSN2, &form_.MSN3, &form_.MSN4};
-    Control* sad[] = {&form_.SAD1, &form_.SAD2, &form_.SAD3, &form_.SAD4};
-    for (std::size_t i = 0; i < 4; ++i) {
-        if (p.msn[i])
-            msn[i]->userEdit(*p.msn[i]);
-        if (p.sad[i])
-            sad[i]->userEdit(*p.sad[i]);
+    for (int row = 0; row < kFieldCount; ++row) {
+        const SettingField& f = kSettingFields[row];
+        Control& c = form_.controls.get(f.control);
+        // The dial standby opens the POTS panel's fields, as a user would.
+        if (f.kind == FieldKind::Standby)
+            form_.SetPots.userClick();
+        if (const auto* n = numberValue(p, row); n && *n) {
+            if (f.kind == FieldKind::Standby)
+                c.userEdit(std::to_string(**n));
+            else
+                c.userSelect(**n);
+        } else if (const auto* t = textValue(p, row); t && *t) {
+            c.userEdit(**t);
+        }
     }
     boxesAtWrite_ = dialogs_.shown().size();
     form_.Button2.userClick();
@@ -482,8 +472,8 @@ void PortRun::verify() {
     const SettingsProfile now = readProfile(&notes);
     const SettingsProfile& want = profile_;
     std::string differ;
-    auto check = [&](const char* key, const auto& wanted, const auto& held) {
-        if (!wanted || wanted == held)
+    auto check = [&](const char* key, const auto* wanted, const auto* held) {
+        if (!wanted || !*wanted || *wanted == *held)
             return;
         if (!differ.empty())
             differ += "; ";
@@ -495,15 +485,9 @@ void PortRun::verify() {
             }
         differ += ": not as written";
     };
-    check("switch_type", want.switchType, now.switchType);
-    check("spid1", want.spid1, now.spid1);
-    check("spid2", want.spid2, now.spid2);
-    check("dial_standby", want.dialStandby, now.dialStandby);
-    check("codec", want.codec, now.codec);
-    check("call_type", want.callType, now.callType);
-    for (std::size_t i = 0; i < 4; ++i) {
-        check(kMsnKeys[i], want.msn[i], now.msn[i]);
-        check(kSadKeys[i], want.sad[i], now.sad[i]);
+    for (int row = 0; row < kFieldCount; ++row) {
+        check(kSettingFields[row].key, textValue(want, row), textValue(now, row));
+        check(kSettingFields[row].key, numberValue(want, row), numberValue(now, row));
     }
     if (differ.empty())
         finish(Result::Done, "written, stored and read back as written");
@@ -513,32 +497,19 @@ void PortRun::verify() {
 
 SettingsProfile PortRun::readProfile(std::vector<ProfileNote>* notes) const {
     SettingsProfile p;
-    auto read = [&](const Control& c, const char* key) {
-        if (!c.Marked())
-            return true;
-        notes->push_back({key, c.Hint()});
-        return false;
-    };
-    const TForm1& f = form_;
-    if (read(f.CountryType, "switch_type") && f.CountryType.ItemIndex() >= 0)
-        p.switchType = f.CountryType.ItemIndex();
-    if (read(f.SPID1, "spid1"))
-        p.spid1 = f.SPID1.Text();
-    if (read(f.SPID2, "spid2"))
-        p.spid2 = f.SPID2.Text();
-    if (read(f.DialS, "dial_standby"))
-        p.dialStandby = wholeNumber(f.DialS.Text());
-    if (read(f.CodeC, "codec") && f.CodeC.ItemIndex() >= 0)
-        p.codec = f.CodeC.ItemIndex();
-    if (read(f.CallC, "call_type") && f.CallC.ItemIndex() >= 0)
-        p.callType = f.CallC.ItemIndex();
-    const Control* msn[] = {&f.MSN1, &f.MSN2, &f.MSN3, &f.MSN4};
-    const Control* sad[] = {&f.SAD1, &f.SAD2, &f.SAD3, &f.SAD4};
-    for (std::size_t i = 0; i < 4; ++i) {
-        if (read(*msn[i], kMsnKeys[i]))
-            p.msn[i] = msn[i]->Text();
-        if (read(*sad[i], kSadKeys[i]))
-            p.sad[i] = sad[i]->Text();
+    for (int row = 0; row < kFieldCount; ++row) {
+        const SettingField& f = kSettingFields[row];
+        const Control& c = form_.controls.get(f.control);
+        if (c.Marked()) {
+            notes->push_back({f.key, c.Hint()});
+        } else if (f.kind == FieldKind::Standby) {
+            *numberValue(p, row) = wholeNumber(c.Text());
+        } else if (f.kind == FieldKind::ListIndex) {
+            if (c.ItemIndex() >= 0)
+                *numberValue(p, row) = c.ItemIndex();
+        } else {
+            *textValue(p, row) = c.Text();
+        }
     }
     return p;
 }

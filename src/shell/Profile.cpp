@@ -5,18 +5,19 @@
 #include <cstdint>
 #include <span>
 
-#include "form/Form.h"
 #include "form/FormDesign.h"
+#include "settings/Fields.h"
 #include "settings/Replies.h"
 
 namespace isdnta::shell {
 
 namespace {
 
-constexpr std::size_t kRoom = FormState::kValueRoom;
+constexpr std::size_t kRoom = kValueRoom;
 // A profile has fourteen keys; past this many problems the file is no profile.
 constexpr std::size_t kMostProblems = 50;
 
+// The rows of the settings table, in the order a profile file has them.
 enum Key : int {
     kSwitchType,
     kSpid1,
@@ -27,10 +28,15 @@ enum Key : int {
     kMsn1,  // then sad1, msn2, sad2, ... sad4
     kKeyCount = kMsn1 + 8
 };
+static_assert(kKeyCount == kFieldCount);
+static_assert(fieldIndex("switch_type") == kSwitchType && fieldIndex("spid1") == kSpid1 &&
+              fieldIndex("spid2") == kSpid2 && fieldIndex("dial_standby") == kDialStandby &&
+              fieldIndex("codec") == kCodec && fieldIndex("call_type") == kCallType &&
+              fieldIndex("msn1") == kMsn1 && fieldIndex("sad4") == kKeyCount - 1);
 
-constexpr std::array<const char*, kKeyCount> kKeyNames = {
-    "switch_type", "spid1", "spid2", "dial_standby", "codec", "call_type", "msn1",
-    "sad1",        "msn2",  "sad2",  "msn3",         "sad3",  "msn4",      "sad4"};
+constexpr const char* keyName(int k) {
+    return kSettingFields[k].key;
+}
 
 // Spellings read besides the list entries, for hand-written files.
 struct Alias {
@@ -167,7 +173,7 @@ std::string shown(std::string_view s) {
 
 int keyIndex(std::string_view key) {
     for (int k = 0; k < kKeyCount; ++k)
-        if (sameText(key, kKeyNames[k]))
+        if (sameText(key, keyName(k)))
             return k;
     return -1;
 }
@@ -267,7 +273,7 @@ std::string readValue(int k, std::string_view v, SettingsProfile& p) {
 
 std::string pairTooLong(int k) {
     const int other = isMsn(k) ? k + 1 : k - 1;
-    return "more than " + std::to_string(kRoom) + " digits together with " + kKeyNames[other];
+    return "more than " + std::to_string(kRoom) + " digits together with " + keyName(other);
 }
 
 class Problems {
@@ -345,8 +351,24 @@ const std::vector<std::string>& switchTypeNames() {
     return names;
 }
 
+std::optional<std::string>* textValue(SettingsProfile& p, int row) {
+    return textOf(p, row);
+}
+const std::optional<std::string>* textValue(const SettingsProfile& p, int row) {
+    return textOf(p, row);
+}
+std::optional<int>* numberValue(SettingsProfile& p, int row) {
+    return numberOf(p, row);
+}
+const std::optional<int>* numberValue(const SettingsProfile& p, int row) {
+    return numberOf(p, row);
+}
+
 std::vector<std::string> profileKeys() {
-    return {kKeyNames.begin(), kKeyNames.end()};
+    std::vector<std::string> keys;
+    for (const SettingField& f : kSettingFields)
+        keys.emplace_back(f.key);
+    return keys;
 }
 
 ParsedProfile parseProfile(std::string_view text) {
@@ -386,7 +408,7 @@ ParsedProfile parseProfile(std::string_view text) {
             continue;
         }
         const int k = keyIndex(key);
-        const std::string name = k < 0 ? "\"" + shown(key) + "\"" : kKeyNames[k];
+        const std::string name = k < 0 ? "\"" + shown(key) + "\"" : keyName(k);
         if (place == Place::Before) {
             problems.add(lineNo, name + " before [settings]");
             continue;
@@ -419,8 +441,8 @@ ParsedProfile parseProfile(std::string_view text) {
             continue;
         const int msnKey = kMsn1 + 2 * static_cast<int>(i);
         problems.add(std::max(lineOf[msnKey], lineOf[msnKey + 1]),
-                     std::string(kKeyNames[msnKey]) + " and " + kKeyNames[msnKey + 1] +
-                         ": more than " + std::to_string(kRoom) + " digits together");
+                     std::string(keyName(msnKey)) + " and " + keyName(msnKey + 1) + ": more than " +
+                         std::to_string(kRoom) + " digits together");
         p.msn[i].reset();
         p.sad[i].reset();
     }
@@ -461,16 +483,16 @@ std::string writeProfile(const SettingsProfile& p, const std::vector<std::string
         if (k == kMsn1 + 4)
             out += "# calling-party numbers: msn3/sad3 for POTS1, msn4/sad4 for POTS2\n";
         for (const ProfileNote& note : notes)
-            if (sameText(note.key, kKeyNames[k]))
+            if (sameText(note.key, keyName(k)))
                 out += noteLine(note);
         if (!present(p, k))
             continue;
         if (!refused[k].empty()) {
-            out += commentLine(std::string(kKeyNames[k]) + ": left out, " + refused[k]);
+            out += commentLine(std::string(keyName(k)) + ": left out, " + refused[k]);
             continue;
         }
         const std::string value = formatted(p, k);
-        out += std::string(kKeyNames[k]) + (value.empty() ? " =" : " = " + value) + "\n";
+        out += std::string(keyName(k)) + (value.empty() ? " =" : " = " + value) + "\n";
     }
     for (const ProfileNote& note : notes)
         if (keyIndex(note.key) < 0)

@@ -18,6 +18,7 @@
 //   writeProfile(p, headerLines, notes) the file's text
 //   switchTypeNames()                   the switch types, by number
 //   profileKeys()                       the keys in file order
+//   textValue(p, row), numberValue(p, row)   a value by its settings table row
 #pragma once
 
 #include <array>
@@ -64,5 +65,13 @@ std::string writeProfile(const SettingsProfile& p, const std::vector<std::string
 
 const std::vector<std::string>& switchTypeNames();
 std::vector<std::string> profileKeys();
+
+// A value by its row in kSettingFields (settings/Fields.h): the text of a
+// SPID, an MSN or a sub-address, the number of the rest; null where the
+// row holds the other kind.
+std::optional<std::string>* textValue(SettingsProfile& p, int row);
+const std::optional<std::string>* textValue(const SettingsProfile& p, int row);
+std::optional<int>* numberValue(SettingsProfile& p, int row);
+const std::optional<int>* numberValue(const SettingsProfile& p, int row);
 
 }  // namespace isdnta::shell
