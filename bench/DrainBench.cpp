@@ -14,10 +14,10 @@
 #include <string>
 
 #include "BenchApp.h"
-#include "ChildProcess.h"
-#include "OneDevice.h"
 #include "platform/Comm.h"
 #include "qt/QtEventLoop.h"
+#include "support/ChildProcess.h"
+#include "support/OneDevice.h"
 
 namespace isdnta::qt {
 namespace {

@@ -22,7 +22,7 @@
 
 #include "BenchApp.h"
 #include "qt/App.h"
-#include "tests/qt/ProcessEvents.h"
+#include "support/ProcessEvents.h"
 
 namespace isdnta::qt {
 namespace {

@@ -32,11 +32,11 @@
 #include <vector>
 
 #include "BenchApp.h"
-#include "ChildProcess.h"
 #include "i18n/Messages.h"
 #include "qt/App.h"
-#include "tests/qt/ProcessEvents.h"
-#include "tests/support/SRecords.h"
+#include "support/ChildProcess.h"
+#include "support/ProcessEvents.h"
+#include "support/SRecords.h"
 
 namespace isdnta::qt {
 namespace {

@@ -2,7 +2,7 @@
 // settings, log or ports reaches them.
 #include <benchmark/benchmark.h>
 
-#include "TestEnvironment.h"
+#include "support/TestEnvironment.h"
 
 int main(int argc, char** argv) {
     isdnta::test::enterTestEnvironment();

@@ -42,7 +42,7 @@
 #include "i18n/Messages.h"
 #include "qt/App.h"
 #include "qt/WindowFont.h"
-#include "tests/support/SRecords.h"
+#include "support/SRecords.h"
 
 namespace {
 

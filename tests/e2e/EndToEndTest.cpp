@@ -19,10 +19,10 @@
 #include <set>
 #include <thread>
 
-#include "ChildProcess.h"
-#include "ScratchDir.h"
-#include "TraceLog.h"
-#include "tests/support/Texts.h"
+#include "support/ChildProcess.h"
+#include "support/ScratchDir.h"
+#include "support/Texts.h"
+#include "support/TraceLog.h"
 
 namespace isdnta::test {
 namespace {

@@ -41,15 +41,15 @@
 #include <optional>
 #include <thread>
 
-#include "ChildProcess.h"
-#include "ScratchDir.h"
-#include "TraceLog.h"
-#include "WindowRig.h"
 #include "qt/App.h"
 #include "qt/NotebookView.h"
+#include "support/ChildProcess.h"
+#include "support/ProcessEvents.h"
 #include "support/SRecords.h"
+#include "support/ScratchDir.h"
 #include "support/Texts.h"
-#include "tests/qt/ProcessEvents.h"
+#include "support/TraceLog.h"
+#include "support/WindowRig.h"
 
 namespace isdnta::test {
 namespace {

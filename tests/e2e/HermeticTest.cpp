@@ -14,12 +14,12 @@
 #include <string>
 #include <thread>
 
-#include "ChildProcess.h"
-#include "ScratchDir.h"
-#include "TestEnvironment.h"
-#include "TraceLog.h"
 #include "qt/App.h"
 #include "qt/UserSettings.h"
+#include "support/ChildProcess.h"
+#include "support/ScratchDir.h"
+#include "support/TestEnvironment.h"
+#include "support/TraceLog.h"
 
 extern char** environ;
 

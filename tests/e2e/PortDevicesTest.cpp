@@ -18,16 +18,16 @@
 #include <memory>
 #include <thread>
 
-#include "ChildProcess.h"
-#include "Pty.h"
-#include "ScratchDir.h"
-#include "Sleeper.h"
-#include "TraceLog.h"
-#include "WindowRig.h"
 #include "qt/App.h"
+#include "support/ChildProcess.h"
+#include "support/ProcessEvents.h"
+#include "support/Pty.h"
 #include "support/SRecords.h"
+#include "support/ScratchDir.h"
+#include "support/Sleeper.h"
 #include "support/Texts.h"
-#include "tests/qt/ProcessEvents.h"
+#include "support/TraceLog.h"
+#include "support/WindowRig.h"
 
 namespace isdnta::test {
 namespace {

@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "ScratchDir.h"
-#include "WindowRig.h"
 #include "qt/App.h"
-#include "tests/qt/ProcessEvents.h"
+#include "support/ChildProcess.h"
+#include "support/ProcessEvents.h"
+#include "support/ScratchDir.h"
+#include "support/WindowRig.h"
 
 namespace isdnta::test {
 namespace {

@@ -27,16 +27,16 @@
 #include <optional>
 #include <thread>
 
-#include "ChildProcess.h"
-#include "ScratchDir.h"
-#include "TraceLog.h"
-#include "WindowRig.h"
 #include "qt/App.h"
+#include "support/ChildProcess.h"
+#include "support/ProcessEvents.h"
 #include "support/Rig.h"
 #include "support/SRecords.h"
+#include "support/ScratchDir.h"
 #include "support/Texts.h"
-#include "tests/qt/ProcessEvents.h"
-#include "tests/qt/WhenShown.h"
+#include "support/TraceLog.h"
+#include "support/WhenShown.h"
+#include "support/WindowRig.h"
 
 namespace isdnta::test {
 namespace {

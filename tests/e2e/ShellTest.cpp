@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "ScratchDir.h"
-#include "tests/support/FileText.h"
-#include "tests/support/SRecords.h"
+#include "support/ChildProcess.h"
+#include "support/FileText.h"
+#include "support/SRecords.h"
+#include "support/ScratchDir.h"
 
 namespace isdnta::test {
 namespace {

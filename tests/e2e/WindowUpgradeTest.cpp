@@ -19,14 +19,14 @@
 #include <map>
 #include <random>
 
-#include "ChildProcess.h"
-#include "ScratchDir.h"
-#include "TraceLog.h"
-#include "WindowRig.h"
 #include "qt/App.h"
-#include "tests/qt/ProcessEvents.h"
-#include "tests/qt/WhenShown.h"
-#include "tests/support/Texts.h"
+#include "support/ChildProcess.h"
+#include "support/ProcessEvents.h"
+#include "support/ScratchDir.h"
+#include "support/Texts.h"
+#include "support/TraceLog.h"
+#include "support/WhenShown.h"
+#include "support/WindowRig.h"
 
 namespace isdnta::test {
 namespace {

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <string>
 
-#include "ChildProcess.h"
+#include "support/ChildProcess.h"
 
 namespace isdnta::test {
 namespace {

@@ -16,10 +16,10 @@
 #include <fstream>
 #include <optional>
 
-#include "ChildProcess.h"
-#include "LockFiles.h"
-#include "Pty.h"
-#include "ScratchDir.h"
+#include "support/ChildProcess.h"
+#include "support/LockFiles.h"
+#include "support/Pty.h"
+#include "support/ScratchDir.h"
 
 namespace isdnta::qt {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "ScratchDir.h"
 #include "platform/VirtualLoop.h"
 #include "qt/QtPorts.h"
+#include "support/ScratchDir.h"
 
 namespace isdnta::qt {
 namespace {

@@ -19,17 +19,17 @@
 #include <thread>
 #include <vector>
 
-#include "CapturedStderr.h"
-#include "ChildProcess.h"
-#include "LockFiles.h"
-#include "OneDevice.h"
-#include "Pty.h"
-#include "ScratchDir.h"
-#include "Sleeper.h"
 #include "platform/Comm.h"
 #include "platform/DeviceCheck.h"
 #include "qt/QtEventLoop.h"
 #include "qt/SerialPortDriver.h"
+#include "support/CapturedStderr.h"
+#include "support/ChildProcess.h"
+#include "support/LockFiles.h"
+#include "support/OneDevice.h"
+#include "support/Pty.h"
+#include "support/ScratchDir.h"
+#include "support/Sleeper.h"
 
 namespace isdnta::qt {
 namespace {

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "CapturedStderr.h"
-#include "Fifo.h"
-#include "ScratchDir.h"
 #include "qt/App.h"
 #include "qt/UserSettings.h"
+#include "support/CapturedStderr.h"
+#include "support/Fifo.h"
+#include "support/ScratchDir.h"
 
 namespace isdnta::qt {
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "ScratchDir.h"
 #include "platform/VirtualLoop.h"
 #include "qt/App.h"
 #include "qt/QtPorts.h"
 #include "qt/UserSettings.h"
+#include "support/ScratchDir.h"
 
 namespace isdnta::qt {
 namespace {

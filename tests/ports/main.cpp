@@ -4,7 +4,7 @@
 
 #include <QCoreApplication>
 
-#include "TestEnvironment.h"
+#include "support/TestEnvironment.h"
 
 int main(int argc, char** argv) {
     isdnta::test::enterTestEnvironment();

@@ -14,12 +14,12 @@
 #include <string_view>
 #include <vector>
 
-#include "PaintCounter.h"
-#include "ProcessEvents.h"
 #include "platform/System.h"
 #include "qt/MainWindow.h"
 #include "qt/QtEventLoop.h"
 #include "sim/SimPort.h"
+#include "support/PaintCounter.h"
+#include "support/ProcessEvents.h"
 #include "support/Rig.h"
 #include "support/SRecords.h"
 

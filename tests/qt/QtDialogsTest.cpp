@@ -13,9 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "ProcessEvents.h"
-#include "WhenShown.h"
 #include "qt/QtDialogs.h"
+#include "support/ProcessEvents.h"
+#include "support/WhenShown.h"
 
 namespace isdnta::qt {
 namespace {

@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "PaintCounter.h"
-#include "ProcessEvents.h"
 #include "qt/QtEventLoop.h"
+#include "support/PaintCounter.h"
+#include "support/ProcessEvents.h"
 
 namespace isdnta::qt {
 namespace {

@@ -14,8 +14,6 @@
 #include <functional>
 #include <memory>
 
-#include "PaintCounter.h"
-#include "ProcessEvents.h"
 #include "form/FormDesign.h"
 #include "qt/GaugeWidget.h"
 #include "qt/MemoView.h"
@@ -23,6 +21,8 @@
 #include "qt/PanelWidget.h"
 #include "qt/ViewTree.h"
 #include "qt/WindowFont.h"
+#include "support/PaintCounter.h"
+#include "support/ProcessEvents.h"
 
 namespace isdnta::qt {
 namespace {

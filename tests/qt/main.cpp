@@ -4,8 +4,8 @@
 
 #include <QApplication>
 
-#include "TestEnvironment.h"
 #include "qt/WindowFont.h"
+#include "support/TestEnvironment.h"
 
 int main(int argc, char** argv) {
     isdnta::test::enterTestEnvironment();

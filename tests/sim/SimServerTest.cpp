@@ -13,8 +13,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "ChildProcess.h"
 #include "platform/DeviceCheck.h"
+#include "support/ChildProcess.h"
 #include "support/SRecords.h"
 
 namespace isdnta::test {

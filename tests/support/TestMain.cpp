@@ -1,7 +1,7 @@
 // main() of the test programs without a Qt application of their own.
 #include <gtest/gtest.h>
 
-#include "TestEnvironment.h"
+#include "support/TestEnvironment.h"
 
 int main(int argc, char** argv) {
     isdnta::test::enterTestEnvironment();

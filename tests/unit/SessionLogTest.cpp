@@ -22,10 +22,10 @@
 #include "platform/SessionLog.h"
 #include "platform/Trace.h"
 #include "platform/VirtualLoop.h"
-#include "ports/Fifo.h"
-#include "ports/ScratchDir.h"
 #include "support/AnsweringPorts.h"
+#include "support/Fifo.h"
 #include "support/FileText.h"
+#include "support/ScratchDir.h"
 
 namespace isdnta {
 namespace {

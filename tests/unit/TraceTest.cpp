@@ -9,7 +9,7 @@
 
 #include "platform/Trace.h"
 #include "platform/VirtualLoop.h"
-#include "ports/Fifo.h"
+#include "support/Fifo.h"
 #include "support/FileText.h"
 
 namespace isdnta {

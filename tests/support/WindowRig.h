@@ -22,8 +22,8 @@
 #include <optional>
 #include <string>
 
-#include "ChildProcess.h"
 #include "qt/App.h"
+#include "support/ChildProcess.h"
 
 namespace isdnta::test {
 

@@ -1,4 +1,4 @@
-#include "TraceLog.h"
+#include "support/TraceLog.h"
 
 #include <QJsonDocument>
 #include <fstream>
