@@ -26,7 +26,8 @@ settings. Parameters (case is ignored):
   CHINESE       Traditional Chinese captions on the upgrade tab
   --help        print this text and exit
   --version     print the version and exit
-A parameter that is none of these is named on standard error and ignored.
+A parameter that is none of these is named on standard error and ignored;
+a first word a letter or two off a command (upgarde) is a usage error.
 
 Without a window, for many adapters from a shell (isdnta help for more):
   isdnta scan | upgrade FILE | settings get | settings set FILE  [--port P]...
@@ -63,6 +64,36 @@ std::optional<std::string> infoRequest(const std::vector<std::string>& args) {
             return helpText();
         if (a == "--version")
             return versionText();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> displayProblem(const std::vector<std::string>& args,
+                                          const std::function<const char*(const char*)>& env,
+                                          const std::function<bool(const std::string&)>& exists) {
+    auto given = [&](const char* name) {
+        const char* v = env(name);
+        return v && *v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    // A platform named (offscreen, vnc, ...) is Qt's to judge.
+    std::optional<std::string> platform = given("QT_QPA_PLATFORM");
+    for (std::size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == "-platform")
+            platform = args[i + 1];
+    if (platform && !platform->starts_with("xcb"))
+        return std::nullopt;
+    if (!platform && given("WAYLAND_DISPLAY"))
+        return std::nullopt;
+    const std::optional<std::string> display = given("DISPLAY");
+    const std::string shell = "; the shell commands need none (isdnta help)";
+    if (!display)
+        return "no display to open the window on: DISPLAY is not set" + shell;
+    // ":1" or ":1.0" is this machine's, served by a socket in /tmp/.X11-unix.
+    if (display->starts_with(":")) {
+        const std::string number = display->substr(1, display->find('.') - 1);
+        if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos &&
+            !exists("/tmp/.X11-unix/X" + number))
+            return "no display to open the window on: nothing serves DISPLAY=" + *display + shell;
     }
     return std::nullopt;
 }

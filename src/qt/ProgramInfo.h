@@ -8,8 +8,10 @@
 // Interface:
 //   infoRequest(args)   the text to print, if one was asked for
 //   helpText(), versionText()
+//   displayProblem(args, env, exists)   why no window can open, if so
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,5 +21,13 @@ namespace isdnta::qt {
 std::string helpText();
 std::string versionText();
 std::optional<std::string> infoRequest(const std::vector<std::string>& args);
+
+// Why the window cannot open, before Qt would abort on it: no platform
+// named (QT_QPA_PLATFORM, -platform), no Wayland, and DISPLAY unset or a
+// local X display nothing serves. `env` reads a variable (null: unset),
+// `exists` a path.
+std::optional<std::string> displayProblem(const std::vector<std::string>& args,
+                                          const std::function<const char*(const char*)>& env,
+                                          const std::function<bool(const std::string&)>& exists);
 
 }  // namespace isdnta::qt

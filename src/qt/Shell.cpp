@@ -252,6 +252,12 @@ HereResult runHere(const Job& job, const UserSettings& settings, PortMap map, in
         loop.whenAwake([&] { run.interrupt(); });
     });
     run.setDeviceOf([p = ports.get()](int n) { return p->map().deviceOf(n); });
+    run.setPresentDevices([] {
+        std::vector<std::string> out;
+        for (const SerialDevice& d : systemSerialDevices())
+            out.push_back(d.stableName.empty() ? d.path : d.stableName + " (" + d.path + ")");
+        return out;
+    });
     loop.post([&] {
         // A signal came before this run's own handlers were in place.
         if (shell::signalled()) {

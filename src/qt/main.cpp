@@ -4,12 +4,18 @@
 // its ports, dialogs and trace from the environment and the settings file.
 // --help and --version are answered first, without a window. Arguments that
 // Qt does not take for itself are the program's parameters; one that does
-// nothing is named once on standard error, and ignored as ever. SIGPIPE is
+// nothing is named once on standard error, and ignored as ever; but a first
+// word that is no parameter and near a command ("upgarde") is a mistyped
+// command, a usage error (2), and a window with no display to open on is
+// said in one line (2) where Qt would abort. SIGPIPE is
 // ignored: a reader that went makes writes fail, which the trace and the
 // session log report once.
+#include <unistd.h>
+
 #include <QApplication>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -29,9 +35,28 @@ int main(int argc, char** argv) {
         isdnta::shell::isShellCommand(args))
         return isdnta::qt::runShell(args, argv[0]);
     // Before the QApplication: these need no display.
-    if (auto text = isdnta::qt::infoRequest(std::vector<std::string>(argv + 1, argv + argc))) {
+    const std::vector<std::string> given(argv + 1, argv + argc);
+    if (auto text = isdnta::qt::infoRequest(given)) {
         std::fputs(text->c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    // A first word that is no parameter but near a command is a mistyped
+    // command: it would open the window and scan. Any other unknown word is
+    // an ignored parameter, as ever.
+    if (!given.empty() && !given.front().starts_with("-") &&
+        isdnta::parseParam(given.front()).kind == isdnta::Param::Kind::None) {
+        if (const auto meant = isdnta::shell::nearestCommand(given.front())) {
+            std::fprintf(stderr, "isdnta: unknown command \"%s\"; did you mean \"isdnta %s\"?\n%s",
+                         given.front().c_str(), meant->c_str(), isdnta::shell::usageText().c_str());
+            return 2;
+        }
+    }
+    // Qt aborts when it finds no display; say why in one line instead.
+    if (auto why = isdnta::qt::displayProblem(
+            given, [](const char* name) { return std::getenv(name); },
+            [](const std::string& path) { return ::access(path.c_str(), F_OK) == 0; })) {
+        std::fprintf(stderr, "isdnta: %s\n", why->c_str());
+        return 2;
     }
     QApplication qapp(argc, argv);
     isdnta::qt::WindowFont::apply(qapp);

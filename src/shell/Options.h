@@ -13,10 +13,12 @@
 //   parseOptions(args)     the options, or the usage error's text
 //   usageText()            what `isdnta help` prints
 //   kCommands, commandWords(command)   each command's words
+//   nearestCommand(word)   the command a typo meant
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace isdnta::shell {
@@ -35,6 +37,11 @@ inline constexpr CommandWords kCommands[] = {
     {Command::SettingsSet, "settings", "set"},
 };
 std::vector<std::string> commandWords(Command c);
+
+// The command a mistyped first word most likely meant ("upgarde": upgrade),
+// by the fewest letters added, dropped, changed or swapped; nothing when
+// none is within a third of the word (at least two letters).
+std::optional<std::string> nearestCommand(std::string_view word);
 
 struct Options {
     Command command = Command::Help;

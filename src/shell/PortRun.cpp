@@ -147,15 +147,32 @@ void PortRun::begin(Command job) {
 }
 
 // Why the port did not open, where the scan's warning has no words for it.
+std::string PortRun::missingDevice(const std::string& device) const {
+    std::string text = "no such device" + (device.empty() ? std::string() : ": " + device);
+    if (!presentDevices_)
+        return text;
+    const std::vector<std::string> present = presentDevices_();
+    text += "; serial devices present: ";
+    for (std::size_t i = 0; i < present.size(); ++i)
+        text += (i ? ", " : "") + present[i];
+    return present.empty() ? text + "none" : text;
+}
+
 std::string PortRun::unopenedWhy() const {
     const OpenFailure& f = form_.Comm1.lastOpenFailure();
     switch (f.kind) {
         case OpenFailure::Kind::Missing:
-            return "no such device" + (f.device.empty() ? std::string() : ": " + f.device);
+            return missingDevice(f.device);
         case OpenFailure::Kind::Other:
             return "could not be opened" + (f.detail.empty() ? std::string() : ": " + f.detail);
-        case OpenFailure::Kind::None:
+        case OpenFailure::Kind::None: {
+            // The scan passes over a device that is not there: a path named,
+            // or the one a COM port maps to, that has gone.
+            const std::string device = deviceOf_ ? deviceOf_(port_) : std::string();
+            if (device.starts_with("/"))
+                return missingDevice(device);
             return "no device on " + name_;
+        }
         default:
             return "could not be opened";
     }

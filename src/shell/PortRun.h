@@ -102,6 +102,10 @@ class PortRun {
     // known (at once, or when the scan finds the adapter) and named in a
     // profile's heading.
     void setDeviceOf(std::function<std::string(int)> deviceOf) { deviceOf_ = std::move(deviceOf); }
+    // The machine's serial devices, named when the port's device is missing.
+    void setPresentDevices(std::function<std::vector<std::string>()> present) {
+        presentDevices_ = std::move(present);
+    }
 
     bool finished() const { return result_.has_value(); }
     Result result() const { return result_.value_or(Result::Interrupted); }
@@ -137,6 +141,8 @@ class PortRun {
     std::string device_;
     bool interruptedUpgrade_ = false;  // the result says what an interrupted upgrade needs
     std::function<std::string(int)> deviceOf_;
+    std::function<std::vector<std::string>()> presentDevices_;
+    std::string missingDevice(const std::string& device) const;
     Sink sink_;
     Command job_ = Command::Scan;
     Phase phase_ = Phase::Scan;

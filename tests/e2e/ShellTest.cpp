@@ -124,6 +124,7 @@ class ShellTest : public ScratchDirTest {
         for (int n = 1; n <= 8; ++n)
             env.emplace_back("ISDNTA_COM" + std::to_string(n),
                              ports_.count(n) ? ports_[n] : std::string());
+        env.insert(env.end(), extraEnv_.begin(), extraEnv_.end());
         const std::string out = stdoutTo.empty() ? dir_ + "/out" : stdoutTo;
         const char* script = out == "-" ? "err=$1; shift; exec \"$@\" >&- 2>\"$err\""
                                         : "out=$0; err=$1; shift; exec \"$@\" >\"$out\" 2>\"$err\"";
@@ -134,6 +135,7 @@ class ShellTest : public ScratchDirTest {
         ASSERT_TRUE(app_->started());
     }
 
+    ChildProcess::EnvChanges extraEnv_;  // for the next start
     std::string out() const { return fileText(dir_ + "/out"); }
 
     // The worker process of the running command for a port, or 0.
@@ -600,6 +602,32 @@ TEST_F(ShellTest, AProfileFileCannotBeTurnedAgainstItsUser) {
     // No temporary file is left behind.
     for (const auto& e : std::filesystem::directory_iterator(dir_))
         EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
+}
+
+// A mistyped command is a usage error that names the command meant, not a
+// window that opens and scans; with no display the window says so in one
+// line instead of Qt's abort; a device that is not there is named as
+// missing, with the serial devices that are.
+TEST_F(ShellTest, TyposMissingDisplaysAndDevicesAreSaidPlainly) {
+    EXPECT_EQ(run({"upgarde", "--all", "fw.abs"}), 2);
+    EXPECT_NE(err().find("unknown command \"upgarde\"; did you mean \"isdnta "
+                         "upgrade\"?"),
+              std::string::npos)
+        << err();
+
+    extraEnv_ = {{"DISPLAY", std::nullopt},
+                 {"WAYLAND_DISPLAY", std::nullopt},
+                 {"QT_QPA_PLATFORM", std::nullopt}};
+    EXPECT_EQ(run({"AUTOOFF"}), 2);
+    EXPECT_EQ(err(),
+              "isdnta: no display to open the window on: DISPLAY is not set; the shell commands "
+              "need none (isdnta help)\n");
+    extraEnv_.clear();
+
+    EXPECT_EQ(run({"scan", "--port", "/dev/isdnta-test-nothing"}), 8) << err();
+    EXPECT_NE(out().find("no such device: /dev/isdnta-test-nothing; serial devices present: "),
+              std::string::npos)
+        << out();
 }
 
 }  // namespace

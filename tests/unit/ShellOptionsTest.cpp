@@ -156,5 +156,20 @@ TEST(ShellOptions, OnlyACommandWordFirstIsAShellCommand) {
     }
 }
 
+// A first word a letter or two off a command is taken for that command,
+// mistyped; a window parameter's typo or a file name is not near one.
+TEST(ShellOptions, TheNearestCommandToATypo) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"upgarde", "upgrade"},   {"upgrad", "upgrade"},    {"UPGRADE", "upgrade"},
+        {"scna", "scan"},         {"SCAN", "scan"},         {"setings", "settings"},
+        {"settigns", "settings"}, {"hlep", "help"},         {"DEBUGG", std::nullopt},
+        {"AUTOOF", std::nullopt}, {"fw.abs", std::nullopt}, {"upgrade.abs", std::nullopt},
+        {"x", std::nullopt},      {"", std::nullopt},
+    };
+    for (const auto& [word, meant] : cases)
+        EXPECT_EQ(nearestCommand(word), meant) << word;
+    EXPECT_EQ(nearestCommand(std::string(100000, 'u')), std::nullopt);
+}
+
 }  // namespace
 }  // namespace isdnta::shell
