@@ -1,6 +1,6 @@
 // Messages: the status and dialog texts of each language set.
 //
-// How it works: a MessageSet holds the texts of entries 0, 1, 2 and 4 to 51
+// How it works: a MessageSet holds the texts of entries 0, 1, 2 and 4 to 54
 // of the message table (UTF-8; "\r" stands where a text breaks its line) and
 // the set's layout shift, the pixels by which the file field, the gauge and
 // the port box move right to make room for longer labels. Some entries are
@@ -12,8 +12,9 @@
 // program holds (port number, device, program, pid); 19 the same with the
 // program unknown (port number, device). 20 to 34 guard the upgrade, 35 to
 // 44 the settings, 45 to 47 make the port list's hint, 48 to 51 tell of a
-// failure the adapter reported and of an interrupted upgrade (the constants
-// below say what each is and what it takes).
+// failure the adapter reported and of an interrupted upgrade, 52 to 54 of a
+// setting not read and a step not answered (the constants below say what
+// each is and what it takes).
 #pragma once
 
 #include <array>
