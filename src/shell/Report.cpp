@@ -49,6 +49,11 @@ Report::Row& Report::row(const std::string& port) {
 }
 
 void Report::add(const Event& e) {
+    // A port's device is told once, though a worker and its parent both tell it.
+    if (e.event == "device")
+        for (const Row& r : rows_)
+            if (r.port == e.port && r.device == e.text && !e.text.empty())
+                return;
     // Every style keeps the rows: the exit status is read off them.
     if (style_ == Style::Json)
         write_(toJson(e) + "\n");
@@ -253,6 +258,13 @@ std::string Report::table() const {
         if (r.result.erased)
             out += r.port + ": the adapter is left without whole firmware: upgrade it again\n";
     }
+    // Upgraded, and still saying what it said before: the wrong file, or
+    // the same firmware again.
+    for (const Row& r : rows_)
+        if (r.hasResult && r.result.code == 0 && !r.result.newVersion.empty() &&
+            r.result.newVersion == r.result.oldVersion)
+            out += r.port + ": the new version is the old one (" + oneLine(r.result.newVersion) +
+                   "): was the file the firmware meant?\n";
     return out;
 }
 

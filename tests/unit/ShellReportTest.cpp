@@ -389,5 +389,33 @@ TEST_F(ShellReport, JsonStyleWritesEventsAndSendsNotesApart) {
     EXPECT_EQ(notes, std::vector<std::string>{"COM1: a child's complaint\n"});
 }
 
+// A worker and its parent both tell the port's device: a script reads it once.
+TEST_F(ShellReport, EachPortsDeviceIsToldOnce) {
+    make(Report::Style::Json);
+    report->add(ev("COM1", "device", "/dev/ttyUSB0"));
+    report->add(ev("COM2", "device", "/dev/ttyUSB1"));
+    report->add(ev("COM1", "device", "/dev/ttyUSB0"));
+    report->add(ev("COM1", "open"));
+    EXPECT_EQ(writes, (std::vector<std::string>{toJson(ev("COM1", "device", "/dev/ttyUSB0")) + "\n",
+                                                toJson(ev("COM2", "device", "/dev/ttyUSB1")) + "\n",
+                                                toJson(ev("COM1", "open")) + "\n"}));
+}
+
+// An upgrade that leaves the version as it was says so under the table.
+TEST_F(ShellReport, ANewVersionEqualToTheOldIsNoted) {
+    make(Report::Style::Plain);
+    Event same = result("COM1", "done", 0);
+    same.oldVersion = same.newVersion = "ISDN TA V2.23";
+    Event newer = result("COM2", "done", 0);
+    newer.oldVersion = "ISDN TA V2.23";
+    newer.newVersion = "ISDN TA V2.24";
+    report->add(same);
+    report->add(newer);
+    const std::string table = report->table();
+    EXPECT_NE(table.find("COM1: the new version is the old one (ISDN TA V2.23)"), std::string::npos)
+        << table;
+    EXPECT_EQ(table.find("COM2: "), std::string::npos) << table;
+}
+
 }  // namespace
 }  // namespace isdnta::shell
