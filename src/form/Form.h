@@ -210,6 +210,7 @@ class TForm1 {
             FileRefused,  // nothing to send, or a finding the user declined: nothing sent
             NoPort,       // the port text names no port
             StepFailed,   // a step not answered as awaited, or the transfer stalled
+            FileError,    // a file the step sends could not be read
             Refused,      // the adapter reported a failure during the transfer
             HungUp,       // the device was lost
             Stopped,      // the program is ending
@@ -217,6 +218,7 @@ class TForm1 {
         End end = End::None;
         std::string text;         // what the status line or the box said
         std::string step;         // the step it stopped at
+        std::string reply;        // the adapter's last reply line there; empty: none
         int line = 0, lines = 0;  // where the transfer stood
         bool erased = false;      // left between the erase and the step after the file
     };

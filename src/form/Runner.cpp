@@ -71,6 +71,7 @@ std::string TForm1::stepName() const {
 
 void TForm1::noteStepFailure(const std::string& reply) {
     const std::string step = stepName();
+    runOutcome_.reply = reply;
     // Silence is said as such, not as an empty reply.
     Panel14.setHint(reply.empty()
                         ? formatEntry(state.Msg[msg::StepNoReply], step.c_str())

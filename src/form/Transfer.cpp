@@ -56,6 +56,7 @@ void TForm1::endTransfer(Transfer result) {
             break;
         case Transfer::FileError:
             Panel14.setText(state.Msg[msg::FileNotFound]);
+            end = RunOutcome::End::FileError;
             break;
         case Transfer::Stalled:
             Panel14.setText(state.Msg[msg::UpgradeError]);

@@ -412,6 +412,11 @@ void PortRun::runEnded() {
         finish(Result::Interrupted, stoppedAt());
     else if (o.end == End::Done)
         finish(Result::Done, text);
+    else if (o.end == End::StepFailed)
+        // The window's words are a prompt to click again; ours say what the adapter did.
+        finish(Result::Failed, "failed at step \"" + o.step + "\": " +
+                                   (o.reply.empty() ? std::string("the adapter did not reply")
+                                                    : "the adapter said \"" + o.reply + "\""));
     else
         finish(Result::Failed, text);
 }

@@ -94,7 +94,7 @@ void Report::add(const Event& e) {
         r.status = oneLine(e.text);
         plain = r.status;
     } else if (e.event == "dialog") {
-        plain = e.kind + ": " + oneLine(e.text);
+        // A box is the window's prompt; the result says the same in our words.
     } else if (e.event == "result") {
         r.hasResult = true;
         r.result = e;

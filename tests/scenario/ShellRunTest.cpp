@@ -282,7 +282,8 @@ struct StopCase {
     const char* name;
     std::function<void(AdapterOptions&)> knob;
     Result result;
-    bool erased;  // the adapter may hold no whole firmware
+    bool erased;                 // the adapter may hold no whole firmware
+    const char* says = nullptr;  // the result's text, in the shell's words; none: not checked
 };
 
 // Each way the run can stop on the adapter's side: the result, its code,
@@ -290,9 +291,13 @@ struct StopCase {
 TEST(ShellRun, UpgradeStopsAndSaysWhetherTheAdapterIsErased) {
     const StopCase cases[] = {
         {"refused", [](auto& o) { o.upgradeStart = AdapterOptions::UpgradeStart::Refuse; },
-         Result::Failed, false},
-        {"silent at ATUPG", [](auto& o) { o.mute = Step::Atupg; }, Result::Failed, false},
-        {"silent at Y", [](auto& o) { o.mute = Step::Y; }, Result::Failed, true},
+         Result::Failed, false,
+         "failed at step \"ATUPG\": the adapter said \"Upgrade driver V1.3 locked: firmware "
+         "kept (Y/N)?\""},
+        {"silent at ATUPG", [](auto& o) { o.mute = Step::Atupg; }, Result::Failed, false,
+         "failed at step \"ATUPG\": the adapter did not reply"},
+        {"silent at Y", [](auto& o) { o.mute = Step::Y; }, Result::Failed, true,
+         "failed at step \"Y\": the adapter did not reply"},
         {"no prompt after the file", [](auto& o) { o.mute = Step::Transfer; }, Result::Failed,
          true},
         {"silent at N", [](auto& o) { o.mute = Step::N; }, Result::Failed, false},
@@ -317,6 +322,9 @@ TEST(ShellRun, UpgradeStopsAndSaysWhetherTheAdapterIsErased) {
         EXPECT_EQ(r.code, c.result == Result::Gone ? 5 : 1);
         EXPECT_EQ(r.erased, c.erased);
         EXPECT_FALSE(r.text.empty());
+        if (c.says) {
+            EXPECT_EQ(r.text, c.says);
+        }
         EXPECT_EQ(r.oldVersion, adapter.options().versionLine);
         EXPECT_EQ(r.newVersion, "");
         if (c.result == Result::Gone) {
