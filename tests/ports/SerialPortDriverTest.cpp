@@ -322,6 +322,11 @@ TEST_F(SerialPortDriverTest, WritesEveryBlockWholeAndInOrder) {
         port->write(sent.back() + "\r");
     }
     EXPECT_EQ(loggedCommands(sent.size()), sent);
+    // The worker thread settles its count just after the kernel has let the
+    // last byte go; under load that is a moment after the peer has read it.
+    const auto end = std::chrono::steady_clock::now() + kWait;
+    while (port->outQueue() != 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(1ms);
     EXPECT_EQ(port->outQueue(), 0);
 }
 
