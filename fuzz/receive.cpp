@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/Form.h"
+#include "form/Form.h"
 #include "support/Rig.h"
 
 using namespace isdnta;
