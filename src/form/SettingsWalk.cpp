@@ -182,6 +182,10 @@ void TForm1::endSettingsWrite() {
             refused.push_back(line);
     }
     if (refused.empty() && !storeRefused) {
+        // Said only when the store itself was answered OK.
+        for (std::size_t i = 0; i < answers.size(); ++i)
+            if (walkSent_[i] == "AT&W0&W1" && answers[i].ok)
+                Panel14.setText(state.Msg[msg::SettingsStored]);
         returnTimer1ToScan();
         Comm1.CommClose();
         return;

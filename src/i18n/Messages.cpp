@@ -4,7 +4,7 @@ namespace isdnta {
 
 namespace {
 
-// One table per language set: entries 0 to 54 (entry 3 is never filled),
+// One table per language set: entries 0 to 55 (entry 3 is never filled),
 // then the layout shift in pixels.
 // English
 const MessageSet kEnglish = {
@@ -71,7 +71,8 @@ const MessageSet kEnglish = {
      "%s: the %s was not read from the adapter, and it goes out together with your change, so OK "
      "would overwrite it. Give it as well, or read the settings again.",
      "the adapter answered OK without a value",
-     "Step \"%s\": the adapter did not reply."},
+     "Step \"%s\": the adapter did not reply.",
+     "Settings written and stored by the adapter."},
     0};
 
 // Spanish
@@ -141,7 +142,8 @@ const MessageSet kSpanish = {
      "%s: el campo %s no se pudo leer del módem y se envía junto con su cambio, así que Aceptar "
      "lo sobrescribiría. Indíquelo también, o vuelva a leer la configuración.",
      "el módem respondió OK sin ningún valor",
-     "Paso \"%s\": el módem no respondió."},
+     "Paso \"%s\": el módem no respondió.",
+     "Configuración escrita y guardada por el módem."},
     60};
 
 // Norwegian
@@ -210,7 +212,8 @@ const MessageSet kNorwegian = {
      "%s: %s ble ikke lest fra modemet og sendes sammen med endringen din, så OK ville "
      "overskrive det. Fyll det inn også, eller les innstillingene på nytt.",
      "modemet svarte OK uten noen verdi",
-     "Trinn \"%s\": modemet svarte ikke."},
+     "Trinn \"%s\": modemet svarte ikke.",
+     "Innstillingene er skrevet og lagret av modemet."},
     70};
 
 // Dutch
@@ -281,7 +284,8 @@ const MessageSet kDutch = {
      "%s: %s is niet uit de TA gelezen en gaat samen met uw wijziging mee, dus OK zou het "
      "overschrijven. Vul het ook in, of lees de instellingen opnieuw.",
      "de TA antwoordde OK zonder waarde",
-     "Stap \"%s\": de TA antwoordde niet."},
+     "Stap \"%s\": de TA antwoordde niet.",
+     "Instellingen geschreven en door de TA opgeslagen."},
     20};
 
 // Traditional Chinese
@@ -345,7 +349,8 @@ const MessageSet kChineseTraditional = {
      "%s：未能從數據機讀取 "
      "%s，而它會與您的變更一起送出，按「確定」會覆寫它。請一併填入，或重新讀取設定。",
      "數據機回應 OK，但沒有任何值",
-     "步驟「%s」：數據機沒有回應。"},
+     "步驟「%s」：數據機沒有回應。",
+     "設定已寫入，數據機已儲存。"},
     0};
 
 // Simplified Chinese
@@ -410,7 +415,8 @@ const MessageSet kChineseSimplified = {
      "%s：未能从调制解调器读取 "
      "%s，而它会与您的修改一起发送，按“确定”会覆盖它。请一并填写，或重新读取设置。",
      "调制解调器回应 OK，但没有任何值",
-     "步骤“%s”：调制解调器没有回应。"},
+     "步骤“%s”：调制解调器没有回应。",
+     "设置已写入，调制解调器已保存。"},
     0};
 
 }  // namespace

@@ -80,7 +80,9 @@ constexpr int DriverRestarted = 51;  // port number: found in its driver after a
 constexpr int PartNotRead = 52;  // setting, the part not read: it would go out with a change
 constexpr int OkNoValue = 53;    // why a field was not read: OK came, but no value
 constexpr int StepNoReply = 54;  // command: the adapter said nothing to the step
-constexpr int Count = 55;
+// Added for the technician's view.
+constexpr int SettingsStored = 55;  // a write went through and the adapter stored it
+constexpr int Count = 56;
 }  // namespace msg
 
 enum class LangSet { English, Spanish, Norwegian, Dutch, ChineseTraditional, ChineseSimplified };

@@ -345,5 +345,36 @@ TEST(SettingsRoundTrip, ReadEditWriteAndStore) {
     EXPECT_EQ(stored, adapter.pending());
 }
 
+// The status line says a write went through only when the adapter stored
+// it: the store answered OK, nothing refused.
+TEST(SettingsStored, SaidOnlyWhenTheAdapterStoredTheWrite) {
+    struct Case {
+        const char* name;
+        std::function<void(sim::AdapterOptions&)> knob;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"stored", [](sim::AdapterOptions&) {}, true},
+        {"the store refused", [](sim::AdapterOptions& o) { o.errorFor.insert("AT&W"); }, false},
+        {"a line refused", [](sim::AdapterOptions& o) { o.errorFor.insert("ATSTBY="); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        sim::AdapterOptions opts;
+        c.knob(opts);
+        auto& adapter = rig.ports.add(2, opts);
+        TForm1& f = rig.start();
+        rig.loop.runFor(30000);
+        ASSERT_EQ(f.ComPort.Text(), "COM2");
+        f.SetPots.userClick();
+        f.MSN2.userEdit("555");
+        f.Button2.userClick();
+        rig.loop.runFor(60000);
+        EXPECT_EQ(adapter.storeCount(), c.name == std::string("the store refused") ? 0 : 1);
+        EXPECT_EQ(f.Panel14.Text() == english(msg::SettingsStored), c.stored) << f.Panel14.Text();
+    }
+}
+
 }  // namespace
 }  // namespace isdnta::test
