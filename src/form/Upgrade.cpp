@@ -10,7 +10,10 @@ namespace isdnta {
 namespace {
 
 // The open-file dialog's design settings; its texts are not translated.
-constexpr const char* kOpenFilter = "Upgrage File|*.abs|All file|*.*| | ";
+// The S-record names most tools write come last, so the entry each dialog
+// selects at first stays the one it always was.
+constexpr const char* kOpenFilter =
+    "Upgrage File|*.abs|All file|*.*| | |S-record File|*.s19;*.s28;*.s37;*.srec;*.mot";
 constexpr const char* kDefaultExt = "hex";
 constexpr const char* kInitialName = "*.abs";
 constexpr Millis kFirstStep = 500;

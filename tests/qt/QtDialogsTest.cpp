@@ -55,6 +55,10 @@ TEST(QtDialogsTest, FilterEntriesBecomeQtNameFilters) {
         {"Upgrade (*.s37)|*.s37|", {"Upgrade (*.s37)"}},
         // A blank entry, blank pattern and all, hides nothing.
         {"Upgrage File|*.abs|All file|*.*| | ", {"Upgrage File (*.abs)", "All file (*.*)", "(*)"}},
+        // The upgrade file's own list: the S-record names after the blank one.
+        {"Upgrage File|*.abs|All file|*.*| | |S-record File|*.s19;*.s28;*.s37;*.srec;*.mot",
+         {"Upgrage File (*.abs)", "All file (*.*)", "(*)",
+          "S-record File (*.s19 *.s28 *.s37 *.srec *.mot)"}},
         {"", {}},
     };
     for (const auto& k : cases)

@@ -138,7 +138,9 @@ TEST_F(Upgrade, FileDialogsAskAsDesignedAndFillTheirField) {
         EXPECT_EQ(req.title, c.title);
         EXPECT_EQ(req.filterIndex, c.filterIndex);
         EXPECT_EQ(req.fileName, "*.abs");
-        EXPECT_EQ(req.filter, "Upgrage File|*.abs|All file|*.*| | ");
+        EXPECT_EQ(
+            req.filter,
+            "Upgrage File|*.abs|All file|*.*| | |S-record File|*.s19;*.s28;*.s37;*.srec;*.mot");
         EXPECT_EQ(req.defaultExt, "hex");
         c.field.setText(before);
     }
