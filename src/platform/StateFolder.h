@@ -1,0 +1,26 @@
+// StateFolder: where the program keeps what it remembers between runs (the
+// last language, port and file) and the settings it saved before upgrades.
+//
+// How it works: the XDG base directory rule: $XDG_STATE_HOME when it is an
+// absolute path, otherwise $HOME/.local/state; the program's own folder
+// "isdnta" under it. A relative or empty value counts as unset, as the rule
+// says. makeFolder() creates the folder and any missing parent, new ones
+// readable by the user alone (they may hold adapters' numbers).
+//
+// Interface:
+//   stateFolder(env)          "<base>/isdnta", or nothing without HOME
+//   makeFolder(path, why)     mkdir -p, mode 0700; false and *why on failure
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace isdnta {
+
+using EnvLookup = std::function<std::optional<std::string>(const std::string& name)>;
+
+std::optional<std::string> stateFolder(const EnvLookup& env);
+bool makeFolder(const std::string& path, std::string* why = nullptr);
+
+}  // namespace isdnta
