@@ -7,8 +7,11 @@
 // into <dir>/<prefix>pots.png, and the upgrade tab with the port list's hint
 // (each COMn and its device) into <dir>/<prefix>port-hint.png. With --upgrade it runs a whole
 // firmware upgrade instead, as a user would start it, with a generated S-record file of 600 lines,
-// and grabs <dir>/<prefix>upgrade-transfer.png in the middle of the transfer and
-// <dir>/<prefix>upgrade-done.png at its end (about a minute). With --preflight it
+// and grabs <dir>/<prefix>upgrade-erase.png 3 s into the erase,
+// <dir>/<prefix>upgrade-transfer.png in the middle of the transfer,
+// <dir>/<prefix>upgrade-after.png 10 s after the transfer (the time left
+// counting under the gauge in all three) and <dir>/<prefix>upgrade-done.png
+// at its end (about a minute). With --preflight it
 // clicks Upgrade on a firmware file with a wrong checksum and grabs the
 // question that comes before anything is sent into <dir>/<prefix>preflight.png; with
 // --unplug the emulated adapter vanishes in the middle of the transfer and
@@ -339,6 +342,21 @@ int upgrade(App& app, const QDir& out, const QString& prefix) {
     QWidget& window = app.window();
     const std::string& status = form.Panel14.Text();
     bool clicked = false, midway = false;
+    // When the status first showed the erase and the file sent; -1: not yet.
+    isdnta::Millis erasing = -1, sent = -1;
+    bool erasedShot = false, afterShot = false;
+    const auto shotAfter = [&](const std::string& text, isdnta::Millis& since, bool& done,
+                               isdnta::Millis wait, const char* name) {
+        if (done || status != text)
+            return true;
+        const isdnta::Millis now = form.loop.now();
+        if (since < 0)
+            since = now;
+        if (now - since < wait)
+            return true;
+        done = true;
+        return save(window, out.filePath(prefix + name));
+    };
     int rc = 1;
     const auto paint = form.repaint;
     form.repaint = [&] {
@@ -356,8 +374,16 @@ int upgrade(App& app, const QDir& out, const QString& prefix) {
             form.Edit1.userEdit(file.toStdString());
             form.UPGRADE.userClick();
         } else if (clicked && status == form.state.Msg[isdnta::msg::UpgradeDone]) {
-            rc = midway && save(window, out.filePath(prefix + "upgrade-done.png")) ? 0 : 1;
+            rc = midway && erasedShot && afterShot &&
+                         save(window, out.filePath(prefix + "upgrade-done.png"))
+                     ? 0
+                     : 1;
             QApplication::exit(rc);
+        } else if (clicked && (!shotAfter(form.state.Msg[isdnta::msg::Erasing], erasing, erasedShot,
+                                          3000, "upgrade-erase.png") ||
+                               !shotAfter(form.state.Msg[isdnta::msg::UpgradeSent], sent, afterShot,
+                                          10000, "upgrade-after.png"))) {
+            QApplication::exit(1);
         }
     });
     poll.start(50);

@@ -136,6 +136,8 @@ void TForm1::FormCreate() {
         Edit2.setVisible(false);
         Progress.setTop(Edit2.Top());
         Label4.setTop(Label2.Top());
+        TimeLeft.setTop(Progress.Top() + Progress.Height() + 5);
+        TimeLeft.setHeight(Panel1.Top() - TimeLeft.Top() - 5);
     }
 
     state.ExpectMet = 0;
@@ -250,6 +252,9 @@ void TForm1::FormDestroy() {
         upgradeRunning_ = false;
     }
     // Nothing may run on the released buffers.
+    if (clockAlarm_)
+        loop.cancel(clockAlarm_);
+    clockAlarm_ = 0;
     Timer1.setEnabled(false);
     Timer2.setEnabled(false);
     Timer3.setEnabled(false);

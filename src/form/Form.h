@@ -16,6 +16,7 @@
 //                     stopRun, Comm1HangUp, the run's outcome
 //   Transfer.cpp      Send2File, SendFile, the transfer's end and refusal
 //   Upgrade.cpp       UPGRADEClick, GetPort, Edit1DblClick, Edit2DblClick
+//   Clock.cpp         the run's time left (TimeLeft), planned from the timers
 //   Scan.cpp          Label1Click, Timer1Timer, Timer3Timer, Timer2Timer,
 //                     ClearAllID, ClearID; unopened ports, the upgrade driver
 //   SettingsWalk.cpp  GetSetCMD, GetSetCMDP, CountryTypeChange; the walk's
@@ -60,7 +61,7 @@ struct Answer;
 #define ISDNTA_FORM_CONTROLS(X)                                                             \
     X(Form1) X(TabUpGrade) X(PageUpgrade) X(Firmware)                                       \
     X(Label1) X(ComPort) X(SpeedButton1) X(SpeedButton2) X(Language)                        \
-    X(Label3) X(Edit1) X(Label2) X(Edit2) X(Label4) X(Progress)                             \
+    X(Label3) X(Edit1) X(Label2) X(Edit2) X(Label4) X(Progress) X(TimeLeft)                 \
     X(Panel1) X(Panel13) X(Panel5) X(Panel11) X(Panel7) X(Panel12) X(Panel9) X(Panel14)     \
     X(Memo1) X(UPGRADE) X(Cancel)                                                           \
     X(ListBox1) X(ListBox2) X(ListBox3) X(ListBox4) X(ResponseList) X(ListBox5) X(ListBox6) \
@@ -118,7 +119,7 @@ struct FormState {
     std::string CmdText;               // at most 80 characters
     std::string ExpectText;            // at most 80 characters
     std::array<int, 81> ExpectFail{};  // fallback table of ExpectText for the matcher
-    std::array<std::string, 56> Msg;   // msg::Count
+    std::array<std::string, 58> Msg;   // msg::Count
     SavedPotsRec SavedPots;
 };
 
@@ -234,6 +235,10 @@ class TForm1 {
     bool showingProgress() const {
         return showingProgress_;
     }
+    // What the upgrade run still takes, as planned from its timers and
+    // corrected as it goes (upgrade/Schedule.h); -1 outside a run. TimeLeft
+    // shows it, a second a second.
+    Millis timeLeft() const;
     void UPGRADEClick();
     int GetPort();
     void Edit1DblClick();
@@ -403,6 +408,25 @@ class TForm1 {
     bool showingProgress_ = false;
     bool erased_ = false;  // the run has sent "Y" or a file, and not yet the step after it
     void endRun(RunOutcome::End end);
+    // The run's clock (Clock.cpp).
+    void planRun(Millis stepEnd, int from);
+    void planStep(const std::string& command, const std::string& awaited, int from);
+    void planLook();
+    void planFileLine(int line);
+    void planDrain(int queued);
+    void measuredEnd(Millis end);
+    void showTimeLeft();
+    void stopClock();
+    void pause(Millis ms);  // a blocking sleep the clock goes on through
+    Millis runEnd_ = -1;    // when the run ends as planned, on the loop's clock
+    bool repliesLooked_ = true;
+    Millis fileTime_ = 0;   // the upgrade file's own time on the line
+    Millis afterFile_ = 0;  // from the file's last line to the run's end
+    long long fileBytesLeft_ = 0;
+    Millis fileStarted_ = 0;    // when the transfer's first line was due
+    Millis drainStarted_ = -1;  // the wait for the last lines to leave, and its queue
+    int drainQueued_ = 0;
+    EventLoop::AlarmId clockAlarm_ = 0;
     // Ports of this scan that exist but could not be opened, with why.
     std::vector<std::pair<int, OpenFailure>> unopened_;
     // Ports of this scan where an adapter is in its upgrade driver, in order.

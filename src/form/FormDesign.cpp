@@ -9,6 +9,7 @@ namespace {
 using K = ControlKind;
 
 constexpr std::uint32_t kBlue = 0x0000FF;
+constexpr std::uint32_t kDarkRed = 0xA00000;
 const char* const kFileHint = "Double Click to search file";
 const char* const kDashes = "----------------------------------------------";
 const char* const kCallingParty = "-----------Calling party --------------";
@@ -121,6 +122,10 @@ std::vector<ControlDesign> formDesign() {
     v.push_back(withHint(ctl("Edit2", K::Edit, fw, 104, 84, 369, 24, "loadvex3.s37"), kFileHint));
     v.push_back(ctl("Label4", K::Label, fw, 10, 126, 63, 16, "Progress:"));
     v.push_back(ctl("Progress", K::Gauge, fw, 104, 120, 369, 25));
+    // Under the gauge while a run goes on: what it still takes, and that the
+    // adapter must stay on (two lines; the start-up moves it with the gauge).
+    v.push_back(
+        hidden(withFont(ctl("TimeLeft", K::Label, fw, 104, 146, 369, 13), 12, true, kDarkRed)));
 
     // Version table and status line.
     v.push_back(ctl("Panel1", K::Panel, fw, 8, 160, 465, 137));

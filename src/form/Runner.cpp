@@ -6,18 +6,13 @@
 #include "dialogue/Script.h"
 #include "form/Form.h"
 #include "i18n/Messages.h"
+#include "upgrade/Schedule.h"
 
 namespace isdnta {
 
 namespace {
 
-constexpr Millis kBareAtWait = 5000;
-constexpr Millis kStepTimeout = 12000;
-constexpr Millis kSend1Timeout = 60000;
-constexpr Millis kDelayTimeout = 1000;
-constexpr Millis kLook = 600;
-constexpr Millis kLookAfterAnswer = 6000;  // after "Y" or "N"
-constexpr Millis kEarlyEnd = 300;
+// The step times are upgrade/Schedule.h's, which plans the run's clock from them.
 constexpr Millis kIdleInterval = 6000;
 constexpr int kFileLine = 2;  // where "$" sends the run
 
@@ -55,6 +50,7 @@ void TForm1::stopRun(RunOutcome::End end) {
     upgradeRunning_ = false;
     transferLine_ = 0;
     answerWatch_.reset();
+    stopClock();
     // The log and later scans need the dialogue handler back.
     installDialogueHandler();
     updateBusyControls();
@@ -142,10 +138,13 @@ void TForm1::SendCMD() {
         erased_ = true;
     else if (afterFile)
         erased_ = false;
+    const std::string command = state.CmdText;
+    const int later = i == n - 1 ? -1 : i + 1;
+    planStep(command, awaited, later);
 
     std::string& cmd = state.CmdText;
     if (cmd == "AT") {
-        loop.sleep(kBareAtWait);
+        pause(kBareAtWait);
         if (const Transfer t = interrupted(); t != Transfer::Sent) {
             endTransfer(t);
             return;
@@ -196,6 +195,10 @@ void TForm1::SendCMD() {
         Timer2.setInterval(kSend1Timeout);
     Timer2.setEnabled(true);
     ++state.ScriptLine;
+    planRun(endsEarly(command, awaited, repliesLooked_, ResponseList.Items())
+                ? Timer3.dueAt() + kEarlyEnd
+                : Timer2.dueAt(),
+            later);
 }
 
 void TForm1::CheckResponse() {
@@ -218,6 +221,7 @@ void TForm1::CheckResponse() {
         state.ScriptLine = kFileLine;
         Timer2.setInterval(kEarlyEnd);
     }
+    planLook();
 }
 
 void TForm1::Timer2C() {
@@ -252,6 +256,7 @@ void TForm1::Timer2C() {
     Panel9.setText(RxView());
     Panel14.setText(state.Msg[msg::UpgradeDone]);
     endRun(RunOutcome::End::Done);
+    stopClock();
     Comm1.CommClose();
     upgradeRunning_ = false;
     updateBusyControls();

@@ -8,13 +8,12 @@
 #include "form/Form.h"
 #include "i18n/Messages.h"
 #include "upgrade/FirmwareFile.h"
+#include "upgrade/Schedule.h"
 
 namespace isdnta {
 
 namespace {
 
-constexpr Millis kLinePause = 4;
-constexpr Millis kEndPause = 3000;
 // A queue that has not moved for this long is stuck behind CTS for good.
 constexpr Millis kStall = 10000;
 // After a failure word, the rest of the adapter's line comes within this.
@@ -87,10 +86,13 @@ TForm1::Transfer TForm1::sendLines(
     const std::vector<std::string>& lines = read ? *read : firmware_;
     const int n = static_cast<int>(lines.size());
     transferLines_ = n;
+    fileBytesLeft_ = fileBytes(lines);
     Progress.setMax(n - 1);
     for (int i = 0; i < n; ++i) {
         // The previous line's count and this line's gauge step, in that order.
         const auto shown = [&, i] {
+            planFileLine(i + 1);
+            fileBytesLeft_ -= static_cast<long long>(lines[static_cast<std::size_t>(i)].size()) + 1;
             if (i > 0) {
                 showTransferProgress(i, n);
                 Repaint();
@@ -202,7 +204,7 @@ TForm1::Transfer TForm1::Send2File(const std::string& path, int kind) {
         return refused(n);
     // The adapter's answer is judged after the pause: every line must have
     // left by then, also behind a slow line or CTS.
-    const bool drained = Comm1.CommWaitSent(kStall);
+    const bool drained = Comm1.CommWaitSent(kStall, [this](int queued) { planDrain(queued); });
     Transfer t = interrupted();
     if (t == Transfer::Sent && !drained)
         t = Transfer::Stalled;
@@ -213,7 +215,7 @@ TForm1::Transfer TForm1::Send2File(const std::string& path, int kind) {
     if (heardFailure(answer, &afterLast))
         return refused(n);
     Panel14.setText(state.Msg[endEntry(kind)]);
-    loop.sleep(kEndPause);
+    pause(kEndPause);
     if (t = interrupted(); t != Transfer::Sent) {
         Comm1.dropHeld();
         return t;

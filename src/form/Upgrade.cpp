@@ -4,6 +4,7 @@
 #include "upgrade/FirmwareFile.h"
 #include "upgrade/FirmwareLook.h"
 #include "upgrade/PortName.h"
+#include "upgrade/Schedule.h"
 
 namespace isdnta {
 
@@ -16,7 +17,6 @@ constexpr const char* kOpenFilter =
     "Upgrage File|*.abs|All file|*.*| | |S-record File|*.s19;*.s28;*.s37;*.srec;*.mot";
 constexpr const char* kDefaultExt = "hex";
 constexpr const char* kInitialName = "*.abs";
-constexpr Millis kFirstStep = 500;
 
 }  // namespace
 
@@ -88,6 +88,9 @@ void TForm1::UPGRADEClick() {
     state.StepFailed = 0;
     // A fresh run: the previous run's ATUPG must not be checked again.
     state.CmdText.clear();
+    repliesLooked_ = true;
+    fileTime_ = plannedFile(firmware_.size(), fileBytes(firmware_));
+    planRun(Timer1.dueAt(), 0);
     Comm1.setPort(GetPort());
     state.PortOpen = Comm1.CommOpen() ? 1 : 0;
 }

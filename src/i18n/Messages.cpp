@@ -72,7 +72,9 @@ const MessageSet kEnglish = {
      "would overwrite it. Give it as well, or read the settings again.",
      "the adapter answered OK without a value",
      "Step \"%s\": the adapter did not reply.",
-     "Settings written and stored by the adapter."},
+     "Settings written and stored by the adapter.",
+     "Time left: %s",
+     "The upgrade goes on: keep the adapter switched on."},
     0};
 
 // Spanish
@@ -143,7 +145,9 @@ const MessageSet kSpanish = {
      "lo sobrescribiría. Indíquelo también, o vuelva a leer la configuración.",
      "el módem respondió OK sin ningún valor",
      "Paso \"%s\": el módem no respondió.",
-     "Configuración escrita y guardada por el módem."},
+     "Configuración escrita y guardada por el módem.",
+     "Tiempo restante: %s",
+     "La actualización continúa: mantenga el módem encendido."},
     60};
 
 // Norwegian
@@ -213,7 +217,9 @@ const MessageSet kNorwegian = {
      "overskrive det. Fyll det inn også, eller les innstillingene på nytt.",
      "modemet svarte OK uten noen verdi",
      "Trinn \"%s\": modemet svarte ikke.",
-     "Innstillingene er skrevet og lagret av modemet."},
+     "Innstillingene er skrevet og lagret av modemet.",
+     "Tid igjen: %s",
+     "Oppgraderingen pågår: hold modemet slått på."},
     70};
 
 // Dutch
@@ -285,7 +291,9 @@ const MessageSet kDutch = {
      "overschrijven. Vul het ook in, of lees de instellingen opnieuw.",
      "de TA antwoordde OK zonder waarde",
      "Stap \"%s\": de TA antwoordde niet.",
-     "Instellingen geschreven en door de TA opgeslagen."},
+     "Instellingen geschreven en door de TA opgeslagen.",
+     "Resterende tijd: %s",
+     "De update loopt: laat de TA ingeschakeld."},
     20};
 
 // Traditional Chinese
@@ -350,7 +358,9 @@ const MessageSet kChineseTraditional = {
      "%s，而它會與您的變更一起送出，按「確定」會覆寫它。請一併填入，或重新讀取設定。",
      "數據機回應 OK，但沒有任何值",
      "步驟「%s」：數據機沒有回應。",
-     "設定已寫入，數據機已儲存。"},
+     "設定已寫入，數據機已儲存。",
+     "剩餘時間：%s",
+     "更新進行中：請勿關閉數據機電源。"},
     0};
 
 // Simplified Chinese
@@ -416,7 +426,9 @@ const MessageSet kChineseSimplified = {
      "%s，而它会与您的修改一起发送，按“确定”会覆盖它。请一并填写，或重新读取设置。",
      "调制解调器回应 OK，但没有任何值",
      "步骤“%s”：调制解调器没有回应。",
-     "设置已写入，调制解调器已保存。"},
+     "设置已写入，调制解调器已保存。",
+     "剩余时间：%s",
+     "升级进行中：请勿关闭调制解调器电源。"},
     0};
 
 }  // namespace

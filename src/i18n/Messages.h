@@ -1,6 +1,6 @@
 // Messages: the status and dialog texts of each language set.
 //
-// How it works: a MessageSet holds the texts of entries 0, 1, 2 and 4 to 54
+// How it works: a MessageSet holds the texts of entries 0, 1, 2 and 4 to 57
 // of the message table (UTF-8; "\r" stands where a text breaks its line) and
 // the set's layout shift, the pixels by which the file field, the gauge and
 // the port box move right to make room for longer labels. Some entries are
@@ -82,7 +82,9 @@ constexpr int OkNoValue = 53;    // why a field was not read: OK came, but no va
 constexpr int StepNoReply = 54;  // command: the adapter said nothing to the step
 // Added for the technician's view.
 constexpr int SettingsStored = 55;  // a write went through and the adapter stored it
-constexpr int Count = 56;
+constexpr int TimeLeft = 56;        // "m:ss": what the upgrade run still takes
+constexpr int KeepSwitchedOn = 57;  // under it: the run goes on, the adapter must stay on
+constexpr int Count = 58;
 }  // namespace msg
 
 enum class LangSet { English, Spanish, Norwegian, Dutch, ChineseTraditional, ChineseSimplified };

@@ -147,7 +147,7 @@ int Comm::CommOutQueue() const {
     return conn_ ? conn_->outQueue() : 0;
 }
 
-bool Comm::CommWaitSent(Millis stall) {
+bool Comm::CommWaitSent(Millis stall, const std::function<void(int)>& meanwhile) {
     // The loop stands still meanwhile, as in the form's other blocking
     // waits. A driver that tells when all is sent is looked at every
     // kStallLook ms and when it says so; others every ms, which in virtual
@@ -167,6 +167,8 @@ bool Comm::CommWaitSent(Millis stall) {
         if (now < left)
             progressAt = loop_.now();
         left = now;
+        if (meanwhile && left > 0)
+            meanwhile(left);
     }
     return true;
 }

@@ -24,7 +24,8 @@
 //   CommWrite(p, n)       queue bytes; nothing happens with no port open
 //   CommPurgeRx()         drop what the driver still holds, undelivered
 //   CommOutQueue()        bytes not yet on the wire (ours, the driver's, the kernel's)
-//   CommWaitSent(stall)   block until CommOutQueue() is 0; false when it made
+//   CommWaitSent(stall, meanwhile)
+//                         block until CommOutQueue() is 0; false when it made
 //                         no progress for `stall` ms (CTS held off for good).
 //                         A driver that tells when all is sent lets the
 //                         thread sleep until then; others are polled
@@ -155,7 +156,8 @@ class Comm {
     void CommWrite(const char* data, std::uint16_t count);
     void CommPurgeRx();
     int CommOutQueue() const;
-    bool CommWaitSent(Millis stall);
+    // `meanwhile` runs after each look at the queue, with what is left in it.
+    bool CommWaitSent(Millis stall, const std::function<void(int)>& meanwhile = {});
     void CommDelay(Millis ms) { loop_.sleep(ms); }
 
     bool hungUp();

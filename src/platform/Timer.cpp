@@ -40,12 +40,15 @@ void Timer::restart() {
         alarm_ = 0;
     }
     // An interval of 0 stops a timer, as in the window library.
-    if (enabled_ && interval_ > 0)
+    if (enabled_ && interval_ > 0) {
         alarm_ = loop_.arm(interval_, [this] { fire(); });
+        due_ = loop_.now() + interval_;
+    }
 }
 
 void Timer::fire() {
     alarm_ = loop_.arm(interval_, [this] { fire(); });
+    due_ = loop_.now() + interval_;
     if (onTimer_) {
         // The handler may replace itself; keep the callable alive while it runs.
         auto fn = onTimer_;

@@ -28,6 +28,8 @@ class Timer {
     Timer& operator=(const Timer&) = delete;
 
     Millis Interval() const { return interval_; }
+    // When a running timer fires next, on the loop's clock.
+    Millis dueAt() const { return due_; }
     bool Enabled() const { return enabled_; }
     const std::string& HandlerName() const { return handlerName_; }
     const std::string& Name() const { return name_; }
@@ -47,6 +49,7 @@ class Timer {
     std::string handlerName_;
     std::function<void()> onTimer_;
     EventLoop::AlarmId alarm_ = 0;
+    Millis due_ = 0;
 };
 
 }  // namespace isdnta

@@ -1,6 +1,7 @@
 #include "qt/LabelView.h"
 
 #include <QLabel>
+#include <algorithm>
 
 namespace isdnta::qt {
 
@@ -21,7 +22,10 @@ void LabelView::show(Prop p) {
 
 QRect LabelView::placement() const {
     QRect r = ControlView::placement();
-    const int textWidth = label_->fontMetrics().horizontalAdvance(label_->text()) + 1;
+    // A label as wide as its text's widest line.
+    int textWidth = 0;
+    for (const QString& line : label_->text().split('\n'))
+        textWidth = std::max(textWidth, label_->fontMetrics().horizontalAdvance(line) + 1);
     if (textWidth > r.width())
         r.setWidth(textWidth);
     return r;

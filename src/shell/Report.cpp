@@ -3,18 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "upgrade/Schedule.h"
+
 namespace isdnta::shell {
 
 std::string duration(long long ms) {
-    if (ms < 0)
-        ms = 0;
-    const long long s = ms / 1000;
-    char buf[32];
-    if (s >= 3600)
-        std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
-    else
-        std::snprintf(buf, sizeof buf, "%lld:%02lld", s / 60, s % 60);
-    return buf;
+    // Whole seconds gone, where the count of what is left rounds up.
+    return clockText(ms < 0 ? 0 : ms / 1000 * 1000);
 }
 
 std::string oneLine(const std::string& text) {

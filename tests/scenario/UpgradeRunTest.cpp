@@ -132,6 +132,87 @@ TEST_F(UpgradeRun, DollarSkipsTheEraseQuestion) {
     EXPECT_EQ(adapter->flatImage(), image);
 }
 
+// The count under the gauge: how an adapter behaves moves the plan, but
+// the count goes on a second a second from the click and runs out with the
+// run; on the adapter the plan expects it is exact all the way.
+struct ClockCase {
+    const char* name;
+    std::function<void(AdapterOptions&)> knob;
+    bool asPlanned;
+};
+
+class RunClock : public UpgradeRun, public testing::WithParamInterface<ClockCase> {};
+
+// "Time left: 1:05\n..." as 65.
+int shownSeconds(const std::string& text) {
+    const auto colon = text.find(':', text.find(": ") + 2);
+    const auto end = text.find('\n');
+    const std::size_t from = text.find(": ") + 2;
+    return std::stoi(text.substr(from, colon - from)) * 60 +
+           std::stoi(text.substr(colon + 1, end - colon - 1));
+}
+
+TEST_P(RunClock, CountsEverySecondUntilTheRunEnds) {
+    AdapterOptions o;
+    GetParam().knob(o);
+    start(o, 64 * 16);
+    click();
+    runToEnd();
+    ASSERT_EQ(f->Panel14.Text(), kThankYou);
+    const Millis end = whenText("Panel14", kThankYou);
+    std::vector<std::pair<Millis, int>> shown;
+    for (const auto& r : rig.texts("TimeLeft"))
+        if (!r.text.empty()) {
+            EXPECT_NE(r.text.find("\n" + english(msg::KeepSwitchedOn)), std::string::npos);
+            shown.emplace_back(r.at - t0, shownSeconds(r.text));
+        }
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front().first, 0);
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        const auto [at, seconds] = shown[k];
+        if (k > 0)
+            EXPECT_LE(at - shown[k - 1].first, 1000) << "a second without a count, at " << at;
+        if (at < end)
+            EXPECT_GT(seconds, 0) << "ran out early, at " << at;
+        if (GetParam().asPlanned)
+            EXPECT_EQ(seconds, (end - at + 999) / 1000) << "at " << at;
+    }
+    EXPECT_LE(end - shown.back().first, 1000);
+    EXPECT_LE(shown.back().second, 1);
+    EXPECT_FALSE(f->TimeLeft.Visible());
+    EXPECT_EQ(f->timeLeft(), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Adapters, RunClock,
+    testing::Values(ClockCase{"AtOnce", [](AdapterOptions&) {}, true},
+                    ClockCase{"Split",
+                              [](AdapterOptions& o) {
+                                  o.chunk = 3;
+                                  o.chunkGap = 5;
+                              },
+                              false},
+                    ClockCase{"Chatty",
+                              [](AdapterOptions& o) {
+                                  o.ack = "OK";
+                                  o.echoFirmware = true;
+                              },
+                              true},
+                    ClockCase{"Late", [](AdapterOptions& o) { o.replyDelay = 700; }, false},
+                    ClockCase{"Dollar",
+                              [](AdapterOptions& o) {
+                                  o.upgradeStart = AdapterOptions::UpgradeStart::Dollar;
+                              },
+                              false},
+                    ClockCase{"SlowLine", [](AdapterOptions& o) { o.baud = 9600; }, false},
+                    ClockCase{"HoldOffs",
+                              [](AdapterOptions& o) {
+                                  o.holdEvery = 8;
+                                  o.holdMs = 700;
+                              },
+                              false}),
+    [](const testing::TestParamInfo<ClockCase>& p) { return std::string(p.param.name); });
+
 struct StopCase {
     const char* name;
     std::function<void(AdapterOptions&)> knob;
