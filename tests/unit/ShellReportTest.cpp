@@ -68,6 +68,8 @@ TEST(ShellEvent, EveryFieldSurvivesItsJsonLine) {
     full.ms = 5'000'000'000LL;  // beyond an int
     Event bytes = ev("COM1", "identified", "\xff\xfe not UTF-8 \x80\xc3(");
     bytes.adapter = false;
+    Event profile = ev("COM1", "profile", "# isdnta settings profile\n[settings]\nspid1 = 1\n");
+    profile.settings = {{"switch_type", "6 Euro ISDN"}, {"spid1", "say \"1\"\\\r"}, {"sad4", ""}};
     const Event cases[] = {
         full,
         result("COM1", "done", 0),  // code 0 is still said
@@ -77,6 +79,7 @@ TEST(ShellEvent, EveryFieldSurvivesItsJsonLine) {
         ev("COM4", "status", "\xe5\x8d\x87\xe7\xba\xa7\xe5\xae\x8c\xe6\x88\x90"),  // Chinese
         ev("COM5", "status", std::string(kControls, sizeof kControls - 1)),
         ev("", "open"),
+        profile,
     };
     for (const Event& e : cases) {
         const std::string json = toJson(e);
@@ -88,6 +91,12 @@ TEST(ShellEvent, EveryFieldSurvivesItsJsonLine) {
         EXPECT_EQ(*back, e) << json;
     }
     EXPECT_NE(toJson(cases[1]).find("\"code\":0"), std::string::npos);
+    // The settings as an object a script can index, the file text kept beside it.
+    EXPECT_TRUE(toJson(profile).ends_with(
+        ",\"settings\":{\"switch_type\":\"6 Euro ISDN\",\"spid1\":\"say \\\"1\\\"\\\\\\r\","
+        "\"sad4\":\"\"}}"))
+        << toJson(profile);
+    EXPECT_NE(toJson(profile).find("\"text\":\"# isdnta settings profile"), std::string::npos);
 }
 
 TEST(ShellEvent, MalformedLinesAreRefused) {
@@ -122,6 +131,22 @@ TEST(ShellEvent, MalformedLinesAreRefused) {
         "{\"event\":\"identified\",\"adapter\":1}",
         "{\"event\":\"status\",\"text\":5}",
         "{\"event\":true}",
+        // "settings" is one flat object of profile keys and strings, nothing else.
+        "{\"event\":\"profile\",\"settings\":\"spid1=1\"}",
+        "{\"event\":\"profile\",\"settings\":{}}",
+        "{\"event\":\"profile\",\"settings\":{\"spid1\":1}}",
+        "{\"event\":\"profile\",\"settings\":{\"spid1\":true}}",
+        "{\"event\":\"profile\",\"settings\":{\"spid1\":{\"a\":\"b\"}}}",
+        "{\"event\":\"profile\",\"settings\":{\"spid1\":[\"1\"]}}",
+        "{\"event\":\"profile\",\"settings\":{\"country\":\"x\"}}",
+        "{\"event\":\"profile\",\"settings\":{\"spid1\":\"1\",\"spid1\":\"2\"}}",
+        "{\"event\":\"profile\",\"settings\":{\"spid1\":\"1\",}}",
+        "{\"event\":\"profile\",\"settings\":{,\"spid1\":\"1\"}}",
+        "{\"event\":\"profile\",\"settings\":{\"spid1\" \"1\"}}",
+        "{\"event\":\"profile\",\"settings\":{\"spid1\":\"1\"}",
+        "{\"event\":\"profile\",\"settings\":{\"spid1\":\"1\"",
+        "{\"event\":\"profile\",\"settings\":{\"spid1\":\"1\"},\"settings\":{\"spid2\":\"2\"}}",
+        "{\"event\":\"profile\",\"other\":{\"spid1\":\"1\"}}",
     };
     for (const char* c : cases)
         EXPECT_FALSE(fromJson(c).has_value()) << c;
