@@ -339,7 +339,7 @@ class TForm1 {
     void reportParamErrors();
     void noteUnopenedPort();
     void noteUpgradeDriver(const std::string& reply);
-    std::string unopenedPortsText() const;
+    std::string unopenedPortsText(const std::vector<std::pair<int, OpenFailure>>& ports) const;
     std::string unopenedLine(int port, const OpenFailure& f) const;
     // sendLine(line, shown) sends one line; shown() moves the gauge and the
     // status line on to it, and must be called before anything is written.
@@ -405,6 +405,9 @@ class TForm1 {
     void endRun(RunOutcome::End end);
     // Ports of this scan that exist but could not be opened, with why.
     std::vector<std::pair<int, OpenFailure>> unopened_;
+    // Those a warning has named since the window opened: a later scan names
+    // only what is new, so the same advice is not given at every scan.
+    std::vector<std::pair<int, OpenFailure>> warnedUnopened_;
     // Ports of this scan where an adapter is in its upgrade driver, in order.
     std::vector<std::pair<int, InDriver>> inDriver_;
 };

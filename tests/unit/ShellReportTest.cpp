@@ -308,6 +308,31 @@ TEST_F(ShellReport, ExitCodeIsTheFirstFailedRowsInTableOrder) {
     }
 }
 
+// Several ports without permission: each says why once, though its
+// "unopened" and its result both carry the reason.
+TEST_F(ShellReport, PlainSaysWhyAPortDidNotOpenOnce) {
+    make(Report::Style::Plain);
+    const std::string why1 = "COM1 (/dev/ttyS0): no permission to use this device.\rAdd your user";
+    const std::string why2 = "COM2 (/dev/ttyS1): no permission to use this device.\rAdd your user";
+    for (const auto& [port, why] : {std::pair{"COM1", why1}, std::pair{"COM2", why2}}) {
+        report->add(ev(port, "unopened", why));
+        report->add(result(port, "not opened", 8, why));
+    }
+    // A result whose words are not the reason already given still says them.
+    report->add(ev("COM3", "unopened", "no device on COM3"));
+    report->add(result("COM3", "not opened", 8, "interrupted meanwhile"));
+    EXPECT_EQ(writes, (std::vector<std::string>{
+                          "12:34:56 COM1 not opened: " + oneLine(why1) + "\n",
+                          "12:34:56 COM1 not opened\n",
+                          "12:34:56 COM2 not opened: " + oneLine(why2) + "\n",
+                          "12:34:56 COM2 not opened\n",
+                          "12:34:56 COM3 not opened: no device on COM3\n",
+                          "12:34:56 COM3 not opened: interrupted meanwhile\n",
+                      }));
+    // The table keeps the reason: it is read apart from the lines.
+    EXPECT_NE(report->table().find("COM1: not opened: " + oneLine(why1)), std::string::npos);
+}
+
 TEST_F(ShellReport, PlainLinesCarryTheClockAndPortAndEachTenthOnce) {
     make(Report::Style::Plain);
     report->add(ev("COM2", "step", "ATUPG"));
