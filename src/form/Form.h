@@ -29,6 +29,10 @@
 // glossary in docs/architecture.md ("Glossary of the form").
 // The platform (loop, ports, dialogs, system) is handed in, so the same form
 // runs in the Qt window and in virtual time in tests.
+// What the window remembers (core/LastChoices.h) is handed in before
+// FormCreate, which applies what of it wins; each language, port or file
+// the user then chooses is told through onChoice, memory and all, for the
+// frontend to keep. The form itself reads and writes no file of it.
 #pragma once
 
 #include <array>
@@ -41,6 +45,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/LastChoices.h"
 #include "core/RunMode.h"
 #include "platform/Comm.h"
 #include "platform/Controls.h"
@@ -162,6 +167,16 @@ class TForm1 {
         RunEnded,    // an upgrade run has ended, good or bad
     };
     std::function<void(Milestone)> reached;
+
+    // Before FormCreate: what the last run remembered.
+    void setLastChoices(LastChoices c) {
+        last_ = std::move(c);
+    }
+    const LastChoices& lastChoices() const {
+        return last_;
+    }
+    // The user chose a language, port or file: the choices to keep now.
+    std::function<void(const LastChoices&)> onChoice;
 
     // Application core
     void FormCreate();
@@ -403,6 +418,10 @@ class TForm1 {
     bool showingProgress_ = false;
     bool erased_ = false;  // the run has sent "Y" or a file, and not yet the step after it
     void endRun(RunOutcome::End end);
+    LastChoices last_;
+    bool fileParam_ = false, chineseParam_ = false;  // FILE= and CHINESE were given
+    void applyLastChoices();
+    void chose();
     // Ports of this scan that exist but could not be opened, with why.
     std::vector<std::pair<int, OpenFailure>> unopened_;
     // Those a warning has named since the window opened: a later scan names
