@@ -7,6 +7,7 @@
 #include "core/CommandLine.h"
 #include "form/FormDesign.h"
 #include "i18n/Messages.h"
+#include "upgrade/PortName.h"
 
 namespace isdnta {
 
@@ -52,7 +53,22 @@ void TForm1::wireEvents() {
     Memo1.onKeyPress = [this](char c) { Memo1KeyPress(c); };
     // Typed into the firmware stream, a key would corrupt a record.
     Memo1.acceptsKey = [this](char) { return !upgradeRunning_; };
-    Language.onChange = [this] { LanguageChange(); };
+    Language.onChange = [this] {
+        LanguageChange();
+        last_.language = Language.ItemIndex();
+        chose();
+    };
+    ComPort.onChange = [this] {
+        // A text that names no port of ours is no choice to keep.
+        if (const auto n = comPortNumber(ComPort.Text())) {
+            last_.port = n;
+            chose();
+        }
+    };
+    Edit1.onChange = [this] {
+        last_.file = Edit1.Text().empty() ? std::nullopt : std::optional(Edit1.Text());
+        chose();
+    };
     UPGRADE.onClick = [this] { UPGRADEClick(); };
     Edit1.onDblClick = [this] { Edit1DblClick(); };
     SpeedButton2.onClick = [this] { Edit1DblClick(); };
@@ -130,6 +146,7 @@ void TForm1::FormCreate() {
     state.LangCode = GetCountryCode();
     Language.setItemIndex(languageIndexFor(state.LangCode));
     ChangeCountry(static_cast<unsigned>(state.LangCode));
+    applyLastChoices();
 
     if (state.RunMode == RunMode::Upgrade || state.RunMode == RunMode::DirectUpgrade) {
         Label2.setVisible(false);
@@ -192,6 +209,7 @@ void TForm1::GetParamStr() {
                 break;
             case Param::Kind::File:
                 Edit1.setText(p.value);
+                fileParam_ = true;
                 break;
             case Param::Kind::IFile:
                 Edit2.setText(p.value);
@@ -206,11 +224,32 @@ void TForm1::GetParamStr() {
                 break;
             case Param::Kind::Chinese:
                 ChangeLanguage();
+                chineseParam_ = true;
                 break;
             case Param::Kind::None:
                 break;
         }
     }
+}
+
+void TForm1::applyLastChoices() {
+    // AUTOOFF leaves StepCounter at 8: no scan to choose the port.
+    const StartChoices start =
+        startChoices(last_, {chineseParam_, fileParam_, state.StepCounter != 8},
+                     [this](const std::string& path) { return system.fileExists(path); });
+    if (start.language) {
+        Language.setItemIndex(*start.language);
+        LanguageChange();
+    }
+    if (start.port)
+        ComPort.setText("COM" + std::to_string(*start.port));
+    if (start.file)
+        Edit1.setText(*start.file);
+}
+
+void TForm1::chose() {
+    if (onChoice)
+        onChoice(last_);
 }
 
 void TForm1::FormResize() {

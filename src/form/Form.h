@@ -30,6 +30,10 @@
 // glossary in docs/architecture.md ("Glossary of the form").
 // The platform (loop, ports, dialogs, system) is handed in, so the same form
 // runs in the Qt window and in virtual time in tests.
+// What the window remembers (core/LastChoices.h) is handed in before
+// FormCreate, which applies what of it wins; each language, port or file
+// the user then chooses is told through onChoice, memory and all, for the
+// frontend to keep. The form itself reads and writes no file of it.
 #pragma once
 
 #include <array>
@@ -42,6 +46,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/LastChoices.h"
 #include "core/RunMode.h"
 #include "platform/Comm.h"
 #include "platform/Controls.h"
@@ -163,6 +168,16 @@ class TForm1 {
         RunEnded,    // an upgrade run has ended, good or bad
     };
     std::function<void(Milestone)> reached;
+
+    // Before FormCreate: what the last run remembered.
+    void setLastChoices(LastChoices c) {
+        last_ = std::move(c);
+    }
+    const LastChoices& lastChoices() const {
+        return last_;
+    }
+    // The user chose a language, port or file: the choices to keep now.
+    std::function<void(const LastChoices&)> onChoice;
 
     // Application core
     void FormCreate();
@@ -344,7 +359,7 @@ class TForm1 {
     void reportParamErrors();
     void noteUnopenedPort();
     void noteUpgradeDriver(const std::string& reply);
-    std::string unopenedPortsText() const;
+    std::string unopenedPortsText(const std::vector<std::pair<int, OpenFailure>>& ports) const;
     std::string unopenedLine(int port, const OpenFailure& f) const;
     // sendLine(line, shown) sends one line; shown() moves the gauge and the
     // status line on to it, and must be called before anything is written.
@@ -427,8 +442,15 @@ class TForm1 {
     Millis drainStarted_ = -1;  // the wait for the last lines to leave, and its queue
     int drainQueued_ = 0;
     EventLoop::AlarmId clockAlarm_ = 0;
+    LastChoices last_;
+    bool fileParam_ = false, chineseParam_ = false;  // FILE= and CHINESE were given
+    void applyLastChoices();
+    void chose();
     // Ports of this scan that exist but could not be opened, with why.
     std::vector<std::pair<int, OpenFailure>> unopened_;
+    // Those a warning has named since the window opened: a later scan names
+    // only what is new, so the same advice is not given at every scan.
+    std::vector<std::pair<int, OpenFailure>> warnedUnopened_;
     // Ports of this scan where an adapter is in its upgrade driver, in order.
     std::vector<std::pair<int, InDriver>> inDriver_;
 };

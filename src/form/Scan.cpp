@@ -5,7 +5,9 @@
 // Ports that exist but could not be opened, for lack of permission or
 // because another program holds them, are noted on the way; a scan that
 // finds no adapter names them in a warning before its error box, since the
-// adapter may well be on one of them.
+// adapter may well be on one of them. Each port and reason is warned of once
+// while the window is open: a repeated scan names only refusals it has not
+// named before, and shows no warning when there are none.
 #include <algorithm>
 #include <cstdio>
 
@@ -94,8 +96,15 @@ void TForm1::Timer1Timer() {
             const int entry = kind == InDriver::Waiting ? msg::DriverWaiting : msg::DriverRestarted;
             dialogs.message(DialogKind::Warning, formatEntry(state.Msg[entry], port));
         } else if (state.AdapterFound == 0) {
-            if (!unopened_.empty())
-                dialogs.message(DialogKind::Warning, unopenedPortsText());
+            std::vector<std::pair<int, OpenFailure>> fresh;
+            for (const auto& u : unopened_)
+                if (std::find(warnedUnopened_.begin(), warnedUnopened_.end(), u) ==
+                    warnedUnopened_.end())
+                    fresh.push_back(u);
+            if (!fresh.empty()) {
+                warnedUnopened_.insert(warnedUnopened_.end(), fresh.begin(), fresh.end());
+                dialogs.message(DialogKind::Warning, unopenedPortsText(fresh));
+            }
             // The window may have closed while the warning was up.
             if (!destroyed_)
                 dialogs.message(DialogKind::Error, state.Msg[msg::DetectError]);
@@ -130,9 +139,9 @@ void TForm1::noteUnopenedPort() {
         unopened_.push_back({state.StepCounter, f});
 }
 
-std::string TForm1::unopenedPortsText() const {
+std::string TForm1::unopenedPortsText(const std::vector<std::pair<int, OpenFailure>>& ports) const {
     std::string text = state.Msg[msg::UnopenedHead];
-    for (const auto& [port, f] : unopened_)
+    for (const auto& [port, f] : ports)
         text += '\r' + unopenedLine(port, f);
     return text;
 }

@@ -102,8 +102,11 @@ int TForm1::GetPort() {
 }
 
 void TForm1::Edit1DblClick() {
-    if (auto path = dialogs.openFile({kOpenFilter, 3, kInitialName, "Upgrade File", kDefaultExt}))
+    if (auto path = dialogs.openFile({kOpenFilter, 3, kInitialName, "Upgrade File", kDefaultExt})) {
         Edit1.setText(*path);
+        last_.file = *path;
+        chose();
+    }
 }
 
 void TForm1::Edit2DblClick() {

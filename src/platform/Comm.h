@@ -110,6 +110,7 @@ struct OpenFailure {
     std::string program;  // Busy: the program holding it, if known
     int pid = 0;          // Busy: that program's process id, if known
     std::string detail;   // Other: what the system said
+    bool operator==(const OpenFailure&) const = default;
 };
 
 class PortProvider {

@@ -1,8 +1,11 @@
 #include "platform/StateFolder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace isdnta {
@@ -39,6 +42,74 @@ bool makeFolder(const std::string& path, std::string* why) {
         if (why)
             *why = path + ": not a folder";
         return false;
+    }
+    return true;
+}
+
+namespace {
+
+constexpr off_t kMaxStateFile = 64 * 1024;
+
+bool fail(std::string* why, const std::string& text) {
+    if (why)
+        *why = text;
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::string> readStateFile(const std::string& path, std::string* why) {
+    if (why)
+        why->clear();
+    // Without blocking: a FIFO put there would hang the start.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            fail(why, path + ": " + std::strerror(errno));
+        return std::nullopt;
+    }
+    struct stat st {};
+    std::optional<std::string> text;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        fail(why, path + ": not a regular file");
+    } else if (st.st_size > kMaxStateFile) {
+        fail(why, path + ": larger than 64 KiB");
+    } else {
+        std::string buf(static_cast<std::size_t>(st.st_size), '\0');
+        std::size_t got = 0;
+        ssize_t n = 0;
+        while (got < buf.size() && (n = ::read(fd, buf.data() + got, buf.size() - got)) > 0)
+            got += static_cast<std::size_t>(n);
+        if (n < 0)
+            fail(why, path + ": " + std::strerror(errno));
+        else
+            text = buf.substr(0, got);
+    }
+    ::close(fd);
+    return text;
+}
+
+bool writeStateFile(const std::string& path, const std::string& text, std::string* why) {
+    const std::size_t slash = path.rfind('/');
+    std::string tmp = path.substr(0, slash + 1) + "." +
+                      path.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return fail(why, tmp + ": " + std::strerror(errno));
+    bool ok = ::fchmod(fd, 0600) == 0;
+    for (std::size_t at = 0; ok && at < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        at += ok ? static_cast<std::size_t>(n) : 0;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    const int err = errno;
+    if (::close(fd) != 0 || !ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+        const int e = ok ? errno : err;
+        ::unlink(tmp.c_str());
+        return fail(why, path + ": " + std::strerror(e != 0 ? e : EIO));
     }
     return true;
 }

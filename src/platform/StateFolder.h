@@ -6,10 +6,15 @@
 // "isdnta" under it. A relative or empty value counts as unset, as the rule
 // says. makeFolder() creates the folder and any missing parent, new ones
 // readable by the user alone (they may hold adapters' numbers).
+// A file in it is read only when it is a regular file of at most 64 KiB,
+// opened without blocking, and written whole or not at all: into a new
+// temporary file beside it (mode 0600), then renamed over it.
 //
 // Interface:
 //   stateFolder(env)          "<base>/isdnta", or nothing without HOME
 //   makeFolder(path, why)     mkdir -p, mode 0700; false and *why on failure
+//   readStateFile(path, why)  its text; nothing, *why empty, when missing
+//   writeStateFile(path, text, why)   atomically; false and *why on failure
 #pragma once
 
 #include <functional>
@@ -22,5 +27,7 @@ using EnvLookup = std::function<std::optional<std::string>(const std::string& na
 
 std::optional<std::string> stateFolder(const EnvLookup& env);
 bool makeFolder(const std::string& path, std::string* why = nullptr);
+std::optional<std::string> readStateFile(const std::string& path, std::string* why = nullptr);
+bool writeStateFile(const std::string& path, const std::string& text, std::string* why = nullptr);
 
 }  // namespace isdnta

@@ -5,6 +5,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
+
+#include "platform/StateFolder.h"
 
 namespace isdnta::qt {
 
@@ -50,8 +53,35 @@ UserSettings readSettings(const EnvLookup& env) {
     return s;
 }
 
+std::optional<std::string> lastChoicesPath(const EnvLookup& env) {
+    const auto folder = stateFolder(env);
+    return folder ? std::optional(*folder + "/last") : std::nullopt;
+}
+
+namespace {
+
+// Nothing remembered is better than a start taken from a garbled file.
+LastChoices readLastChoices(const std::string& path) {
+    std::string why;
+    const auto text = readStateFile(path, &why);
+    if (!text) {
+        if (!why.empty())
+            std::fprintf(stderr, "isdnta: %s; ignored\n", why.c_str());
+        return {};
+    }
+    const ParsedLastChoices parsed = parseLastChoices(*text);
+    if (!parsed.choices) {
+        std::fprintf(stderr, "isdnta: %s: %s; ignored\n", path.c_str(), parsed.why.c_str());
+        return {};
+    }
+    return *parsed.choices;
+}
+
+}  // namespace
+
 App::App(std::vector<std::string> args, const EnvLookup& env, const DeviceList& devices)
     : settings_(readSettings(env)),
+      lastPath_(lastChoicesPath(env)),
       traceFile_(env),
       ports_(makePorts(loop_, mapPorts(env, settings_, devices, deviceIdentity), devices,
                        deviceIdentity)),
@@ -65,6 +95,19 @@ App::App(std::vector<std::string> args, const EnvLookup& env, const DeviceList& 
     trace_.attach(form_.controls, form_.Comm1);
     sessionLog_.attach(form_.Comm1);
     qtDialogs_.setWindow(&window_);
+    if (lastPath_) {
+        form_.setLastChoices(readLastChoices(*lastPath_));
+        form_.onChoice = [this](const LastChoices& c) { keep(c); };
+    }
+}
+
+void App::keep(const LastChoices& c) {
+    std::string why;
+    const std::string folder = lastPath_->substr(0, lastPath_->rfind('/'));
+    if ((makeFolder(folder, &why) && writeStateFile(*lastPath_, formatLastChoices(c), &why)) ||
+        std::exchange(keepFailed_, true))
+        return;
+    std::fprintf(stderr, "isdnta: %s; the choice is not kept for the next start\n", why.c_str());
 }
 
 App::~App() = default;

@@ -11,7 +11,11 @@
 // lookup (HOME and XDG_CONFIG_HOME too, for the file), and the device list
 // can be handed in, so a test can give the ports, the trace, the settings and
 // the language without touching the process's environment or the machine's
-// devices. A QApplication must exist first. The trace file is closed last,
+// devices. What the window remembers (core/LastChoices.h) is read from
+// "last" in the state folder (platform/StateFolder.h) before FormCreate,
+// a file that cannot be used said once on stderr and left as it is; each
+// choice the user makes is written there at once, whole, and a failure to
+// write is said once. A QApplication must exist first. The trace file is closed last,
 // after the form has said its last word; the session log too, after the form
 // has closed its port.
 //
@@ -22,6 +26,7 @@
 //   form(), window(), loop()
 //   sessionLogPath(env, settings)  where the session log goes, if anywhere
 //   readSettings(env)   the settings file, its problems said on stderr
+//   lastChoicesPath(env)  where the window's memory is, if anywhere
 #pragma once
 
 #include <cstdio>
@@ -46,6 +51,7 @@ std::optional<std::string> sessionLogPath(const EnvLookup& env, const UserSettin
 // The settings file as the program reads it at start: what it cannot use
 // is said on stderr once.
 UserSettings readSettings(const EnvLookup& env);
+std::optional<std::string> lastChoicesPath(const EnvLookup& env);
 
 class App {
   public:
@@ -73,7 +79,11 @@ class App {
     };
 
   private:
+    void keep(const LastChoices& c);
+
     UserSettings settings_;
+    std::optional<std::string> lastPath_;
+    bool keepFailed_ = false;
     TraceFile traceFile_;
     QtEventLoop loop_;
     std::unique_ptr<QtPorts> ports_;

@@ -55,6 +55,13 @@ The environment wins over the file, the file over the machine's serial
 devices, which take the ports set nowhere, USB ones first, each by its
 /dev/serial/by-id/ name where it has one. A value the file cannot give is
 named once on standard error and its port left out.
+
+Remembered: $XDG_STATE_HOME/isdnta/last (~/.local/state/isdnta/last)
+  the last language, port and upgrade file chosen in the window, put back
+  at the next start. FILE= and CHINESE win over it, the remembered language
+  over the locale's; the start-up scan chooses the port, so a remembered one
+  is preselected only with AUTOOFF. A file that cannot be used is named on
+  standard error and ignored. The shell commands neither read nor write it.
 )";
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/Trace.h"
+#include "settings/Fields.h"
 
 namespace isdnta::shell {
 
@@ -170,7 +171,34 @@ char kindOf(std::string_view key) {
             return 'n';
     if (key == "adapter" || key == "erased" || key == "interrupted_upgrade")
         return 'b';
+    if (key == "settings")
+        return 'o';
     return 0;
+}
+
+// The "settings" object: each profile key at most once, a string each;
+// nothing nested, so it is as bounded as the line.
+bool readSettings(Reader& r, std::vector<std::pair<std::string, std::string>>& out) {
+    if (!r.take('{'))
+        return false;
+    bool seen[kFieldCount] = {};
+    while (!r.take('}')) {
+        if (!out.empty() && !r.take(','))
+            return false;
+        auto key = r.string();
+        if (!key || !r.take(':'))
+            return false;
+        const int row = fieldIndex(*key);
+        if (row < 0 || seen[row])
+            return false;
+        seen[row] = true;
+        auto value = r.string();
+        if (!value)
+            return false;
+        out.emplace_back(std::move(*key), std::move(*value));
+    }
+    // An empty object is never written: the key is left out instead.
+    return !out.empty();
 }
 
 std::optional<int> asInt(std::optional<long long> v) {
@@ -198,6 +226,13 @@ std::string toJson(const Event& e) {
     add(out, "ms", e.ms);
     addFlag(out, "erased", e.erased);
     addFlag(out, "interrupted_upgrade", e.interruptedUpgrade);
+    if (!e.settings.empty()) {
+        out += ",\"settings\":{";
+        for (std::size_t i = 0; i < e.settings.size(); ++i)
+            out += (i ? "," : "") + jsonString(e.settings[i].first) + ":" +
+                   jsonString(e.settings[i].second);
+        out += '}';
+    }
     out += '}';
     return out;
 }
@@ -220,10 +255,14 @@ std::optional<Event> fromJson(std::string_view line) {
         const char c = r.peek();
         // A key of ours with another kind of value is not a line we wrote:
         // a result's code as text would read as 0, done.
-        const char kind = c == '"' ? 's' : c == 't' || c == 'f' ? 'b' : 'n';
+        const char kind = c == '"' ? 's' : c == 't' || c == 'f' ? 'b' : c == '{' ? 'o' : 'n';
         if (const char want = kindOf(*key); want != 0 && want != kind)
             return std::nullopt;
-        if (c == '"') {
+        if (kind == 'o') {
+            // Given twice, one would hide the other.
+            if (*key != "settings" || !e.settings.empty() || !readSettings(r, e.settings))
+                return std::nullopt;
+        } else if (c == '"') {
             auto v = r.string();
             if (!v)
                 return std::nullopt;

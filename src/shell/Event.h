@@ -6,8 +6,9 @@
 // the parent's report (shell/Report.h) sees the same values either way.
 // The keys are the trace's words ("t", "port", "event", "text") and a few
 // more; a key the event does not use is left out of the line. fromJson
-// takes exactly what toJson writes (flat objects, strings, whole numbers,
-// booleans) and refuses anything else; it is bounded for any input.
+// takes exactly what toJson writes (objects of strings, whole numbers and
+// booleans, and the one nested object "settings": profile keys to strings,
+// each key once) and refuses anything else; it is bounded for any input.
 //
 // Events, by "event":
 //   device      the device behind the port ("text")
@@ -18,7 +19,9 @@
 //   line        a transfer's progress ("line" of "lines"), on each new percent
 //   status      the status line ("text"), as the window's
 //   dialog      a box ("kind": error, warning, question; "text")
-//   profile     settings get: the profile ("text")
+//   profile     settings get: the profile file ("text") and its values as
+//               an object ("settings": {"switch_type":"6","spid1":"",...},
+//               keyed and written as the file's lines)
 //   result      the end ("result", "code", "text", "old", "new", "ms", "erased",
 //               "interrupted_upgrade")
 #pragma once
@@ -26,6 +29,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace isdnta::shell {
 
@@ -46,6 +51,8 @@ struct Event {
     // The adapter waits in its upgrade driver after an interrupted upgrade:
     // the text says what it needs.
     bool interruptedUpgrade = false;
+    // profile: the profile's values by key, in the file's order
+    std::vector<std::pair<std::string, std::string>> settings;
     bool operator==(const Event&) const = default;
 };
 

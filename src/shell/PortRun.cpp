@@ -367,6 +367,7 @@ void PortRun::scanEnded() {
             Event e;
             e.event = "profile";
             e.text = profileText_;
+            e.settings = profileValues(p);
             send(std::move(e));
             if (notes.empty())
                 finish(Result::Done);

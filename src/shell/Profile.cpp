@@ -454,9 +454,10 @@ ParsedProfile parseProfile(std::string_view text) {
     return out;
 }
 
-std::string writeProfile(const SettingsProfile& p, const std::vector<std::string>& headerLines,
-                         const std::vector<ProfileNote>& notes) {
-    // Values the reader would refuse stay out, each with a note: what is written reads back.
+namespace {
+
+// Why each value the reader would refuse is left out; empty for the rest.
+std::array<std::string, kKeyCount> refusals(const SettingsProfile& p) {
     std::array<std::string, kKeyCount> refused;
     for (int k = 0; k < kKeyCount; ++k) {
         SettingsProfile scratch;
@@ -472,6 +473,24 @@ std::string writeProfile(const SettingsProfile& p, const std::vector<std::string
             refused[k + 1] = pairTooLong(k + 1);
         }
     }
+    return refused;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> profileValues(const SettingsProfile& p) {
+    const std::array<std::string, kKeyCount> refused = refusals(p);
+    std::vector<std::pair<std::string, std::string>> out;
+    for (int k = 0; k < kKeyCount; ++k)
+        if (present(p, k) && refused[k].empty())
+            out.emplace_back(keyName(k), formatted(p, k));
+    return out;
+}
+
+std::string writeProfile(const SettingsProfile& p, const std::vector<std::string>& headerLines,
+                         const std::vector<ProfileNote>& notes) {
+    // Values the reader would refuse stay out, each with a note: what is written reads back.
+    const std::array<std::string, kKeyCount> refused = refusals(p);
 
     std::string out = "# isdnta settings profile\n";
     for (const std::string& h : headerLines)

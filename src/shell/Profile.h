@@ -16,6 +16,8 @@
 //   SettingsProfile                     the values; nullopt: not in the file
 //   parseProfile(text)                  the values and the problems found
 //   writeProfile(p, headerLines, notes) the file's text
+//   profileValues(p)                    the key and value text of each line
+//                                       writeProfile writes, in file order
 //   switchTypeNames()                   the switch types, by number
 //   profileKeys()                       the keys in file order
 //   textValue(p, row), numberValue(p, row)   a value by its settings table row
@@ -25,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace isdnta::shell {
@@ -62,6 +65,9 @@ ParsedProfile parseProfile(std::string_view text);
 // comments. A note whose key is not a profile key goes at the end.
 std::string writeProfile(const SettingsProfile& p, const std::vector<std::string>& headerLines,
                          const std::vector<ProfileNote>& notes);
+
+// What writeProfile puts after each "key =", for the values it writes.
+std::vector<std::pair<std::string, std::string>> profileValues(const SettingsProfile& p);
 
 const std::vector<std::string>& switchTypeNames();
 std::vector<std::string> profileKeys();

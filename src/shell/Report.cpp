@@ -93,7 +93,10 @@ void Report::add(const Event& e) {
     } else if (e.event == "result") {
         r.hasResult = true;
         r.result = e;
-        plain = std::string(e.result) + (e.text.empty() ? "" : ": " + oneLine(e.text));
+        plain = e.result;
+        // Why a port did not open was said a line ago; the advice once is enough.
+        if (!e.text.empty() && oneLine(e.text) != r.unopened)
+            plain += ": " + oneLine(e.text);
     }
     if (style_ == Style::Plain) {
         if (!plain.empty())

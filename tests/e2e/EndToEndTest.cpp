@@ -71,7 +71,8 @@ class EndToEndTest : public ScratchDirTest {
             {"QT_QPA_PLATFORM", "offscreen"},
             {"ISDNTA_TRACE", tracePath_.empty() ? dir_ + "/trace.jsonl" : tracePath_},
             {"LANG", lang},
-            {"XDG_CONFIG_HOME", dir_ + "/config"}};
+            {"XDG_CONFIG_HOME", dir_ + "/config"},
+            {"XDG_STATE_HOME", dir_ + "/state"}};
         for (int n = 1; n <= 8; ++n) {
             auto it = ports.find(n);
             env.emplace_back("ISDNTA_COM" + std::to_string(n), fromFile_.count(n) ? std::nullopt

@@ -50,7 +50,8 @@ class PortRescanTest : public ScratchDirTest {
     // list alone.
     qt::EnvLookup environment() const {
         const std::map<std::string, std::string> vars = {{"ISDNTA_TRACE", dir_ + "/trace.jsonl"},
-                                                         {"XDG_CONFIG_HOME", dir_ + "/config"}};
+                                                         {"XDG_CONFIG_HOME", dir_ + "/config"},
+                                                         {"XDG_STATE_HOME", dir_ + "/state"}};
         return [vars](const std::string& name) -> std::optional<std::string> {
             const auto it = vars.find(name);
             return it == vars.end() ? qt::processEnvironment(name)

@@ -235,7 +235,8 @@ TEST_P(QuitSignalDuringTransfer, EndsWithinASecondClosesThePortAndSendsNothingMo
         {"QT_QPA_PLATFORM", "vnc:size=" + std::to_string(kScreenWidth) + "x" +
                                 std::to_string(kScreenHeight) + ":port=" + std::to_string(vncPort)},
         {"ISDNTA_TRACE", dir_ + "/trace.jsonl"},
-        {"XDG_CONFIG_HOME", dir_ + "/config"}};
+        {"XDG_CONFIG_HOME", dir_ + "/config"},
+        {"XDG_STATE_HOME", dir_ + "/state"}};
     for (int n = 1; n <= 8; ++n)
         env.emplace_back("ISDNTA_COM" + std::to_string(n), n == 1 ? link_ : "");
 #if defined(__SANITIZE_ADDRESS__)

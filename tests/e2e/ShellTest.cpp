@@ -119,7 +119,9 @@ class ShellTest : public ScratchDirTest {
     // closed when it is "-"; with `group`, in a process group of its own.
     void start(const std::vector<std::string>& args, const std::string& stdoutTo = {},
                bool group = false) {
-        ChildProcess::EnvChanges env{{"LANG", "C.UTF-8"}, {"XDG_CONFIG_HOME", dir_ + "/config"}};
+        ChildProcess::EnvChanges env{{"LANG", "C.UTF-8"},
+                                     {"XDG_CONFIG_HOME", dir_ + "/config"},
+                                     {"XDG_STATE_HOME", dir_ + "/state"}};
         // Ports not named stay empty, so the machine's own devices are left alone.
         for (int n = 1; n <= 8; ++n)
             env.emplace_back("ISDNTA_COM" + std::to_string(n),

@@ -396,6 +396,60 @@ TEST(Scan, AScanWarnsOnlyOfItsOwnRefusals) {
     EXPECT_EQ(rig.dialogs.shown[2].kind, DialogKind::Error);
 }
 
+// A technician without the right to the ports, scanning again and again,
+// is told once: each later scan names only the refusals no warning has
+// named yet, and with none new goes straight to the error box.
+TEST(Scan, EachRefusedPortIsWarnedOfOnce) {
+    const OpenFailure s1 = refusal(Kind::Permission, "/dev/ttyS1", "dialout");
+    const OpenFailure s5 = refusal(Kind::Permission, "/dev/ttyS5", "dialout");
+    const OpenFailure usb = refusal(Kind::Busy, "/dev/ttyUSB0", "", "minicom", 42);
+    const OpenFailure s1Held = refusal(Kind::Busy, "/dev/ttyS1", "", "minicom", 43);
+    const struct Scan {
+        const char* what;
+        std::map<int, OpenFailure> refusals;
+        std::vector<std::pair<int, OpenFailure>> warned;  // empty: no warning
+    } scans[] = {
+        {"start-up: two ports without permission, in one warning",
+         {{2, s1}, {6, s5}},
+         {{2, s1}, {6, s5}}},
+        {"the same again", {{2, s1}, {6, s5}}, {}},
+        {"and again", {{2, s1}, {6, s5}}, {}},
+        {"one more port held", {{2, s1}, {4, usb}, {6, s5}}, {{4, usb}}},
+        {"one port now held instead", {{2, s1Held}, {4, usb}, {6, s5}}, {{2, s1Held}}},
+        {"fewer", {{6, s5}}, {}},
+    };
+    Rig rig;
+    RefusingPorts refusing(rig.ports);
+    rig.provider = &refusing;
+    TForm1* f = nullptr;
+    for (const Scan& scan : scans) {
+        SCOPED_TRACE(scan.what);
+        refusing.refusals = scan.refusals;
+        const std::size_t before = rig.dialogs.shown.size();
+        if (f)
+            f->Label1.userClick();
+        else
+            f = &rig.start();
+        rig.loop.runFor(30000);
+        std::vector<DialogKind> kinds;
+        for (std::size_t i = before; i < rig.dialogs.shown.size(); ++i)
+            kinds.push_back(rig.dialogs.shown[i].kind);
+        if (scan.warned.empty()) {
+            EXPECT_EQ(kinds, std::vector<DialogKind>{DialogKind::Error});
+            continue;
+        }
+        ASSERT_EQ(kinds, (std::vector<DialogKind>{DialogKind::Warning, DialogKind::Error}));
+        std::string text = english(msg::UnopenedHead);
+        for (const auto& [port, why] : scan.warned)
+            text += "\r" + (why.kind == Kind::Permission
+                                ? formatEntry(english(msg::UnopenedNoPermission), port,
+                                              why.device.c_str(), why.group.c_str())
+                                : formatEntry(english(msg::UnopenedHeldBy), port,
+                                              why.device.c_str(), why.program.c_str(), why.pid));
+        EXPECT_EQ(rig.dialogs.shown[before].text, text);
+    }
+}
+
 // An adapter plugged in after start-up is found by the next scan the user
 // starts, from either control, and the port list's hint follows; a device
 // pulled since is no longer given. The scan at start-up takes the ports as

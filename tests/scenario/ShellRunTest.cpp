@@ -557,6 +557,8 @@ TEST(ShellRun, SettingsGetWritesTheAdaptersSettings) {
     const auto profile = m.named("profile");
     ASSERT_EQ(profile.size(), 1u);
     EXPECT_EQ(profile[0].text, text);
+    EXPECT_EQ(profile[0].settings, shell::profileValues(back.profile));
+    EXPECT_EQ(profile[0].settings.size(), static_cast<std::size_t>(kFieldCount));
     EXPECT_NE(text.find(adapter.options().versionLine), std::string::npos) << text;
     EXPECT_EQ(m.resultEvent().code, 0);
 }
@@ -582,6 +584,10 @@ TEST(ShellRun, SettingsGetLeavesOutWhatWasNotAnswered) {
     EXPECT_EQ(back.profile, want) << text;
     const std::string why = formatEntry(english(msg::NotRead), english(msg::NoReply).c_str());
     EXPECT_NE(text.find("# dial_standby: " + why), std::string::npos) << text;
+    // Nor is it among the event's values.
+    const auto profile = m.named("profile");
+    ASSERT_EQ(profile.size(), 1u);
+    EXPECT_EQ(profile[0].settings, shell::profileValues(want));
     EXPECT_EQ(m.resultEvent().text, "dial_standby: " + why);
 }
 

@@ -5,9 +5,10 @@
 //
 // How it works: the environment gives one port a device and leaves the other
 // ports empty, sends the trace to a file and looks for the settings file
-// beside the trace; every other variable comes from the process, which runs
-// in the tests' own environment (support/TestEnvironment.h): no HOME, log,
-// locale or port of the user's. The program run as a child draws offscreen.
+// beside the trace; what the window remembers goes to a state folder of that
+// trace's own, so no start meets what another left; every other variable comes from the process,
+// which runs in the tests' own environment (support/TestEnvironment.h): no HOME, log, locale or
+// port of the user's. The program run as a child draws offscreen.
 #pragma once
 
 #include <unistd.h>
@@ -32,7 +33,8 @@ using Variables = std::map<std::string, std::optional<std::string>>;
 inline Variables programVariables(const std::string& traceFile, int port,
                                   const std::string& device) {
     Variables vars = {{"ISDNTA_TRACE", traceFile},
-                      {"XDG_CONFIG_HOME", traceFile.substr(0, traceFile.rfind('/')) + "/config"}};
+                      {"XDG_CONFIG_HOME", traceFile.substr(0, traceFile.rfind('/')) + "/config"},
+                      {"XDG_STATE_HOME", traceFile + ".state"}};
     for (int n = 1; n <= qt::kPortCount; ++n)
         vars["ISDNTA_COM" + std::to_string(n)] = n == port ? device : "";
     return vars;

@@ -84,6 +84,35 @@ TEST(ProfileWrite, EveryProfileReadsBack) {
               std::string::npos);
 }
 
+// The values as an object (the shell's JSON) are the file's lines, no more:
+// what the file leaves out, absent or refused, is not there either.
+TEST(ProfileWrite, ValuesAreTheLinesTheFileHas) {
+    auto linesOf = [](const std::string& text) {
+        std::vector<std::pair<std::string, std::string>> out;
+        std::size_t at = text.find("[settings]\n") + 11;
+        for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+            const std::string line = text.substr(at, end - at);
+            if (line.starts_with("#"))
+                continue;
+            const std::size_t eq = line.find(" =");
+            const std::string value = line.substr(eq + 2);
+            out.emplace_back(line.substr(0, eq), value.empty() ? value : value.substr(1));
+        }
+        return out;
+    };
+    SettingsProfile partial = example();
+    partial.spid2.reset();
+    partial.codec = 2;       // refused
+    partial.msn[3] = "1\r";  // refused
+    for (const SettingsProfile& p : {example(), partial, SettingsProfile{}}) {
+        const std::string text = writeProfile(p, {}, {});
+        EXPECT_EQ(profileValues(p), linesOf(text)) << text;
+    }
+    EXPECT_EQ(profileValues(partial).size(), 11u);
+    EXPECT_EQ(profileValues(example()).front(),
+              (std::pair<std::string, std::string>{"switch_type", "6 Euro ISDN"}));
+}
+
 TEST(ProfileWrite, NotesStandWhereTheKeyWouldAndStayComments) {
     SettingsProfile p = example();
     p.spid2.reset();

@@ -68,6 +68,8 @@ TEST(ShellEvent, EveryFieldSurvivesItsJsonLine) {
     full.ms = 5'000'000'000LL;  // beyond an int
     Event bytes = ev("COM1", "identified", "\xff\xfe not UTF-8 \x80\xc3(");
     bytes.adapter = false;
+    Event profile = ev("COM1", "profile", "# isdnta settings profile\n[settings]\nspid1 = 1\n");
+    profile.settings = {{"switch_type", "6 Euro ISDN"}, {"spid1", "say \"1\"\\\r"}, {"sad4", ""}};
     const Event cases[] = {
         full,
         result("COM1", "done", 0),  // code 0 is still said
@@ -77,6 +79,7 @@ TEST(ShellEvent, EveryFieldSurvivesItsJsonLine) {
         ev("COM4", "status", "\xe5\x8d\x87\xe7\xba\xa7\xe5\xae\x8c\xe6\x88\x90"),  // Chinese
         ev("COM5", "status", std::string(kControls, sizeof kControls - 1)),
         ev("", "open"),
+        profile,
     };
     for (const Event& e : cases) {
         const std::string json = toJson(e);
@@ -88,6 +91,12 @@ TEST(ShellEvent, EveryFieldSurvivesItsJsonLine) {
         EXPECT_EQ(*back, e) << json;
     }
     EXPECT_NE(toJson(cases[1]).find("\"code\":0"), std::string::npos);
+    // The settings as an object a script can index, the file text kept beside it.
+    EXPECT_TRUE(toJson(profile).ends_with(
+        ",\"settings\":{\"switch_type\":\"6 Euro ISDN\",\"spid1\":\"say \\\"1\\\"\\\\\\r\","
+        "\"sad4\":\"\"}}"))
+        << toJson(profile);
+    EXPECT_NE(toJson(profile).find("\"text\":\"# isdnta settings profile"), std::string::npos);
 }
 
 TEST(ShellEvent, MalformedLinesAreRefused) {
@@ -122,6 +131,22 @@ TEST(ShellEvent, MalformedLinesAreRefused) {
         "{\"event\":\"identified\",\"adapter\":1}",
         "{\"event\":\"status\",\"text\":5}",
         "{\"event\":true}",
+        // "settings" is one flat object of profile keys and strings, nothing else.
+        "{\"event\":\"profile\",\"settings\":\"spid1=1\"}",
+        "{\"event\":\"profile\",\"settings\":{}}",
+        "{\"event\":\"profile\",\"settings\":{\"spid1\":1}}",
+        "{\"event\":\"profile\",\"settings\":{\"spid1\":true}}",
+        "{\"event\":\"profile\",\"settings\":{\"spid1\":{\"a\":\"b\"}}}",
+        "{\"event\":\"profile\",\"settings\":{\"spid1\":[\"1\"]}}",
+        "{\"event\":\"profile\",\"settings\":{\"country\":\"x\"}}",
+        "{\"event\":\"profile\",\"settings\":{\"spid1\":\"1\",\"spid1\":\"2\"}}",
+        "{\"event\":\"profile\",\"settings\":{\"spid1\":\"1\",}}",
+        "{\"event\":\"profile\",\"settings\":{,\"spid1\":\"1\"}}",
+        "{\"event\":\"profile\",\"settings\":{\"spid1\" \"1\"}}",
+        "{\"event\":\"profile\",\"settings\":{\"spid1\":\"1\"}",
+        "{\"event\":\"profile\",\"settings\":{\"spid1\":\"1\"",
+        "{\"event\":\"profile\",\"settings\":{\"spid1\":\"1\"},\"settings\":{\"spid2\":\"2\"}}",
+        "{\"event\":\"profile\",\"other\":{\"spid1\":\"1\"}}",
     };
     for (const char* c : cases)
         EXPECT_FALSE(fromJson(c).has_value()) << c;
@@ -281,6 +306,31 @@ TEST_F(ShellReport, ExitCodeIsTheFirstFailedRowsInTableOrder) {
             report->add(e);
         EXPECT_EQ(report->exitCode(99), c.want) << c.name;
     }
+}
+
+// Several ports without permission: each says why once, though its
+// "unopened" and its result both carry the reason.
+TEST_F(ShellReport, PlainSaysWhyAPortDidNotOpenOnce) {
+    make(Report::Style::Plain);
+    const std::string why1 = "COM1 (/dev/ttyS0): no permission to use this device.\rAdd your user";
+    const std::string why2 = "COM2 (/dev/ttyS1): no permission to use this device.\rAdd your user";
+    for (const auto& [port, why] : {std::pair{"COM1", why1}, std::pair{"COM2", why2}}) {
+        report->add(ev(port, "unopened", why));
+        report->add(result(port, "not opened", 8, why));
+    }
+    // A result whose words are not the reason already given still says them.
+    report->add(ev("COM3", "unopened", "no device on COM3"));
+    report->add(result("COM3", "not opened", 8, "interrupted meanwhile"));
+    EXPECT_EQ(writes, (std::vector<std::string>{
+                          "12:34:56 COM1 not opened: " + oneLine(why1) + "\n",
+                          "12:34:56 COM1 not opened\n",
+                          "12:34:56 COM2 not opened: " + oneLine(why2) + "\n",
+                          "12:34:56 COM2 not opened\n",
+                          "12:34:56 COM3 not opened: no device on COM3\n",
+                          "12:34:56 COM3 not opened: interrupted meanwhile\n",
+                      }));
+    // The table keeps the reason: it is read apart from the lines.
+    EXPECT_NE(report->table().find("COM1: not opened: " + oneLine(why1)), std::string::npos);
 }
 
 TEST_F(ShellReport, PlainLinesCarryTheClockAndPortAndEachTenthOnce) {
