@@ -8,7 +8,7 @@
 
 #include "Require.h"
 #include "settings/Replies.h"
-#include "shell/Profile.h"
+#include "form/Profile.h"
 
 using namespace isdnta;
 using namespace isdnta::shell;

@@ -253,6 +253,8 @@ void TForm1::Timer2C() {
     Panel14.setText(state.Msg[msg::UpgradeDone]);
     endRun(RunOutcome::End::Done);
     Comm1.CommClose();
+    if (readSettingsAfterUpgrade())
+        return;
     upgradeRunning_ = false;
     updateBusyControls();
     Repaint();

@@ -1,6 +1,8 @@
 #include "platform/StateFolder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -41,6 +43,45 @@ bool makeFolder(const std::string& path, std::string* why) {
         return false;
     }
     return true;
+}
+
+std::optional<std::string> writeNewFile(const std::string& folder, const std::string& stem,
+                                        const std::string& ext, const std::string& text,
+                                        std::string* why) {
+    auto fail = [&](const std::string& path) -> std::optional<std::string> {
+        if (why)
+            *why = path + ": " + std::strerror(errno);
+        return std::nullopt;
+    };
+    constexpr int kMostTries = 1000;
+    for (int n = 1; n <= kMostTries; ++n) {
+        const std::string path =
+            folder + "/" + stem + (n == 1 ? "" : "-" + std::to_string(n)) + ext;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return fail(path);
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                const int e = errno;
+                ::close(fd);
+                ::unlink(path.c_str());
+                errno = e;
+                return fail(path);
+            }
+            done += static_cast<std::size_t>(w);
+        }
+        if (::close(fd) != 0)
+            return fail(path);
+        return path;
+    }
+    errno = EEXIST;
+    return fail(folder + "/" + stem + ext);
 }
 
 }  // namespace isdnta

@@ -6,10 +6,14 @@
 // "isdnta" under it. A relative or empty value counts as unset, as the rule
 // says. makeFolder() creates the folder and any missing parent, new ones
 // readable by the user alone (they may hold adapters' numbers).
+// writeNewFile() never replaces a file: it creates it (O_EXCL, mode 0600)
+// or, where the name is taken, the same name with "-2", "-3", ... before
+// its extension, so two saves in one second both stay.
 //
 // Interface:
 //   stateFolder(env)          "<base>/isdnta", or nothing without HOME
 //   makeFolder(path, why)     mkdir -p, mode 0700; false and *why on failure
+//   writeNewFile(folder, stem, ext, text, why)   the path written, or nothing
 #pragma once
 
 #include <functional>
@@ -22,5 +26,8 @@ using EnvLookup = std::function<std::optional<std::string>(const std::string& na
 
 std::optional<std::string> stateFolder(const EnvLookup& env);
 bool makeFolder(const std::string& path, std::string* why = nullptr);
+std::optional<std::string> writeNewFile(const std::string& folder, const std::string& stem,
+                                        const std::string& ext, const std::string& text,
+                                        std::string* why = nullptr);
 
 }  // namespace isdnta

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+#include "form/Profile.h"
 #include "i18n/Messages.h"
 #include "platform/DeviceCheck.h"
 #include "platform/SessionLog.h"
@@ -30,7 +31,6 @@
 #include "qt/UserSettings.h"
 #include "shell/Options.h"
 #include "shell/PortRun.h"
-#include "shell/Profile.h"
 #include "shell/Report.h"
 #include "shell/Supervisor.h"
 #include "upgrade/FirmwareLook.h"
@@ -179,7 +179,7 @@ struct Job {
     std::optional<int> type;
     std::string file;
     std::optional<std::string> firmware;  // the file's bytes as read and checked
-    shell::SettingsProfile profile;
+    SettingsProfile profile;
 };
 
 // The system as the form sees it, but the firmware file is the bytes read
@@ -373,8 +373,8 @@ std::optional<std::pair<Result, std::string>> firmwareRefusal(Job& job) {
     return std::nullopt;
 }
 
-std::optional<shell::SettingsProfile> readProfileFile(const std::string& path, Report& report,
-                                                      bool json, int* code) {
+std::optional<SettingsProfile> readProfileFile(const std::string& path, Report& report, bool json,
+                                               int* code) {
     PosixSystem system;
     FileProblem why;
     const auto text = system.readFile(path, &why);
@@ -383,7 +383,7 @@ std::optional<shell::SettingsProfile> readProfileFile(const std::string& path, R
                        path + ": " + (why.detail.empty() ? "cannot be read" : why.detail));
         return std::nullopt;
     }
-    shell::ParsedProfile parsed = shell::parseProfile(*text);
+    ParsedProfile parsed = parseProfile(*text);
     if (!parsed.problems.empty()) {
         std::string all;
         for (const auto& p : parsed.problems)

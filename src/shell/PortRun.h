@@ -44,9 +44,9 @@
 #include <vector>
 
 #include "form/Form.h"
+#include "form/Profile.h"
 #include "shell/Event.h"
 #include "shell/Options.h"
-#include "shell/Profile.h"
 
 namespace isdnta::shell {
 
@@ -130,7 +130,6 @@ class PortRun {
     std::string unopenedWhy() const;
     void send(Event e);
     void onControl(const Control& c, Prop p);
-    SettingsProfile readProfile(std::vector<ProfileNote>* notes) const;
     std::string lastBox(DialogKind kind, std::size_t since) const;
 
     TForm1& form_;

@@ -269,13 +269,23 @@ TEST(ShellRun, UpgradeKeepsTheWindowsTimings) {
     m.finish();
     ASSERT_EQ(m.run->result(), Result::Done);
     ASSERT_GE(m.clickedAt, 0);
-    const Millis fileEnd = 13400 + 10 * 4 + 3000;
-    EXPECT_EQ(endedAt - m.clickedAt, fileEnd + 41000 + 2700);
+    // The steps count from the port's open after the settings read that
+    // follows the click; the read after them ends the run.
     const auto tx = m.portEvents(PortEvent::Tx, m.clickedAt);
-    ASSERT_FALSE(tx.empty());
-    EXPECT_EQ(tx[0].bytes, "ATUPG\r");
-    EXPECT_EQ(tx[0].at - m.clickedAt, 500);
-    EXPECT_EQ(m.portEvents(PortEvent::Close).back().at, endedAt);
+    const auto atupg = std::find_if(tx.begin(), tx.end(),
+                                    [](const PortRecord& r) { return r.bytes == "ATUPG\r"; });
+    ASSERT_NE(atupg, tx.end());
+    Millis steps = -1;
+    for (const PortRecord& r : m.portEvents(PortEvent::Open, m.clickedAt))
+        if (r.at <= atupg->at)
+            steps = r.at;
+    EXPECT_EQ(atupg->at - steps, 500);
+    const Millis fileEnd = 13400 + 10 * 4 + 3000;
+    const auto closes = m.portEvents(PortEvent::Close, steps);
+    ASSERT_GE(closes.size(), 2u);
+    EXPECT_EQ(closes[closes.size() - 2].at - steps, fileEnd + 41000 + 2700);
+    EXPECT_EQ(closes.back().at, endedAt);
+    EXPECT_EQ(endedAt - steps, fileEnd + 41000 + 2700 + 100 + 22 * 11);
 }
 
 struct StopCase {
@@ -530,8 +540,8 @@ AdapterSettings unusualSettings() {
 }
 
 // The profile that says exactly what the adapter holds.
-shell::SettingsProfile profileOf(const AdapterSettings& s) {
-    shell::SettingsProfile p;
+SettingsProfile profileOf(const AdapterSettings& s) {
+    SettingsProfile p;
     p.switchType = s.switchType;
     p.spid1 = s.spid[0];
     p.spid2 = s.spid[1];
@@ -551,7 +561,7 @@ TEST(ShellRun, SettingsGetWritesTheAdaptersSettings) {
     m.finish();
     EXPECT_EQ(m.run->result(), Result::Done);
     const std::string& text = m.run->profileText();
-    const shell::ParsedProfile back = shell::parseProfile(text);
+    const ParsedProfile back = parseProfile(text);
     EXPECT_TRUE(back.problems.empty()) << text;
     EXPECT_EQ(back.profile, profileOf(adapter.stored())) << text;
     const auto profile = m.named("profile");
@@ -575,9 +585,9 @@ TEST(ShellRun, SettingsGetLeavesOutWhatWasNotAnswered) {
     EXPECT_EQ(m.run->result(), Result::NotVerified);
     EXPECT_EQ(m.resultEvent().code, 6);
     const std::string& text = m.run->profileText();
-    const shell::ParsedProfile back = shell::parseProfile(text);
+    const ParsedProfile back = parseProfile(text);
     EXPECT_TRUE(back.problems.empty()) << text;
-    shell::SettingsProfile want = profileOf(adapter.stored());
+    SettingsProfile want = profileOf(adapter.stored());
     want.dialStandby.reset();
     EXPECT_EQ(back.profile, want) << text;
     const std::string why = formatEntry(english(msg::NotRead), english(msg::NoReply).c_str());
@@ -589,7 +599,7 @@ TEST(ShellRun, SettingsSetStoresTheProfileAndReadsItBack) {
     Machine m;
     auto& adapter = m.ports.add(3);
     m.start();
-    shell::SettingsProfile p;
+    SettingsProfile p;
     p.switchType = 12;
     p.spid1 = "0123456789";
     p.dialStandby = 8;
@@ -616,7 +626,7 @@ TEST(ShellRun, SettingsSetStoresTheProfileAndReadsItBack) {
 struct SetCase {
     const char* name;
     std::function<void(AdapterOptions&)> knob;
-    std::function<void(shell::SettingsProfile&)> profile;
+    std::function<void(SettingsProfile&)> profile;
     Result result;
     int code;
     bool written;                // any write command went out
@@ -668,7 +678,7 @@ TEST(ShellRun, SettingsSetRefusedOrNotAsWritten) {
         c.knob(o);
         auto& adapter = m.ports.add(3, o);
         m.start();
-        shell::SettingsProfile p;
+        SettingsProfile p;
         c.profile(p);
         m.run->settingsSet(p);
         m.finish();
