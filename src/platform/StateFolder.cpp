@@ -23,6 +23,12 @@ std::optional<std::string> stateFolder(const EnvLookup& env) {
     return std::nullopt;
 }
 
+std::optional<std::string> settingsBackupFolder(const EnvLookup& env) {
+    if (auto folder = stateFolder(env))
+        return *folder + "/settings";
+    return std::nullopt;
+}
+
 bool makeFolder(const std::string& path, std::string* why) {
     std::string::size_type at = 0;
     while (at != std::string::npos) {

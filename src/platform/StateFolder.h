@@ -12,6 +12,8 @@
 //
 // Interface:
 //   stateFolder(env)          "<base>/isdnta", or nothing without HOME
+//   settingsBackupFolder(env) "<state folder>/settings": the settings saved
+//                             before upgrades
 //   makeFolder(path, why)     mkdir -p, mode 0700; false and *why on failure
 //   writeNewFile(folder, stem, ext, text, why)   the path written, or nothing
 #pragma once
@@ -25,6 +27,7 @@ namespace isdnta {
 using EnvLookup = std::function<std::optional<std::string>(const std::string& name)>;
 
 std::optional<std::string> stateFolder(const EnvLookup& env);
+std::optional<std::string> settingsBackupFolder(const EnvLookup& env);
 bool makeFolder(const std::string& path, std::string* why = nullptr);
 std::optional<std::string> writeNewFile(const std::string& folder, const std::string& stem,
                                         const std::string& ext, const std::string& text,

@@ -22,6 +22,7 @@
 #include "i18n/Messages.h"
 #include "platform/DeviceCheck.h"
 #include "platform/SessionLog.h"
+#include "platform/StateFolder.h"
 #include "platform/Trace.h"
 #include "platform/VirtualLoop.h"
 #include "qt/App.h"
@@ -180,6 +181,7 @@ struct Job {
     std::string file;
     std::optional<std::string> firmware;  // the file's bytes as read and checked
     SettingsProfile profile;
+    std::string settingsBackup;  // the folder for the settings saved first
 };
 
 // The system as the form sees it, but the firmware file is the bytes read
@@ -243,6 +245,7 @@ HereResult runHere(const Job& job, const UserSettings& settings, PortMap map, in
     TForm1 form(loop, *ports, dialogs, system, formParams(job));
     trace.attach(form.controls, form.Comm1);
     sessionLog.attach(form.Comm1);
+    form.setSettingsBackupFolder(job.settingsBackup);
     form.FormCreate();
 
     shell::PortRun run(form, shellDialogs, port, name, [&](const Event& e) { report.add(e); });
@@ -463,6 +466,9 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
     job.yes = o.yes;
     job.type = o.type;
     job.file = o.file;
+    job.settingsBackup = o.settingsBackup.empty()
+                             ? settingsBackupFolder(processEnvironment).value_or("")
+                             : o.settingsBackup;
 
     if (o.command == Command::Upgrade) {
         if (const auto refusal = firmwareRefusal(job))
@@ -525,6 +531,8 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
             tail.push_back("--yes");
         if (o.type)
             tail.insert(tail.end(), {"--type", std::to_string(*o.type)});
+        if (!o.settingsBackup.empty())
+            tail.insert(tail.end(), {"--settings-backup", o.settingsBackup});
         if (!o.file.empty())
             tail.push_back(o.file);
         std::vector<std::string> words = shell::commandWords(o.command);

@@ -19,6 +19,8 @@
 //   status      the status line ("text"), as the window's
 //   dialog      a box ("kind": error, warning, question; "text")
 //   profile     settings get: the profile ("text")
+//   settings    upgrade: what became of the settings ("text"): saved first
+//               or not, kept or what changed, and how to restore them
 //   result      the end ("result", "code", "text", "old", "new", "ms", "erased",
 //               "interrupted_upgrade")
 #pragma once

@@ -400,9 +400,40 @@ void PortRun::clickUpgrade() {
     }
 }
 
+// What became of the settings in the shell's words; empty when the run
+// did not get as far as reading them.
+std::string PortRun::settingsWords() const {
+    using Saved = TForm1::SettingsBackup::Saved;
+    const TForm1::SettingsBackup& b = form_.settingsBackup();
+    if (b.saved == Saved::None)
+        return {};
+    const std::string saved = b.saved == Saved::Yes ? "saved before the upgrade in " + b.path
+                                                    : "could not be saved first: " + b.why;
+    if (!b.readAgain)
+        return b.saved == Saved::Yes ? saved : "the settings " + saved;
+    if (!b.compared)
+        return "not read again after the upgrade; " + saved;
+    if (b.changes.empty())
+        return "settings kept (" + saved + ")";
+    std::string text = "changed by the upgrade: ";
+    for (std::size_t i = 0; i < b.changes.size(); ++i)
+        text += (i ? ", " : "") + b.changes[i].key + " " + b.changes[i].before + " -> " +
+                b.changes[i].after;
+    text += "; " + saved;
+    if (b.saved == Saved::Yes)
+        text += "; restore them with: isdnta settings set --port " + name_ + " " + b.path;
+    return text;
+}
+
 void PortRun::runEnded() {
     using End = TForm1::RunOutcome::End;
     const TForm1::RunOutcome& o = form_.runOutcome();
+    if (const std::string words = settingsWords(); !words.empty()) {
+        Event e;
+        e.event = "settings";
+        e.text = words;
+        send(std::move(e));
+    }
     std::string text = o.text;
     if (!form_.Panel14.Hint().empty())
         text += " (" + form_.Panel14.Hint() + ")";

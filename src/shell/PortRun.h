@@ -10,7 +10,8 @@
 // settings are read as the window reads them; then
 //   upgrade:       the port and file are put in, Upgrade is clicked, and
 //                  the run's end is judged from the status line, a hang-up
-//                  and the boxes;
+//                  and the boxes; what became of the settings the form
+//                  saved first is told as a "settings" event;
 //   settings get:  the settings page's controls become a profile (a field
 //                  not read is left out, with why);
 //   settings set:  the profile's values are put in, OK is clicked, and
@@ -121,6 +122,7 @@ class PortRun {
     void scanEnded();
     void clickUpgrade();
     void runEnded();
+    std::string settingsWords() const;
     void putProfile();
     void walkEnded();
     void verify();
