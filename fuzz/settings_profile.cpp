@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "Require.h"
+#include "form/Profile.h"
 #include "settings/Replies.h"
-#include "shell/Profile.h"
 
 using namespace isdnta;
 using namespace isdnta::shell;

@@ -131,6 +131,33 @@ bool Adapter::vanishDue(bool afterFirmwareLine, const std::string& line) const {
            s_.firmwareLines >= opts_.vanishAfter;
 }
 
+// The new firmware starts from its own defaults for what the knob names;
+// counted as a store, so a transport that saves the settings saves the loss.
+void Adapter::loseSettings() {
+    const auto& lose = opts_.loseSettings;
+    if (lose.empty())
+        return;
+    const AdapterSettings fresh{};
+    AdapterSettings& s = s_.stored;
+    const bool all = lose.contains("all");
+    if (all || lose.contains("switchtype"))
+        s.switchType = fresh.switchType;
+    if (all || lose.contains("spid"))
+        s.spid = fresh.spid;
+    if (all || lose.contains("numbers")) {
+        s.incoming = fresh.incoming;
+        s.outgoing = fresh.outgoing;
+    }
+    if (all || lose.contains("standby"))
+        s.standby = fresh.standby;
+    if (all || lose.contains("codec"))
+        s.uLaw = fresh.uLaw;
+    if (all || lose.contains("calltype"))
+        s.audio31k = fresh.audio31k;
+    s_.pending = s;
+    ++s_.stores;
+}
+
 std::string Adapter::framed(const std::string& text) const {
     const std::string noise = opts_.noise < 0 ? "" : std::string(1, static_cast<char>(opts_.noise));
     const std::string end = opts_.lineEnds ? "\r\n" : "";
@@ -316,6 +343,7 @@ std::string Adapter::firmwareLine(const std::string& line, std::string& programm
         return reply;
     s_.upgraded = s_.bad == 0;
     if (s_.upgraded) {
+        loseSettings();
         s_.erased = false;
         s_.phase = Phase::Confirm;
         programmed = framed("Programming done. Keep settings <Y/N>?");

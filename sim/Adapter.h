@@ -24,7 +24,9 @@
 //             "Upgrade failed: <n> bad records" and back to commands. Its
 //             state moves on at once; only the answer waits.
 //   Y or N    "OK"
-// After a good upgrade ATI/ATI0/ATI3 answer the new version line. ATUPG
+// After a good upgrade ATI/ATI0/ATI3 answer the new version line, and an
+// adapter with the losesettings knob holds the power-up defaults from the
+// termination record on (stored and pending, counted as a store). ATUPG
 // starts afresh: image, counters and upgraded() are reset.
 //
 // Interrupted upgrades: from the erase (or the firmware phase begun by
@@ -135,6 +137,7 @@ class Adapter {
     bool vanishDue(bool afterFirmwareLine, const std::string& line) const;
     // One reply line as the knobs shape it: framed CR LF ... CR LF.
     std::string framed(const std::string& text) const;
+    void loseSettings();
     std::string identification(const std::string& line) const;
 
     AdapterOptions opts_;

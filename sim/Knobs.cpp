@@ -43,6 +43,10 @@ constexpr std::array<std::string_view, 11> kQueries{"ATP?",     "ATSPID0?", "ATS
                                                     "AT&ZI1?",  "AT&ZO0?",  "AT&ZO1?",  "ATSTBY?",
                                                     "ATCODEC?", "AT&N?",    "ATI5"};
 
+// What losesettings may name.
+constexpr std::array<std::string_view, 7> kSettingGroups{
+    "all", "switchtype", "spid", "numbers", "standby", "codec", "calltype"};
+
 std::string joined(auto first, auto last) {
     std::string out;
     for (auto it = first; it != last; ++it)
@@ -169,6 +173,13 @@ bool parseAdapterOptions(std::string_view knobs, AdapterOptions& out, std::strin
             out.retry = true;
         } else if (word == "driver") {
             out.inDriver = true;
+        } else if (key == "losesettings") {
+            const std::string_view what = valued ? val : "all";
+            if (std::find(kSettingGroups.begin(), kSettingGroups.end(), what) ==
+                kSettingGroups.end())
+                return badValue(key,
+                                "one of " + joined(kSettingGroups.begin(), kSettingGroups.end()));
+            out.loseSettings.insert(std::string(what));
         } else if (key == "sayat") {
             const auto slash = val.find('/');
             long long line = 0;

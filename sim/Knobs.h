@@ -58,6 +58,11 @@
 //                   knob word), e.g. "Flash write failed. Retry <Y/N>?";
 //                   it wins over errorat and ack
 //   driver          power up so: in the upgrade driver, flash erased
+//   losesettings[=WHAT]  a good upgrade leaves the stored settings at the
+//                   power-up defaults (AdapterSettings{}), all of them or
+//                   one group: all (the bare word), switchtype, spid,
+//                   numbers (MSNs and sub-addresses), standby, codec,
+//                   calltype; may be given again, each adds one
 // The line rate, hold-offs and vanishing take effect in the transports; the
 // adapter itself only counts firmware lines and marks itself vanished.
 // For the settings commands:
@@ -134,7 +139,10 @@ struct AdapterOptions {
     long errorAt = 0;  // the firmware line answered "ERROR"; 0: none
     bool retry = false;
     bool inDriver = false;  // powers up in its upgrade driver, flash erased
-    long sayAt = 0;         // the firmware line answered with sayText; 0: none
+    // What a good upgrade resets to AdapterSettings{}: "all" or groups
+    // (losesettings); empty: it keeps them.
+    std::set<std::string> loseSettings{};
+    long sayAt = 0;  // the firmware line answered with sayText; 0: none
     std::string sayText{};
     std::string model = "KL3208 ISDN TA";
     std::set<std::string> noReply{};   // queries, upper case

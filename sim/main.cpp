@@ -155,6 +155,9 @@ void usage(std::FILE* to) {
         "                    calltype (speech|audio31k)\n"
         "  --driver          power up in the upgrade driver, flash erased, as after\n"
         "                    an interrupted upgrade\n"
+        "  --lose-settings WHAT  a good upgrade leaves these settings at their\n"
+        "                    power-up defaults: all, switchtype, spid, numbers,\n"
+        "                    standby, codec or calltype (may be given again)\n"
         "Prints the pseudo-terminal's path; ends on SIGINT or SIGTERM. SIGUSR1\n"
         "switches the adapter off and on (an erased one starts in its driver).\n",
         to);
@@ -193,6 +196,7 @@ constexpr KnobFlag kKnobFlags[] = {
     {"--errorat", "errorat", true},
     {"--retry", "retry", false},
     {"--driver", "driver", false},
+    {"--lose-settings", "losesettings", true},
     {"--sayat", "sayat", true},
     {"--late", "late", true},
     {"--repeat", "repeat", true},

@@ -83,6 +83,7 @@ void TForm1::wireEvents() {
     Button1.onClick = [this] { Button1Click(); };
     Button2.onClick = [this] { Button2Click(); };
     Button3.onClick = [this] { Button2Click(); };
+    Button6.onClick = [this] { Button6Click(); };
 }
 
 void TForm1::setTimerHandler(Timer& t, const char* name, void (TForm1::*fn)()) {
@@ -106,6 +107,7 @@ void TForm1::updateBusyControls() {
     const bool writing = walking && state.RunMode == RunMode::SettingsWrite;
     Button2.setEnabled(!upgrading && !writing);
     Button3.setEnabled(!upgrading && !writing);
+    Button6.setEnabled(!upgrading && !walking);
 }
 
 void TForm1::installDialogueHandler() {

@@ -25,6 +25,9 @@
 //                     settings' controls, captions and checks before a write
 //   Language.cpp      GetCountryCode, LanguageChange, ChangeCountry, MsgPrompt,
 //                     ChangeLanguage
+//   SettingsBackup.cpp the settings read and saved before an upgrade, read
+//                     again and compared after a good one; Button6Click
+//   Profile.cpp       the settings profile's text (pure, see Profile.h)
 //   FormDesign.cpp    the controls' design
 // What each control, handler, timer and word of the state record is: the
 // glossary in docs/architecture.md ("Glossary of the form").
@@ -38,6 +41,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <optional>
@@ -48,6 +52,7 @@
 
 #include "core/LastChoices.h"
 #include "core/RunMode.h"
+#include "form/Profile.h"
 #include "platform/Comm.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
@@ -76,7 +81,7 @@ struct Answer;
     X(Label20) X(Label21) X(Label10) X(Label11) X(Label12) X(Label13)                       \
     X(Label14) X(Label15) X(Label16) X(Label17) X(Label18) X(Label19)                       \
     X(MSN1) X(SAD1) X(MSN2) X(SAD2) X(MSN3) X(SAD3) X(MSN4) X(SAD4) X(Button2) X(Button1)   \
-    X(Button4)
+    X(Button4) X(Label22) X(Button6)
 // clang-format on
 
 struct BaseLayoutRec {
@@ -124,7 +129,7 @@ struct FormState {
     std::string CmdText;               // at most 80 characters
     std::string ExpectText;            // at most 80 characters
     std::array<int, 81> ExpectFail{};  // fallback table of ExpectText for the matcher
-    std::array<std::string, 58> Msg;   // msg::Count
+    std::array<std::string, 71> Msg;   // msg::Count
     SavedPotsRec SavedPots;
 };
 
@@ -310,6 +315,41 @@ class TForm1 {
     void Button1Click();
     void Button2Click();
 
+    // Settings kept across an upgrade: read and saved as a profile before
+    // the upgrade's first step, read again after a good run and compared.
+    struct SettingsBackup {
+        enum class Saved { None, Yes, No };
+        Saved saved = Saved::None;  // None: no run since the click
+        std::string path;           // Yes: the profile file
+        std::string why;            // No: why not, in the window's language
+        SettingsProfile before;
+        // After a good run: read again, compared (false: nothing read), and
+        // what changed.
+        bool readAgain = false;
+        bool compared = false;
+        struct Change {
+            std::string key;  // the profile's key
+            int row = 0;      // in kSettingFields
+            std::string before, after;
+        };
+        std::vector<Change> changes;
+    };
+    const SettingsBackup& settingsBackup() const {
+        return backup_;
+    }
+    // Where the profiles go; empty: nowhere (the read before says so).
+    void setSettingsBackupFolder(std::string folder) {
+        backupFolder_ = std::move(folder);
+    }
+    // The local time a profile's name carries; the system clock by default.
+    std::function<std::time_t()> wallClock;
+    // The settings page as a profile; a field not read is left out, with why.
+    SettingsProfile settingsAsProfile(std::vector<ProfileNote>* notes) const;
+    // A profile's values put into the settings page as a user types them.
+    void putSettings(const SettingsProfile& p);
+    // "Restore settings": writes the profile saved before the upgrade.
+    void Button6Click();
+
     // Languages
     int GetCountryCode();
     void LanguageChange();
@@ -446,6 +486,25 @@ class TForm1 {
     bool fileParam_ = false, chineseParam_ = false;  // FILE= and CHINESE were given
     void applyLastChoices();
     void chose();
+    // The upgrade's own steps, from the port's open; after the read before.
+    void startUpgradeSteps();
+    void readSettingsBeforeUpgrade();
+    // After the last step of a good run: true when a read follows, which
+    // ends the run itself.
+    bool readSettingsAfterUpgrade();
+    bool startBackupWalk();
+    bool backupWalkTakesOver();  // at a walk's end: the run goes on instead of the scan
+    void backupWalkEnded();
+    void saveBackup(const SettingsProfile& p, const std::vector<ProfileNote>& notes);
+    void compareBackup(const SettingsProfile& after);
+    std::string settingValueText(const SettingsProfile& p, int row) const;
+    std::string settingName(int row);
+    std::string changesText();
+    void showBackupTexts();
+    enum class BackupWalk { None, Before, After };
+    BackupWalk backupWalk_ = BackupWalk::None;
+    SettingsBackup backup_;
+    std::string backupFolder_;
     // Ports of this scan that exist but could not be opened, with why.
     std::vector<std::pair<int, OpenFailure>> unopened_;
     // Those a warning has named since the window opened: a later scan names

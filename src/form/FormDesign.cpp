@@ -140,6 +140,10 @@ std::vector<ControlDesign> formDesign() {
     v.push_back(hidden(ctl("Memo1", K::Memo, fw, 8, 152, 465, 105, "Memo1")));
     v.push_back(ctl("UPGRADE", K::Button, fw, 102, 312, 89, 33, "Upgrade"));
     v.push_back(ctl("Cancel", K::Button, fw, 310, 312, 89, 33, "Cancel"));
+    // The settings around an upgrade: what became of them, and the button
+    // that writes back the ones saved before it (shown when they changed).
+    v.push_back(withHint(ctl("Label22", K::Label, fw, 10, 348, 475, 16), ""));
+    v.push_back(hidden(ctl("Button6", K::Button, fw, 200, 312, 101, 33, "Restore settings")));
 
     // Hidden list boxes: the upgrade scripts and result words at the right edge,
     // the settings scripts at the left.

@@ -258,6 +258,8 @@ void TForm1::Timer2C() {
     endRun(RunOutcome::End::Done);
     stopClock();
     Comm1.CommClose();
+    if (readSettingsAfterUpgrade())
+        return;
     upgradeRunning_ = false;
     updateBusyControls();
     Repaint();

@@ -275,6 +275,9 @@ void TForm1::GetSetCMDP(std::string_view heard) {
 }
 
 void TForm1::returnTimer1ToScan() {
+    // A read around an upgrade goes on with the run, not the scan.
+    if (backupWalkTakesOver())
+        return;
     setTimerHandler(Timer1, "Timer1Timer", &TForm1::Timer1Timer);
     Timer1.setInterval(100);
     Timer1.setEnabled(true);

@@ -79,6 +79,12 @@ void TForm1::UPGRADEClick() {
     if (idle && Comm1.isOpen())
         Comm1.CommClose();
     upgradeRunning_ = true;
+    // The settings are saved first; the steps follow the read.
+    readSettingsBeforeUpgrade();
+}
+
+void TForm1::startUpgradeSteps() {
+    state.RunMode = RunMode::Upgrade;
     setTimerHandler(Timer1, "SendCMD", &TForm1::SendCMD);
     Timer1.setEnabled(true);
     Timer1.setInterval(kFirstStep);

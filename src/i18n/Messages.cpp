@@ -4,7 +4,7 @@ namespace isdnta {
 
 namespace {
 
-// One table per language set: entries 0 to 55 (entry 3 is never filled),
+// One table per language set: entries 0 to 70 (3 is never filled),
 // then the layout shift in pixels.
 // English
 const MessageSet kEnglish = {
@@ -74,7 +74,20 @@ const MessageSet kEnglish = {
      "Step \"%s\": the adapter did not reply.",
      "Settings written and stored by the adapter.",
      "Time left: %s",
-     "The upgrade goes on: keep the adapter switched on."},
+     "The upgrade goes on: keep the adapter switched on.",
+     "Reading the adapter's settings to save them before the upgrade ...",
+     "The settings could not be saved before the upgrade (%s); the upgrade went on without a copy.",
+     "the adapter did not answer the settings queries",
+     "%s could not be written: %s",
+     "there is no folder to save them in",
+     "Reading the adapter's settings again after the upgrade ...",
+     "Settings kept (saved before the upgrade in %s).",
+     "The upgrade changed these settings:",
+     "%s: %s -> %s",
+     "The settings from before the upgrade are saved in %s. [Restore settings] writes them back.",
+     "Restore settings",
+     "The upgrade changed %d settings: [Restore settings] writes them back.",
+     "The settings could not be read again after the upgrade: %s."},
     0};
 
 // Spanish
@@ -147,7 +160,22 @@ const MessageSet kSpanish = {
      "Paso \"%s\": el módem no respondió.",
      "Configuración escrita y guardada por el módem.",
      "Tiempo restante: %s",
-     "La actualización continúa: mantenga el módem encendido."},
+     "La actualización continúa: mantenga el módem encendido.",
+     "Leyendo la configuración del módem para guardarla antes de la actualización ...",
+     "No se pudo guardar la configuración antes de la actualización (%s); la actualización siguió "
+     "sin copia.",
+     "el módem no respondió a las consultas de configuración",
+     "No se pudo escribir %s: %s",
+     "no hay carpeta donde guardarla",
+     "Leyendo de nuevo la configuración del módem tras la actualización ...",
+     "Configuración conservada (guardada antes de la actualización en %s).",
+     "La actualización cambió esta configuración:",
+     "%s: %s -> %s",
+     "La configuración anterior a la actualización está guardada en %s. [Restaurar configuración] "
+     "la vuelve a escribir.",
+     "Restaurar configuración",
+     "La actualización cambió %d valores: [Restaurar configuración] los vuelve a escribir.",
+     "No se pudo leer de nuevo la configuración tras la actualización: %s."},
     60};
 
 // Norwegian
@@ -219,7 +247,22 @@ const MessageSet kNorwegian = {
      "Trinn \"%s\": modemet svarte ikke.",
      "Innstillingene er skrevet og lagret av modemet.",
      "Tid igjen: %s",
-     "Oppgraderingen pågår: hold modemet slått på."},
+     "Oppgraderingen pågår: hold modemet slått på.",
+     "Leser modemets innstillinger for å lagre dem før oppgraderingen ...",
+     "Innstillingene kunne ikke lagres før oppgraderingen (%s); oppgraderingen fortsatte uten "
+     "kopi.",
+     "modemet svarte ikke på spørsmålene om innstillinger",
+     "%s kunne ikke skrives: %s",
+     "det finnes ingen mappe å lagre dem i",
+     "Leser modemets innstillinger igjen etter oppgraderingen ...",
+     "Innstillingene er beholdt (lagret før oppgraderingen i %s).",
+     "Oppgraderingen endret disse innstillingene:",
+     "%s: %s -> %s",
+     "Innstillingene fra før oppgraderingen er lagret i %s. [Gjenopprett innstillinger] skriver "
+     "dem tilbake.",
+     "Gjenopprett innstillinger",
+     "Oppgraderingen endret %d innstillinger: [Gjenopprett innstillinger] skriver dem tilbake.",
+     "Innstillingene kunne ikke leses igjen etter oppgraderingen: %s."},
     70};
 
 // Dutch
@@ -293,7 +336,22 @@ const MessageSet kDutch = {
      "Stap \"%s\": de TA antwoordde niet.",
      "Instellingen geschreven en door de TA opgeslagen.",
      "Resterende tijd: %s",
-     "De update loopt: laat de TA ingeschakeld."},
+     "De update loopt: laat de TA ingeschakeld.",
+     "De instellingen van de TA worden gelezen en bewaard voor de upgrade ...",
+     "De instellingen konden niet worden bewaard voor de upgrade (%s); de upgrade ging door zonder "
+     "kopie.",
+     "de TA gaf geen antwoord op de vragen naar de instellingen",
+     "%s kon niet worden geschreven: %s",
+     "er is geen map om ze in te bewaren",
+     "De instellingen van de TA worden na de upgrade opnieuw gelezen ...",
+     "Instellingen behouden (voor de upgrade bewaard in %s).",
+     "De upgrade heeft deze instellingen veranderd:",
+     "%s: %s -> %s",
+     "De instellingen van voor de upgrade zijn bewaard in %s. [Instellingen terugzetten] schrijft "
+     "ze terug.",
+     "Instellingen terugzetten",
+     "De upgrade heeft %d instellingen veranderd: [Instellingen terugzetten] schrijft ze terug.",
+     "De instellingen konden na de upgrade niet opnieuw worden gelezen: %s."},
     20};
 
 // Traditional Chinese
@@ -360,7 +418,20 @@ const MessageSet kChineseTraditional = {
      "步驟「%s」：數據機沒有回應。",
      "設定已寫入，數據機已儲存。",
      "剩餘時間：%s",
-     "更新進行中：請勿關閉數據機電源。"},
+     "更新進行中：請勿關閉數據機電源。",
+     "升級前讀取並儲存數據機的設定中 ...",
+     "升級前無法儲存設定（%s），升級在沒有備份的情況下繼續。",
+     "數據機沒有回應設定查詢",
+     "無法寫入 %s：%s",
+     "沒有可儲存設定的資料夾",
+     "升級後再次讀取數據機的設定中 ...",
+     "設定已保留（升級前已儲存於 %s）。",
+     "升級改變了以下設定：",
+     "%s：%s -> %s",
+     "升級前的設定已儲存於 %s。按 [還原設定] 即可寫回。",
+     "還原設定",
+     "升級改變了 %d 項設定：按 [還原設定] 即可寫回。",
+     "升級後無法再次讀取設定：%s。"},
     0};
 
 // Simplified Chinese
@@ -428,7 +499,20 @@ const MessageSet kChineseSimplified = {
      "步骤“%s”：调制解调器没有回应。",
      "设置已写入，调制解调器已保存。",
      "剩余时间：%s",
-     "升级进行中：请勿关闭调制解调器电源。"},
+     "升级进行中：请勿关闭调制解调器电源。",
+     "升级前读取并保存调制解调器的设置中 ...",
+     "升级前无法保存设置（%s），升级在没有备份的情况下继续。",
+     "调制解调器没有回应设置查询",
+     "无法写入 %s：%s",
+     "没有可保存设置的文件夹",
+     "升级后再次读取调制解调器的设置中 ...",
+     "设置已保留（升级前已保存于 %s）。",
+     "升级改变了以下设置：",
+     "%s：%s -> %s",
+     "升级前的设置已保存于 %s。按 [还原设置] 即可写回。",
+     "还原设置",
+     "升级改变了 %d 项设置：按 [还原设置] 即可写回。",
+     "升级后无法再次读取设置：%s。"},
     0};
 
 }  // namespace

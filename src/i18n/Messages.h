@@ -1,6 +1,6 @@
 // Messages: the status and dialog texts of each language set.
 //
-// How it works: a MessageSet holds the texts of entries 0, 1, 2 and 4 to 57
+// How it works: a MessageSet holds the texts of entries 0, 1, 2 and 4 to 70
 // of the message table (UTF-8; "\r" stands where a text breaks its line) and
 // the set's layout shift, the pixels by which the file field, the gauge and
 // the port box move right to make room for longer labels. Some entries are
@@ -84,7 +84,21 @@ constexpr int StepNoReply = 54;  // command: the adapter said nothing to the ste
 constexpr int SettingsStored = 55;  // a write went through and the adapter stored it
 constexpr int TimeLeft = 56;        // "m:ss": what the upgrade run still takes
 constexpr int KeepSwitchedOn = 57;  // under it: the run goes on, the adapter must stay on
-constexpr int Count = 58;
+// Added for the settings kept across an upgrade.
+constexpr int BackupReading = 58;        // the settings are read before the upgrade
+constexpr int BackupNotSaved = 59;       // why (60 to 62): the upgrade goes on without a copy
+constexpr int NoSettingsAnswer = 60;     // not one settings query was answered
+constexpr int BackupUnwritten = 61;      // file, the system's reason
+constexpr int NoBackupFolder = 62;       // no folder to keep the copy in
+constexpr int BackupReadingAfter = 63;   // the settings are read again after a good upgrade
+constexpr int SettingsKept = 64;         // file: read again, as they were
+constexpr int SettingsChangedHead = 65;  // heads the list of changes (66)
+constexpr int SettingChange = 66;        // setting, before, after
+constexpr int RestoreWhat = 67;          // file: what the restore button does
+constexpr int RestoreButton = 68;        // the button's caption
+constexpr int SettingsChanged = 69;      // how many changed: the line under the table
+constexpr int NotReadAfter = 70;         // why (60): not read again after the upgrade
+constexpr int Count = 71;
 }  // namespace msg
 
 enum class LangSet { English, Spanish, Norwegian, Dutch, ChineseTraditional, ChineseSimplified };

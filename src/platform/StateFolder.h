@@ -9,12 +9,18 @@
 // A file in it is read only when it is a regular file of at most 64 KiB,
 // opened without blocking, and written whole or not at all: into a new
 // temporary file beside it (mode 0600), then renamed over it.
+// writeNewFile() never replaces a file: it creates it (O_EXCL, mode 0600)
+// or, where the name is taken, the same name with "-2", "-3", ... before
+// its extension, so two saves in one second both stay.
 //
 // Interface:
 //   stateFolder(env)          "<base>/isdnta", or nothing without HOME
+//   settingsBackupFolder(env) "<state folder>/settings": the settings saved
+//                             before upgrades
 //   makeFolder(path, why)     mkdir -p, mode 0700; false and *why on failure
 //   readStateFile(path, why)  its text; nothing, *why empty, when missing
 //   writeStateFile(path, text, why)   atomically; false and *why on failure
+//   writeNewFile(folder, stem, ext, text, why)   the path written, or nothing
 #pragma once
 
 #include <functional>
@@ -26,8 +32,12 @@ namespace isdnta {
 using EnvLookup = std::function<std::optional<std::string>(const std::string& name)>;
 
 std::optional<std::string> stateFolder(const EnvLookup& env);
+std::optional<std::string> settingsBackupFolder(const EnvLookup& env);
 bool makeFolder(const std::string& path, std::string* why = nullptr);
 std::optional<std::string> readStateFile(const std::string& path, std::string* why = nullptr);
 bool writeStateFile(const std::string& path, const std::string& text, std::string* why = nullptr);
+std::optional<std::string> writeNewFile(const std::string& folder, const std::string& stem,
+                                        const std::string& ext, const std::string& text,
+                                        std::string* why = nullptr);
 
 }  // namespace isdnta

@@ -1,5 +1,7 @@
 #include "qt/App.h"
 
+#include "platform/StateFolder.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -92,6 +94,7 @@ App::App(std::vector<std::string> args, const EnvLookup& env, const DeviceList& 
       system_([env](const char* name) { return env(name); }),
       form_(loop_, *ports_, dialogs_, system_, std::move(args)),
       window_(form_) {
+    form_.setSettingsBackupFolder(settingsBackupFolder(env).value_or(""));
     trace_.attach(form_.controls, form_.Comm1);
     sessionLog_.attach(form_.Comm1);
     qtDialogs_.setWindow(&window_);

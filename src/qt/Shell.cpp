@@ -18,9 +18,11 @@
 #include <memory>
 #include <optional>
 
+#include "form/Profile.h"
 #include "i18n/Messages.h"
 #include "platform/DeviceCheck.h"
 #include "platform/SessionLog.h"
+#include "platform/StateFolder.h"
 #include "platform/Trace.h"
 #include "platform/VirtualLoop.h"
 #include "qt/App.h"
@@ -30,7 +32,6 @@
 #include "qt/UserSettings.h"
 #include "shell/Options.h"
 #include "shell/PortRun.h"
-#include "shell/Profile.h"
 #include "shell/Report.h"
 #include "shell/Supervisor.h"
 #include "upgrade/FirmwareLook.h"
@@ -179,7 +180,8 @@ struct Job {
     std::optional<int> type;
     std::string file;
     std::optional<std::string> firmware;  // the file's bytes as read and checked
-    shell::SettingsProfile profile;
+    SettingsProfile profile;
+    std::string settingsBackup;  // the folder for the settings saved first
 };
 
 // The system as the form sees it, but the firmware file is the bytes read
@@ -243,6 +245,7 @@ HereResult runHere(const Job& job, const UserSettings& settings, PortMap map, in
     TForm1 form(loop, *ports, dialogs, system, formParams(job));
     trace.attach(form.controls, form.Comm1);
     sessionLog.attach(form.Comm1);
+    form.setSettingsBackupFolder(job.settingsBackup);
     form.FormCreate();
 
     shell::PortRun run(form, shellDialogs, port, name, [&](const Event& e) { report.add(e); });
@@ -373,8 +376,8 @@ std::optional<std::pair<Result, std::string>> firmwareRefusal(Job& job) {
     return std::nullopt;
 }
 
-std::optional<shell::SettingsProfile> readProfileFile(const std::string& path, Report& report,
-                                                      bool json, int* code) {
+std::optional<SettingsProfile> readProfileFile(const std::string& path, Report& report, bool json,
+                                               int* code) {
     PosixSystem system;
     FileProblem why;
     const auto text = system.readFile(path, &why);
@@ -383,7 +386,7 @@ std::optional<shell::SettingsProfile> readProfileFile(const std::string& path, R
                        path + ": " + (why.detail.empty() ? "cannot be read" : why.detail));
         return std::nullopt;
     }
-    shell::ParsedProfile parsed = shell::parseProfile(*text);
+    ParsedProfile parsed = parseProfile(*text);
     if (!parsed.problems.empty()) {
         std::string all;
         for (const auto& p : parsed.problems)
@@ -463,6 +466,9 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
     job.yes = o.yes;
     job.type = o.type;
     job.file = o.file;
+    job.settingsBackup = o.settingsBackup.empty()
+                             ? settingsBackupFolder(processEnvironment).value_or("")
+                             : o.settingsBackup;
 
     if (o.command == Command::Upgrade) {
         if (const auto refusal = firmwareRefusal(job))
@@ -525,6 +531,8 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
             tail.push_back("--yes");
         if (o.type)
             tail.insert(tail.end(), {"--type", std::to_string(*o.type)});
+        if (!o.settingsBackup.empty())
+            tail.insert(tail.end(), {"--settings-backup", o.settingsBackup});
         if (!o.file.empty())
             tail.push_back(o.file);
         std::vector<std::string> words = shell::commandWords(o.command);

@@ -22,6 +22,8 @@
 //   profile     settings get: the profile file ("text") and its values as
 //               an object ("settings": {"switch_type":"6","spid1":"",...},
 //               keyed and written as the file's lines)
+//   settings    upgrade: what became of the settings ("text"): saved first
+//               or not, kept or what changed, and how to restore them
 //   result      the end ("result", "code", "text", "old", "new", "ms", "erased",
 //               "interrupted_upgrade")
 #pragma once

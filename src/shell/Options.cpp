@@ -73,7 +73,8 @@ std::vector<std::string> commandWords(Command command) {
 const std::string& usageText() {
     static const std::string text =
         "usage: isdnta scan [--port P]... [--json]\n"
-        "       isdnta upgrade [--type 1..4] [--port P]... [--all] [--yes] [--json] FILE\n"
+        "       isdnta upgrade [--type 1..4] [--port P]... [--all] [--yes]\n"
+        "                      [--settings-backup DIR] [--json] FILE\n"
         "       isdnta settings get [--port P] [-o FILE] [--json]\n"
         "       isdnta settings set [--port P]... [--all] [--json] FILE\n"
         "       isdnta [window parameters]   (isdnta --help)\n"
@@ -83,6 +84,8 @@ const std::string& usageText() {
         "  --yes     upgrade even if the file has lines the adapter would refuse\n"
         "  --json    one JSON object per event on standard output\n"
         "  -o FILE   write the profile to FILE (default: standard output)\n"
+        "  --settings-backup DIR  save the settings read before an upgrade in DIR\n"
+        "            (default: $XDG_STATE_HOME/isdnta/settings)\n"
         "exit status: 0 all done, 1 a run failed at a step, 2 usage error,\n"
         "  3 firmware file refused, 4 no adapter found, 5 device gone,\n"
         "  6 settings refused or not verified, 7 output lost (standard output or\n"
@@ -177,6 +180,13 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             if (o.type)
                 return fail("--type is given twice");
             o.type = (*t)[0] - '0';
+        } else if (a == "--settings-backup" && upgrade) {
+            const auto d = value();
+            if (!d || d->empty())
+                return fail("--settings-backup takes a folder");
+            if (!o.settingsBackup.empty())
+                return fail("--settings-backup is given twice");
+            o.settingsBackup = *d;
         } else if ((a == "-o" || a == "--output") && get) {
             const auto f = value();
             if (!f || f->empty())

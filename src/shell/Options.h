@@ -5,7 +5,8 @@
 // is the window's parameters, as ever. The rest is options and one file,
 // each checked here so that a run never starts on a mistyped line: a port
 // is COM1..COM8 (any case) or a device path, --type is 1..4, --all and
-// --port exclude each other, settings get takes one port. Pure: no file
+// --port exclude each other, settings get takes one port, and
+// --settings-backup (upgrade) names a folder, once. Pure: no file
 // or device is looked at.
 //
 // Interface:
@@ -52,6 +53,9 @@ struct Options {
     std::optional<int> type;
     std::string file;    // upgrade: the firmware; settings set: the profile
     std::string output;  // settings get -o
+    // upgrade --settings-backup: where the settings saved first go; empty:
+    // the state folder's settings/.
+    std::string settingsBackup;
 };
 
 struct ParsedOptions {

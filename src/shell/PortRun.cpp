@@ -359,11 +359,11 @@ void PortRun::scanEnded() {
             return;
         case Command::SettingsGet: {
             std::vector<ProfileNote> notes;
-            const SettingsProfile p = readProfile(&notes);
+            const SettingsProfile p = form_.settingsAsProfile(&notes);
             const std::string from =
                 device_.empty() || device_ == name_ ? name_ : name_ + " (" + device_ + ")";
             std::vector<std::string> head = {"read from " + from + ", " + oldVersion_};
-            profileText_ = shell::writeProfile(p, head, notes);
+            profileText_ = writeProfile(p, head, notes);
             Event e;
             e.event = "profile";
             e.text = profileText_;
@@ -401,9 +401,40 @@ void PortRun::clickUpgrade() {
     }
 }
 
+// What became of the settings in the shell's words; empty when the run
+// did not get as far as reading them.
+std::string PortRun::settingsWords() const {
+    using Saved = TForm1::SettingsBackup::Saved;
+    const TForm1::SettingsBackup& b = form_.settingsBackup();
+    if (b.saved == Saved::None)
+        return {};
+    const std::string saved = b.saved == Saved::Yes ? "saved before the upgrade in " + b.path
+                                                    : "could not be saved first: " + b.why;
+    if (!b.readAgain)
+        return b.saved == Saved::Yes ? saved : "the settings " + saved;
+    if (!b.compared)
+        return "not read again after the upgrade; " + saved;
+    if (b.changes.empty())
+        return "settings kept (" + saved + ")";
+    std::string text = "changed by the upgrade: ";
+    for (std::size_t i = 0; i < b.changes.size(); ++i)
+        text += (i ? ", " : "") + b.changes[i].key + " " + b.changes[i].before + " -> " +
+                b.changes[i].after;
+    text += "; " + saved;
+    if (b.saved == Saved::Yes)
+        text += "; restore them with: isdnta settings set --port " + name_ + " " + b.path;
+    return text;
+}
+
 void PortRun::runEnded() {
     using End = TForm1::RunOutcome::End;
     const TForm1::RunOutcome& o = form_.runOutcome();
+    if (const std::string words = settingsWords(); !words.empty()) {
+        Event e;
+        e.event = "settings";
+        e.text = words;
+        send(std::move(e));
+    }
     std::string text = o.text;
     if (!form_.Panel14.Hint().empty())
         text += " (" + form_.Panel14.Hint() + ")";
@@ -424,22 +455,7 @@ void PortRun::runEnded() {
 
 void PortRun::putProfile() {
     phase_ = Phase::Write;
-    const SettingsProfile& p = profile_;
-    for (int row = 0; row < kFieldCount; ++row) {
-        const SettingField& f = kSettingFields[row];
-        Control& c = form_.controls.get(f.control);
-        // The dial standby opens the POTS panel's fields, as a user would.
-        if (f.kind == FieldKind::Standby)
-            form_.SetPots.userClick();
-        if (const auto* n = numberValue(p, row); n && *n) {
-            if (f.kind == FieldKind::Standby)
-                c.userEdit(std::to_string(**n));
-            else
-                c.userSelect(**n);
-        } else if (const auto* t = textValue(p, row); t && *t) {
-            c.userEdit(**t);
-        }
-    }
+    form_.putSettings(profile_);
     boxesAtWrite_ = dialogs_.shown().size();
     form_.Button2.userClick();
     if (form_.settingsWalkRunning() && form_.Timer1.Enabled())
@@ -492,7 +508,7 @@ void PortRun::verify() {
         return;
     }
     std::vector<ProfileNote> notes;
-    const SettingsProfile now = readProfile(&notes);
+    const SettingsProfile now = form_.settingsAsProfile(&notes);
     const SettingsProfile& want = profile_;
     std::string differ;
     auto check = [&](const char* key, const auto* wanted, const auto* held) {
@@ -516,25 +532,6 @@ void PortRun::verify() {
         finish(Result::Done, "written, stored and read back as written");
     else
         finish(Result::NotVerified, differ);
-}
-
-SettingsProfile PortRun::readProfile(std::vector<ProfileNote>* notes) const {
-    SettingsProfile p;
-    for (int row = 0; row < kFieldCount; ++row) {
-        const SettingField& f = kSettingFields[row];
-        const Control& c = form_.controls.get(f.control);
-        if (c.Marked()) {
-            notes->push_back({f.key, c.Hint()});
-        } else if (f.kind == FieldKind::Standby) {
-            *numberValue(p, row) = wholeNumber(c.Text());
-        } else if (f.kind == FieldKind::ListIndex) {
-            if (c.ItemIndex() >= 0)
-                *numberValue(p, row) = c.ItemIndex();
-        } else {
-            *textValue(p, row) = c.Text();
-        }
-    }
-    return p;
 }
 
 std::string PortRun::stoppedAt() const {

@@ -10,7 +10,8 @@
 // settings are read as the window reads them; then
 //   upgrade:       the port and file are put in, Upgrade is clicked, and
 //                  the run's end is judged from the status line, a hang-up
-//                  and the boxes;
+//                  and the boxes; what became of the settings the form
+//                  saved first is told as a "settings" event;
 //   settings get:  the settings page's controls become a profile (a field
 //                  not read is left out, with why);
 //   settings set:  the profile's values are put in, OK is clicked, and
@@ -44,9 +45,9 @@
 #include <vector>
 
 #include "form/Form.h"
+#include "form/Profile.h"
 #include "shell/Event.h"
 #include "shell/Options.h"
-#include "shell/Profile.h"
 
 namespace isdnta::shell {
 
@@ -121,6 +122,7 @@ class PortRun {
     void scanEnded();
     void clickUpgrade();
     void runEnded();
+    std::string settingsWords() const;
     void putProfile();
     void walkEnded();
     void verify();
@@ -130,7 +132,6 @@ class PortRun {
     std::string unopenedWhy() const;
     void send(Event e);
     void onControl(const Control& c, Prop p);
-    SettingsProfile readProfile(std::vector<ProfileNote>* notes) const;
     std::string lastBox(DialogKind kind, std::size_t since) const;
 
     TForm1& form_;

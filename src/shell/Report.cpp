@@ -88,6 +88,9 @@ void Report::add(const Event& e) {
     } else if (e.event == "status") {
         r.status = oneLine(e.text);
         plain = r.status;
+    } else if (e.event == "settings") {
+        r.settings = e.text;
+        plain = "settings: " + oneLine(e.text);
     } else if (e.event == "dialog") {
         // A box is the window's prompt; the result says the same in our words.
     } else if (e.event == "result") {
@@ -256,6 +259,10 @@ std::string Report::table() const {
         if (r.result.erased)
             out += r.port + ": the adapter is left without whole firmware: upgrade it again\n";
     }
+    // What became of the settings, with the way back where they changed.
+    for (const Row& r : rows_)
+        if (r.hasResult && !r.settings.empty())
+            out += r.port + ": settings: " + oneLine(r.settings) + "\n";
     // Upgraded, and still saying what it said before: the wrong file, or
     // the same firmware again.
     for (const Row& r : rows_)

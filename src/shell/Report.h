@@ -55,6 +55,7 @@ class Report {
   private:
     struct Row {
         std::string port, device, step, status, ident, unopened;
+        std::string settings;  // what became of the settings in an upgrade
         bool opened = false;
         int line = 0, lines = 0;
         long long t = 0, transferStart = -1, transferStartLine = 0;

@@ -269,13 +269,23 @@ TEST(ShellRun, UpgradeKeepsTheWindowsTimings) {
     m.finish();
     ASSERT_EQ(m.run->result(), Result::Done);
     ASSERT_GE(m.clickedAt, 0);
-    const Millis fileEnd = 13400 + 10 * 4 + 3000;
-    EXPECT_EQ(endedAt - m.clickedAt, fileEnd + 41000 + 2700);
+    // The steps count from the port's open after the settings read that
+    // follows the click; the read after them ends the run.
     const auto tx = m.portEvents(PortEvent::Tx, m.clickedAt);
-    ASSERT_FALSE(tx.empty());
-    EXPECT_EQ(tx[0].bytes, "ATUPG\r");
-    EXPECT_EQ(tx[0].at - m.clickedAt, 500);
-    EXPECT_EQ(m.portEvents(PortEvent::Close).back().at, endedAt);
+    const auto atupg = std::find_if(tx.begin(), tx.end(),
+                                    [](const PortRecord& r) { return r.bytes == "ATUPG\r"; });
+    ASSERT_NE(atupg, tx.end());
+    Millis steps = -1;
+    for (const PortRecord& r : m.portEvents(PortEvent::Open, m.clickedAt))
+        if (r.at <= atupg->at)
+            steps = r.at;
+    EXPECT_EQ(atupg->at - steps, 500);
+    const Millis fileEnd = 13400 + 10 * 4 + 3000;
+    const auto closes = m.portEvents(PortEvent::Close, steps);
+    ASSERT_GE(closes.size(), 2u);
+    EXPECT_EQ(closes[closes.size() - 2].at - steps, fileEnd + 41000 + 2700);
+    EXPECT_EQ(closes.back().at, endedAt);
+    EXPECT_EQ(endedAt - steps, fileEnd + 41000 + 2700 + 100 + 22 * 11);
 }
 
 struct StopCase {
@@ -530,8 +540,8 @@ AdapterSettings unusualSettings() {
 }
 
 // The profile that says exactly what the adapter holds.
-shell::SettingsProfile profileOf(const AdapterSettings& s) {
-    shell::SettingsProfile p;
+SettingsProfile profileOf(const AdapterSettings& s) {
+    SettingsProfile p;
     p.switchType = s.switchType;
     p.spid1 = s.spid[0];
     p.spid2 = s.spid[1];
@@ -551,13 +561,13 @@ TEST(ShellRun, SettingsGetWritesTheAdaptersSettings) {
     m.finish();
     EXPECT_EQ(m.run->result(), Result::Done);
     const std::string& text = m.run->profileText();
-    const shell::ParsedProfile back = shell::parseProfile(text);
+    const ParsedProfile back = parseProfile(text);
     EXPECT_TRUE(back.problems.empty()) << text;
     EXPECT_EQ(back.profile, profileOf(adapter.stored())) << text;
     const auto profile = m.named("profile");
     ASSERT_EQ(profile.size(), 1u);
     EXPECT_EQ(profile[0].text, text);
-    EXPECT_EQ(profile[0].settings, shell::profileValues(back.profile));
+    EXPECT_EQ(profile[0].settings, profileValues(back.profile));
     EXPECT_EQ(profile[0].settings.size(), static_cast<std::size_t>(kFieldCount));
     EXPECT_NE(text.find(adapter.options().versionLine), std::string::npos) << text;
     EXPECT_EQ(m.resultEvent().code, 0);
@@ -577,9 +587,9 @@ TEST(ShellRun, SettingsGetLeavesOutWhatWasNotAnswered) {
     EXPECT_EQ(m.run->result(), Result::NotVerified);
     EXPECT_EQ(m.resultEvent().code, 6);
     const std::string& text = m.run->profileText();
-    const shell::ParsedProfile back = shell::parseProfile(text);
+    const ParsedProfile back = parseProfile(text);
     EXPECT_TRUE(back.problems.empty()) << text;
-    shell::SettingsProfile want = profileOf(adapter.stored());
+    SettingsProfile want = profileOf(adapter.stored());
     want.dialStandby.reset();
     EXPECT_EQ(back.profile, want) << text;
     const std::string why = formatEntry(english(msg::NotRead), english(msg::NoReply).c_str());
@@ -587,7 +597,7 @@ TEST(ShellRun, SettingsGetLeavesOutWhatWasNotAnswered) {
     // Nor is it among the event's values.
     const auto profile = m.named("profile");
     ASSERT_EQ(profile.size(), 1u);
-    EXPECT_EQ(profile[0].settings, shell::profileValues(want));
+    EXPECT_EQ(profile[0].settings, profileValues(want));
     EXPECT_EQ(m.resultEvent().text, "dial_standby: " + why);
 }
 
@@ -595,7 +605,7 @@ TEST(ShellRun, SettingsSetStoresTheProfileAndReadsItBack) {
     Machine m;
     auto& adapter = m.ports.add(3);
     m.start();
-    shell::SettingsProfile p;
+    SettingsProfile p;
     p.switchType = 12;
     p.spid1 = "0123456789";
     p.dialStandby = 8;
@@ -622,7 +632,7 @@ TEST(ShellRun, SettingsSetStoresTheProfileAndReadsItBack) {
 struct SetCase {
     const char* name;
     std::function<void(AdapterOptions&)> knob;
-    std::function<void(shell::SettingsProfile&)> profile;
+    std::function<void(SettingsProfile&)> profile;
     Result result;
     int code;
     bool written;                // any write command went out
@@ -674,7 +684,7 @@ TEST(ShellRun, SettingsSetRefusedOrNotAsWritten) {
         c.knob(o);
         auto& adapter = m.ports.add(3, o);
         m.start();
-        shell::SettingsProfile p;
+        SettingsProfile p;
         c.profile(p);
         m.run->settingsSet(p);
         m.finish();

@@ -33,11 +33,12 @@ class UpgradeRun : public testing::Test {
         f->ComPort.setText("COM3");
         return *f;
     }
+    // Clicks Upgrade and runs the settings read before the steps: the
+    // steps' schedule counts from their start, the records from there.
     Millis click() {
-        rig.portLog.clear();
-        rig.changes.clear();
-        t0 = rig.loop.now();
         f->UPGRADE.userClick();
+        t0 = rig.runUntilUpgradeSteps();
+        rig.forgetBefore(t0);
         return t0;
     }
     // Runs until the run has stopped or ended: no timer of it left.
@@ -91,7 +92,18 @@ TEST_F(UpgradeRun, WholeUpgradeKeepsTheStepTimings) {
         {"ATI0\r", fileEnd + 29000 + 12000},  // AT's OK is not seen by the look
         {"ATH3\r", fileEnd + 41000 + 900},    // ATI0's OK ends it after 900 ms
         {"ATZ\r", fileEnd + 41000 + 1800}};
-    EXPECT_EQ(commandTimes(), expected);
+    // After "Thank you" the settings are read again: a query each 22 ms
+    // (the 20 ms reply and the 2 ms cut after "OK"), 100 ms after the end.
+    const Millis done = fileEnd + 41000 + 2700;
+    std::vector<std::pair<std::string, Millis>> after;
+    for (const char* q : {"ATP?", "ATSPID0?", "ATSPID1?", "AT&ZI0?", "AT&ZI1?", "AT&ZO0?",
+                          "AT&ZO1?", "ATSTBY?", "ATCODEC?", "AT&N?", "ATI5", "ATI5"})
+        after.emplace_back(std::string(q) + "\r",
+                           done + 100 + 22 * static_cast<Millis>(after.size()));
+    const auto times = commandTimes();
+    ASSERT_EQ(times.size(), expected.size() + after.size());
+    EXPECT_EQ(std::vector(times.begin(), times.begin() + 7), expected);
+    EXPECT_EQ(std::vector(times.begin() + 7, times.end()), after);
     // The Y step lasts its 12 s, then the file goes out, 4 ms a line.
     auto tx = rig.events(PortEvent::Tx);
     auto first = std::find_if(tx.begin(), tx.end(), [](auto& r) { return r.bytes[0] == 'S'; });
@@ -105,7 +117,11 @@ TEST_F(UpgradeRun, WholeUpgradeKeepsTheStepTimings) {
     EXPECT_EQ(whenText("Panel14", kThankYou), fileEnd + 41000 + 2700);
     EXPECT_EQ(f->Panel9.Text(), adapter->options().newVersionLine);
     EXPECT_FALSE(f->Comm1.isOpen());
-    EXPECT_EQ(rig.events(PortEvent::Close).back().at - t0, fileEnd + 41000 + 2700);
+    // The steps end with the port closed; the read after them closes it again.
+    const auto closes = rig.events(PortEvent::Close);
+    ASSERT_EQ(closes.size(), 2u);
+    EXPECT_EQ(closes[0].at - t0, done);
+    EXPECT_EQ(closes[1].at - t0, done + 100 + 22 * 11);
     EXPECT_EQ(f->Comm1.OnReceiveDataName(), "Comm1ReceiveData");
     EXPECT_TRUE(adapter->upgraded());
     EXPECT_EQ(adapter->flatImage(), image);

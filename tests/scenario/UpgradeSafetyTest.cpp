@@ -72,10 +72,11 @@ class UpgradeSafety : public testing::Test {
         image = testImage(imageBytes);
         return start(srecordFile(image));
     }
+    // The steps' schedule counts from their start, after the settings read.
     void click() {
-        rig.portLog.clear();
-        t0 = rig.loop.now();
         f->UPGRADE.userClick();
+        t0 = rig.runUntilUpgradeSteps();
+        rig.forgetBefore(t0);
     }
     void runToEnd() {
         rig.loop.runUntil([&] { return !f->upgradeRunning(); }, 600000);

@@ -96,8 +96,9 @@ TEST_F(Upgrade, ClickSetsUpTheRunAndOpensThePort) {
     EXPECT_EQ(f->state.RunMode, RunMode::Boot);
     f->Edit1.setText(kFile);
     f->state.CmdText = "ATUPG\r";  // left by an earlier run
-    const Millis click = rig.loop.now();
     f->UPGRADE.userClick();
+    // The settings are read first; the steps count from their own start.
+    const Millis click = rig.runUntilUpgradeSteps();
     EXPECT_EQ(f->state.RunMode, RunMode::Upgrade);  // the Upgrade button always runs ListBox3
     EXPECT_EQ(f->Timer1.HandlerName(), "SendCMD");
     EXPECT_TRUE(f->Timer1.Enabled());
@@ -108,6 +109,7 @@ TEST_F(Upgrade, ClickSetsUpTheRunAndOpensThePort) {
     EXPECT_EQ(f->state.CmdText, "");
     EXPECT_EQ(f->state.PortOpen, 1);
     EXPECT_EQ(f->Comm1.openPort(), 3);
+    rig.forgetBefore(click);
     rig.loop.runFor(500);
     auto tx = rig.events(PortEvent::Tx, 3);
     ASSERT_EQ(tx.size(), 1u);

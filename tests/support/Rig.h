@@ -6,7 +6,9 @@
 // so tests can assert what happened when, to the millisecond.
 #pragma once
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -114,6 +116,26 @@ class Rig {
         });
         form->FormCreate();
         return *form;
+    }
+
+    // From an Upgrade click until the upgrade's own steps start (the
+    // settings read before them is over and Timer1 carries SendCMD), or the
+    // run has stopped: the time then, where the steps' schedule counts from.
+    Millis runUntilUpgradeSteps() {
+        loop.runUntil(
+            [&] { return form->Timer1.HandlerName() == "SendCMD" || !form->upgradeRunning(); });
+        return loop.now();
+    }
+    // Leaves out of the records what happened before `t`, and on the port
+    // what came at `t` before its last open (the end of a read before it).
+    void forgetBefore(Millis t) {
+        std::erase_if(changes, [&](const ChangeRecord& r) { return r.at < t; });
+        auto open = std::find_if(portLog.rbegin(), portLog.rend(), [&](const PortRecord& r) {
+            return r.at == t && r.event == PortEvent::Open;
+        });
+        const auto kept = open == portLog.rend() ? portLog.begin() : std::prev(open.base());
+        portLog.erase(portLog.begin(), kept);
+        std::erase_if(portLog, [&](const PortRecord& r) { return r.at < t; });
     }
 
     // Port events of one kind, optionally on one port.

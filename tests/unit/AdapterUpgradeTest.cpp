@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <optional>
 #include <tuple>
 
@@ -87,6 +88,86 @@ TEST(AdapterUpgrade, AnswersEveryStepOfAGoodUpgrade) {
     EXPECT_EQ(a.badRecords(), 0);
     EXPECT_EQ(a.firmwareLines(), 5);
     EXPECT_TRUE(a.upgraded());
+}
+
+// losesettings across its range: what a good upgrade puts back to the
+// power-up defaults, and what it keeps; a failed upgrade loses nothing.
+struct LoseCase {
+    const char* knob;
+    std::function<void(AdapterSettings&)> lost;  // applied to the settings before
+};
+
+void PrintTo(const LoseCase& c, std::ostream* os) {
+    *os << c.knob;
+}
+
+class LoseSettings : public testing::TestWithParam<LoseCase> {
+  protected:
+    // Every setting away from its default, stored.
+    static AdapterSettings changed() {
+        AdapterSettings s;
+        s.switchType = 2;
+        s.spid = {"0123", "4567"};
+        s.incoming[0] = {"111", "9"};
+        s.outgoing[1] = {"222", ""};
+        s.standby = 9;
+        s.uLaw = true;
+        s.audio31k = true;
+        return s;
+    }
+};
+
+TEST_P(LoseSettings, AfterAGoodUpgradeOnly) {
+    AdapterOptions o = knobs(GetParam().knob);
+    o.settings = changed();
+    AdapterSettings want = changed();
+    GetParam().lost(want);
+
+    Adapter good(o);
+    const long stores = good.storeCount();
+    answers(good, concat({"ATUPG", "Y"}, firmwareLines()));
+    EXPECT_EQ(good.stored(), want);
+    EXPECT_EQ(good.pending(), want);
+    EXPECT_EQ(good.storeCount(), want == changed() ? stores : stores + 1);
+    EXPECT_EQ(answers(good, {"N", "ATSTBY?"})[1],
+              "ATSTBY?\r" + framed("STBY=" + std::to_string(want.standby)) + kOk);
+
+    Lines bad = firmwareLines();
+    bad[1].back() = bad[1].back() == '0' ? '1' : '0';  // a wrong checksum
+    Adapter failed(o);
+    answers(failed, concat({"ATUPG", "Y"}, bad));
+    EXPECT_FALSE(failed.upgraded());
+    EXPECT_EQ(failed.stored(), changed());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Range, LoseSettings,
+    testing::Values(
+        LoseCase{"", [](AdapterSettings&) {}},
+        LoseCase{"losesettings", [](AdapterSettings& s) { s = {}; }},
+        LoseCase{"losesettings=all", [](AdapterSettings& s) { s = {}; }},
+        LoseCase{"losesettings=switchtype", [](AdapterSettings& s) { s.switchType = 6; }},
+        LoseCase{"losesettings=spid", [](AdapterSettings& s) { s.spid = {}; }},
+        LoseCase{"losesettings=numbers",
+                 [](AdapterSettings& s) {
+                     s.incoming = AdapterSettings{}.incoming;
+                     s.outgoing = AdapterSettings{}.outgoing;
+                 }},
+        LoseCase{"losesettings=standby", [](AdapterSettings& s) { s.standby = 5; }},
+        LoseCase{"losesettings=codec", [](AdapterSettings& s) { s.uLaw = false; }},
+        LoseCase{"losesettings=calltype", [](AdapterSettings& s) { s.audio31k = false; }},
+        LoseCase{"losesettings=codec,losesettings=standby", [](AdapterSettings& s) {
+                     s.uLaw = false;
+                     s.standby = 5;
+                 }}));
+
+TEST(LoseSettings, AnUnknownGroupIsNamedWithTheRange) {
+    AdapterOptions o;
+    std::string why;
+    EXPECT_FALSE(parseAdapterOptions("losesettings=msn", o, &why));
+    EXPECT_EQ(why,
+              "adapter option losesettings=msn: losesettings must be one of all, switchtype, "
+              "spid, numbers, standby, codec, calltype");
 }
 
 TEST(AdapterUpgrade, LoneCrsAndLineFeedsBetweenRecordsAreNoLines) {

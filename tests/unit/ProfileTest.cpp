@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "form/Form.h"
-#include "shell/Profile.h"
+#include "form/Profile.h"
 
 namespace isdnta::shell {
 namespace {

@@ -30,7 +30,7 @@
 #include <utility>
 #include <vector>
 
-namespace isdnta::shell {
+namespace isdnta {
 
 struct SettingsProfile {
     std::optional<int> switchType;  // 0..27
@@ -80,4 +80,4 @@ const std::optional<std::string>* textValue(const SettingsProfile& p, int row);
 std::optional<int>* numberValue(SettingsProfile& p, int row);
 const std::optional<int>* numberValue(const SettingsProfile& p, int row);
 
-}  // namespace isdnta::shell
+}  // namespace isdnta

@@ -1,4 +1,4 @@
-#include "shell/Profile.h"
+#include "form/Profile.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,7 +9,7 @@
 #include "settings/Fields.h"
 #include "settings/Replies.h"
 
-namespace isdnta::shell {
+namespace isdnta {
 
 namespace {
 
@@ -519,4 +519,4 @@ std::string writeProfile(const SettingsProfile& p, const std::vector<std::string
     return out;
 }
 
-}  // namespace isdnta::shell
+}  // namespace isdnta

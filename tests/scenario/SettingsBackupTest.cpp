@@ -1,0 +1,237 @@
+// The settings kept across an upgrade, in virtual time: read and saved before
+// ATUPG, read again and compared after a good run, the upgrade going on when
+// the first read or the copy fails, and the restore button's write.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/Rig.h"
+#include "support/SRecords.h"
+#include "support/ScratchDir.h"
+#include "support/Texts.h"
+
+namespace isdnta::test {
+namespace {
+
+using sim::AdapterOptions;
+using sim::AdapterSettings;
+
+const char* const kFile = "/fw/new.abs";
+constexpr std::time_t kNoon = 1765713302;  // 2025-12-14 11:55:02 UTC
+
+// Every setting away from the power-up defaults.
+AdapterSettings custom() {
+    AdapterSettings s;
+    s.switchType = 2;
+    s.spid = {"0123", ""};
+    s.incoming[0] = {"111", "9"};
+    s.standby = 9;
+    s.uLaw = true;
+    return s;
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class SettingsBackup : public ScratchDirTest {
+  protected:
+    SettingsBackup() : ScratchDirTest("backup") {}
+    TForm1& start(AdapterOptions o, bool folder = true) {
+        ::setenv("TZ", "UTC", 1);
+        rig.system.put(kFile, srecordFile(testImage(8 * 16)));
+        adapter = &rig.ports.add(3, std::move(o));
+        f = &rig.start({"AUTOOFF"});
+        if (folder)
+            f->setSettingsBackupFolder(dir_ + "/settings");
+        f->wallClock = [] { return kNoon; };
+        rig.loop.runFor(1000);
+        rig.dialogs.shown.clear();
+        f->Edit1.setText(kFile);
+        f->ComPort.setText("COM3");
+        return *f;
+    }
+    void upgrade() {
+        f->UPGRADE.userClick();
+        rig.loop.runUntil([&] { return !f->upgradeRunning(); }, 600000);
+    }
+    // When each command went out, in order.
+    std::vector<std::string> commands() const {
+        std::vector<std::string> out;
+        for (const auto& r : rig.events(PortEvent::Tx))
+            if (r.bytes.size() > 1 && r.bytes.back() == '\r')
+                out.push_back(r.bytes.substr(0, r.bytes.size() - 1));
+        return out;
+    }
+    std::string saved() const { return dir_ + "/settings/COM3-20251214-115502.profile"; }
+    Rig rig;
+    sim::Adapter* adapter = nullptr;
+    TForm1* f = nullptr;
+};
+
+TEST_F(SettingsBackup, IsReadAndSavedBeforeAtupgAndFoundKept) {
+    AdapterOptions o;
+    o.settings = custom();
+    start(o);
+    f->UPGRADE.userClick();
+    EXPECT_EQ(f->Label22.Text(), english(msg::BackupReading));
+    rig.runUntilUpgradeSteps();
+    // Saved by the time the steps start, ATUPG not yet sent.
+    ASSERT_TRUE(std::filesystem::exists(saved()));
+    const std::vector<std::string> read = commands();
+    ASSERT_FALSE(read.empty());
+    EXPECT_EQ(read.front(), "ATP?");
+    EXPECT_EQ(std::count(read.begin(), read.end(), "ATUPG"), 0);
+    const ParsedProfile p = parseProfile(fileText(saved()));
+    EXPECT_TRUE(p.problems.empty());
+    EXPECT_EQ(p.profile.switchType, 2);
+    EXPECT_EQ(p.profile.dialStandby, 9);
+    EXPECT_EQ(p.profile.msn[0], "111");
+    EXPECT_EQ(p.profile.sad[0], "9");
+    EXPECT_NE(fileText(saved()).find("isdnta settings set --port COM3"), std::string::npos);
+
+    rig.loop.runUntil([&] { return !f->upgradeRunning(); }, 600000);
+    EXPECT_TRUE(adapter->upgraded());
+    EXPECT_EQ(f->runOutcome().end, TForm1::RunOutcome::End::Done);
+    EXPECT_EQ(f->Panel14.Text(), english(msg::UpgradeDone));
+    const auto& b = f->settingsBackup();
+    EXPECT_TRUE(b.compared);
+    EXPECT_TRUE(b.changes.empty());
+    EXPECT_EQ(f->Label22.Text(), formatEntry(english(msg::SettingsKept), saved().c_str()));
+    EXPECT_FALSE(f->Button6.Visible());
+    EXPECT_TRUE(rig.dialogs.shown.empty());
+    // The read after the steps: the queries follow ATZ.
+    const std::vector<std::string> all = commands();
+    const auto atz = std::find(all.begin(), all.end(), "ATZ");
+    ASSERT_NE(atz, all.end());
+    EXPECT_EQ(*(atz + 1), "ATP?");
+    EXPECT_FALSE(f->Comm1.isOpen());
+    EXPECT_EQ(f->Timer1.HandlerName(), "SendCMD");
+}
+
+struct LossCase {
+    const char* knob;
+    std::vector<TForm1::SettingsBackup::Change> changes;
+    std::vector<std::string> boxLines;  // between the head and the restore line
+};
+
+void PrintTo(const LossCase& c, std::ostream* os) {
+    *os << c.knob;
+}
+
+class SettingsLost : public SettingsBackup, public testing::WithParamInterface<LossCase> {};
+
+TEST_P(SettingsLost, AreListedOldToNewAndTheRestoreButtonWritesThemBack) {
+    AdapterOptions o;
+    std::string why;
+    ASSERT_TRUE(sim::parseAdapterOptions(GetParam().knob, o, &why)) << why;
+    o.settings = custom();
+    start(o);
+    upgrade();
+    const auto& b = f->settingsBackup();
+    ASSERT_TRUE(b.compared);
+    ASSERT_EQ(b.changes.size(), GetParam().changes.size());
+    for (std::size_t i = 0; i < b.changes.size(); ++i) {
+        EXPECT_EQ(b.changes[i].key, GetParam().changes[i].key);
+        EXPECT_EQ(b.changes[i].before, GetParam().changes[i].before);
+        EXPECT_EQ(b.changes[i].after, GetParam().changes[i].after);
+    }
+    std::string box = english(msg::SettingsChangedHead);
+    for (const std::string& line : GetParam().boxLines)
+        box += "\r" + line;
+    box += "\r" + formatEntry(english(msg::RestoreWhat), saved().c_str());
+    ASSERT_EQ(rig.dialogs.shown.size(), 1u);
+    EXPECT_EQ(rig.dialogs.shown[0].kind, DialogKind::Warning);
+    EXPECT_EQ(rig.dialogs.shown[0].text, box);
+    EXPECT_EQ(f->Label22.Text(), formatEntry(english(msg::SettingsChanged),
+                                             static_cast<int>(GetParam().changes.size())));
+    EXPECT_TRUE(f->Button6.Visible());
+    EXPECT_TRUE(f->Button6.Enabled());
+    EXPECT_EQ(f->Button6.Text(), english(msg::RestoreButton));
+
+    // One click writes the saved profile back; the adapter stores it.
+    f->Button6.userClick();
+    rig.loop.runUntil([&] { return !f->settingsWalkRunning(); }, 60000);
+    EXPECT_EQ(adapter->stored(), custom());
+    EXPECT_EQ(f->Panel14.Text(), english(msg::SettingsStored));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Range, SettingsLost,
+    testing::Values(
+        LossCase{"losesettings=standby", {{"dial_standby", 3, "9", "5"}}, {"Dial Standby: 9 -> 5"}},
+        LossCase{"losesettings=numbers",
+                 {{"msn1", 6, "\"111\"", "\"1234567\""}, {"sad1", 7, "\"9\"", "\"\""}},
+                 {"POTS1 MSN: \"111\" -> \"1234567\"", "POTS1 SAD: \"9\" -> \"\""}},
+        LossCase{"losesettings",
+                 {{"switch_type", 0, "China", "Euro ISDN"},
+                  {"spid1", 1, "\"0123\"", "\"\""},
+                  {"dial_standby", 3, "9", "5"},
+                  {"codec", 4, "u-Law", "A-Law"},
+                  {"msn1", 6, "\"111\"", "\"1234567\""},
+                  {"sad1", 7, "\"9\"", "\"\""}},
+                 {"Country Type: China -> Euro ISDN", "SPID1: \"0123\" -> \"\"",
+                  "Dial Standby: 9 -> 5", "Codec: u-Law -> A-Law",
+                  "POTS1 MSN: \"111\" -> \"1234567\"", "POTS1 SAD: \"9\" -> \"\""}}));
+
+struct NotSavedCase {
+    const char* name;
+    const char* knobs;
+    bool folder;         // a folder is set
+    bool folderIsFile;   // and a file stands in its place
+    std::string why;     // the reason Label22 gives
+    bool comparedAfter;  // the read worked, so the run compares
+};
+
+class NotSaved : public SettingsBackup, public testing::WithParamInterface<NotSavedCase> {};
+
+TEST_P(NotSaved, TheUpgradeStillRunsAndSaysSo) {
+    const NotSavedCase& c = GetParam();
+    AdapterOptions o;
+    std::string why;
+    ASSERT_TRUE(sim::parseAdapterOptions(c.knobs, o, &why)) << why;
+    start(o, c.folder);
+    if (c.folderIsFile)
+        std::ofstream(dir_ + "/settings") << "not a folder";
+    upgrade();
+    EXPECT_EQ(f->runOutcome().end, TForm1::RunOutcome::End::Done);
+    EXPECT_TRUE(adapter->upgraded());
+    const std::string want = c.folderIsFile
+                                 ? formatEntry(english(msg::BackupUnwritten),
+                                               (dir_ + "/settings").c_str(), "not a folder")
+                                 : c.why;
+    const auto& b = f->settingsBackup();
+    EXPECT_EQ(b.saved, TForm1::SettingsBackup::Saved::No);
+    EXPECT_EQ(b.why, want);
+    EXPECT_EQ(b.compared, c.comparedAfter);
+    EXPECT_EQ(f->Label22.Text(), formatEntry(english(msg::BackupNotSaved), want.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(saved()));
+}
+
+const std::string kAllQueriesUnanswered =
+    "noreply=ATP?,noreply=ATSPID0?,noreply=ATSPID1?,noreply=AT&ZI0?,noreply=AT&ZI1?,"
+    "noreply=AT&ZO0?,noreply=AT&ZO1?,noreply=ATSTBY?,noreply=ATCODEC?,noreply=AT&N?";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotSaved,
+    testing::Values(NotSavedCase{"NoAnswer", kAllQueriesUnanswered.c_str(), true, false,
+                                 english(msg::NoSettingsAnswer), false},
+                    NotSavedCase{"NoFolder", "", false, false, english(msg::NoBackupFolder), true},
+                    NotSavedCase{"FolderIsAFile", "", true, true, "", true}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(SettingsBackup, NeverOverwritesAnEarlierCopy) {
+    start({});
+    upgrade();
+    upgrade();
+    EXPECT_EQ(f->settingsBackup().path, dir_ + "/settings/COM3-20251214-115502-2.profile");
+    EXPECT_TRUE(std::filesystem::exists(saved()));
+}
+
+}  // namespace
+}  // namespace isdnta::test
