@@ -7,9 +7,11 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QTimer>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -156,6 +158,11 @@ std::unique_ptr<Report> makeReport(const Options& o) {
         },
         wallClock);
     report->setNoteWriter([](const std::string& s) { writeAll(STDERR_FILENO, s); });
+    report->setMonotonic([] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    });
     winsize ws{};
     if (style == Report::Style::Live && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 &&
         ws.ws_col > 0)
@@ -282,6 +289,11 @@ HereResult runHere(const Job& job, const UserSettings& settings, PortMap map, in
                 break;
         }
     });
+    // The live lines' clocks go on between events, also while the form
+    // blocks in a transfer (its sleeps let Qt's timers run).
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&] { report.tick(); });
+    clock.start(1000);
     QCoreApplication::exec();
     form.FormDestroy();
     return {run.result(), run.profileText()};

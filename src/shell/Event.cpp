@@ -163,10 +163,10 @@ class Reader {
 // What toJson writes for a key: 's' a string, 'n' a number, 'b' a boolean;
 // 0 for a key it never writes.
 char kindOf(std::string_view key) {
-    for (const char* k : {"port", "event", "text", "kind", "result", "old", "new"})
+    for (const char* k : {"port", "event", "text", "kind", "result", "old", "new", "step"})
         if (key == k)
             return 's';
-    for (const char* k : {"t", "line", "lines", "code", "ms"})
+    for (const char* k : {"t", "line", "lines", "code", "ms", "left"})
         if (key == k)
             return 'n';
     if (key == "adapter" || key == "erased" || key == "interrupted_upgrade")
@@ -217,6 +217,9 @@ std::string toJson(const Event& e) {
     add(out, "kind", e.kind);
     add(out, "line", e.line);
     add(out, "lines", e.lines);
+    add(out, "step", e.step);
+    if (e.left >= 0)
+        out += ",\"left\":" + std::to_string(e.left);
     addFlag(out, "adapter", e.adapter);
     add(out, "result", e.result);
     if (e.event == "result")
@@ -273,6 +276,7 @@ std::optional<Event> fromJson(std::string_view line) {
                                  : *key == "result" ? &e.result
                                  : *key == "old"    ? &e.oldVersion
                                  : *key == "new"    ? &e.newVersion
+                                 : *key == "step"   ? &e.step
                                                     : nullptr;
             if (field)
                 *field = std::move(*v);
@@ -294,6 +298,10 @@ std::optional<Event> fromJson(std::string_view line) {
                 e.t = *v;
             } else if (*key == "ms") {
                 e.ms = *v;
+            } else if (*key == "left") {
+                if (*v < 0)
+                    return std::nullopt;
+                e.left = *v;
             } else if (*key == "line" || *key == "lines" || *key == "code") {
                 const auto i = asInt(v);
                 if (!i)

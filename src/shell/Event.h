@@ -15,8 +15,13 @@
 //   open        the port opened
 //   unopened    the port could not be opened ("text": why)
 //   identified  the identification line ("text"), "adapter" if it is one
-//   step        an upgrade step's command ("text")
+//   step        an upgrade step: its command ("text") and, in plain words,
+//               what it does ("step": erase, transfer, restart, check)
 //   line        a transfer's progress ("line" of "lines"), on each new percent
+//   clock       the time the run still takes, where it moved from the count
+//               down since the last "left"
+// Step, line and clock events carry "left": the ms the upgrade run still
+// takes as the program plans it then; the count goes on from there.
 //   status      the status line ("text"), as the window's
 //   dialog      a box ("kind": error, warning, question; "text")
 //   profile     settings get: the profile file ("text") and its values as
@@ -43,6 +48,8 @@ struct Event {
     std::string text;
     std::string kind;
     int line = 0, lines = 0;
+    std::string step;
+    long long left = -1;  // ms the run still takes; -1: not told
     bool adapter = false;
     // result
     std::string result;

@@ -1,11 +1,13 @@
 #include "shell/PortRun.h"
 
 #include <array>
+#include <cstdlib>
 
 #include "dialogue/Script.h"
 #include "i18n/Messages.h"
 #include "settings/Fields.h"
 #include "settings/Replies.h"
+#include "upgrade/Schedule.h"
 
 namespace isdnta::shell {
 
@@ -189,7 +191,13 @@ void PortRun::tellDevice() {
 }
 
 void PortRun::send(Event e) {
-    e.t = form_.loop.now() - start_;
+    const Millis now = form_.loop.now();
+    e.t = now - start_;
+    if ((e.event == "step" || e.event == "line" || e.event == "clock") && form_.timeLeft() >= 0) {
+        e.left = form_.timeLeft();
+        toldLeft_ = e.left;
+        toldAt_ = now;
+    }
     e.port = name_;
     if (sink_)
         sink_(e);
@@ -218,6 +226,20 @@ void PortRun::onControl(const Control& c, Prop p) {
     }
     if (!form_.upgradeRunning())
         return;
+    // The count under the gauge moves each second; the parent counts down
+    // on its own, and hears again only where the plan moved.
+    if (&c == &form_.TimeLeft && p == Prop::Text) {
+        const Millis left = form_.timeLeft();
+        if (left < 0)
+            return;
+        const Millis now = form_.loop.now();
+        if (toldLeft_ >= 0 && std::abs(toldLeft_ - (now - toldAt_) - left) < 1000)
+            return;
+        Event e;
+        e.event = "clock";
+        send(std::move(e));
+        return;
+    }
     if (&c == &form_.Progress && p == Prop::Value && step_.starts_with("SEND")) {
         const int lines = c.Max() + 1;
         const int line = c.Value() + 1;
@@ -245,6 +267,7 @@ void PortRun::onControl(const Control& c, Prop p) {
         Event e;
         e.event = "step";
         e.text = command;
+        e.step = stepWord(command);
         send(std::move(e));
     }
 }

@@ -159,6 +159,7 @@ class PortRun {
     SettingsProfile profile_;
     std::string profileText_;
     std::string step_;
+    Millis toldLeft_ = -1, toldAt_ = 0;  // the time left last told, and when
     int percent_ = -1;
     int lastLine_ = 0, lastLines_ = 0;
     int identifiedPort_ = 0;

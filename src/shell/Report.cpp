@@ -54,6 +54,11 @@ void Report::add(const Event& e) {
         write_(toJson(e) + "\n");
     Row& r = row(e.port);
     r.t = std::max(r.t, e.t);
+    r.heardAt = mono_ ? mono_() : 0;
+    if (e.left >= 0) {
+        r.left = e.left;
+        r.leftT = e.t;
+    }
     std::string plain;
     if (e.event == "device") {
         r.device = e.text;
@@ -67,16 +72,15 @@ void Report::add(const Event& e) {
         r.unopened = r.status;
         plain = "not opened: " + r.status;
     } else if (e.event == "step") {
-        r.step = e.text;
+        r.step = e.step.empty() ? e.text : e.step;
         r.line = r.lines = 0;
-        r.transferStart = -1;
         r.plainTenth = -1;
-        plain = "step " + e.text;
+        plain = "step " + r.step;
+        if (r.step != e.text)
+            plain += " (" + e.text + ")";
+        if (e.left >= 0)
+            plain += ", " + clockText(e.left) + " left";
     } else if (e.event == "line") {
-        if (r.transferStart < 0) {
-            r.transferStart = e.t;
-            r.transferStartLine = e.line;
-        }
         r.line = e.line;
         r.lines = e.lines;
         const int tenth = e.lines > 0 ? static_cast<int>(10LL * e.line / e.lines) : 0;
@@ -111,26 +115,24 @@ void Report::add(const Event& e) {
 
 std::string Report::liveLine(const Row& r) const {
     std::string s = r.port;
+    // The clocks go on from the row's last event.
+    const long long now = r.t + (mono_ ? std::max(0LL, mono_() - r.heardAt) : 0);
     if (r.hasResult) {
         s += "  " + r.result.result;
         if (!r.result.text.empty())
             s += ": " + oneLine(r.result.text);
         s += "  " + duration(r.result.ms);
-    } else if (r.lines > 0) {
-        const long long pct = 100LL * r.line / r.lines;
-        s += "  " + r.step + "  line " + std::to_string(r.line) + "/" + std::to_string(r.lines) +
-             "  " + std::to_string(pct) + "%  " + duration(r.t);
-        const long long done = r.line - r.transferStartLine;
-        if (done > 0) {
-            const long long left = (r.t - r.transferStart) * (r.lines - r.line) / done;
-            s += "  " + duration(left) + " left";
-        }
     } else {
         if (!r.step.empty())
             s += "  " + r.step;
-        if (!r.status.empty())
+        if (r.lines > 0)
+            s += "  line " + std::to_string(r.line) + "/" + std::to_string(r.lines) + "  " +
+                 std::to_string(100LL * r.line / r.lines) + "%";
+        else if (!r.status.empty())
             s += "  " + r.status;
-        s += "  " + duration(r.t);
+        s += "  " + duration(now);
+        if (r.left >= 0)
+            s += "  " + clockText(r.left - (now - r.leftT)) + " left, keep the adapter on";
     }
     // A live line must not wrap, or the block could not be redrawn in place;
     // a cut falls between characters, not inside one.
@@ -151,6 +153,16 @@ void Report::redraw() {
         out += "\x1b[2K" + liveLine(r) + "\n";
     drawn_ = rows_.size();
     write_(out);
+}
+
+bool Report::ticking() const {
+    return style_ == Style::Live && mono_ &&
+           std::any_of(rows_.begin(), rows_.end(), [](const Row& r) { return !r.hasResult; });
+}
+
+void Report::tick() {
+    if (ticking())
+        redraw();
 }
 
 void Report::finish() {

@@ -5,10 +5,13 @@
 // device, step, transfer position, status and result. What it writes goes
 // to a callback:
 //   Live   for a terminal: one line per port, redrawn in place (the cursor
-//          moved up over the block), with step, line i/n, percentage,
-//          elapsed and time left;
-//   Plain  otherwise: a timestamped line per step, status, box and result,
-//          and per tenth of a transfer;
+//          moved up over the block), with the step in plain words, line
+//          i/n and percentage in a transfer, the time gone and, in an
+//          upgrade, the time the whole run still takes and that the adapter
+//          must stay on; tick() redraws it every second between events,
+//          both clocks going on from the last event (setMonotonic);
+//   Plain  otherwise: a timestamped line per step (with the time left),
+//          status, box and result, and per tenth of a transfer;
 //   Json   each event as its JSON line, nothing else.
 // table() is the final table: per port its result, old and new version and
 // time, then a line for each port that did not end well, saying why (and
@@ -40,6 +43,12 @@ class Report {
     void setNoteWriter(std::function<void(const std::string&)> notes) { notes_ = std::move(notes); }
     // The terminal's width: a live line longer than this would wrap.
     void setWidth(std::size_t columns) { width_ = columns; }
+    // A steady clock in ms, for the live lines' clocks between events.
+    void setMonotonic(std::function<long long()> now) { mono_ = std::move(now); }
+    // Live: the block redrawn, its clocks a second on (call it every second).
+    void tick();
+    // Live with a run going on: tick() would redraw.
+    bool ticking() const;
     // The live block's last state stays on the screen.
     void finish();
     std::string table() const;
@@ -58,7 +67,9 @@ class Report {
         std::string settings;  // what became of the settings in an upgrade
         bool opened = false;
         int line = 0, lines = 0;
-        long long t = 0, transferStart = -1, transferStartLine = 0;
+        long long t = 0;
+        long long heardAt = 0;           // the steady clock at its last event
+        long long left = -1, leftT = 0;  // the time left last told, and its t
         int plainTenth = -1;
         bool hasResult = false;
         Event result;
@@ -71,6 +82,7 @@ class Report {
     std::function<void(const std::string&)> write_;
     std::function<std::string()> clock_;
     std::function<void(const std::string&)> notes_;
+    std::function<long long()> mono_;
     std::size_t width_ = 100;
     std::vector<Row> rows_;
     std::size_t drawn_ = 0;  // lines of the live block on the screen

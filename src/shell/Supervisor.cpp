@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -280,6 +281,7 @@ void runWorkers(const std::vector<Worker>& workers, const std::vector<std::strin
                 return true;
         return false;
     };
+    auto lastTick = std::chrono::steady_clock::now();
     while (live()) {
         std::vector<pollfd> fds;
         if (gSignalPipe[0] >= 0)
@@ -290,10 +292,18 @@ void runWorkers(const std::vector<Worker>& workers, const std::vector<std::strin
             if (c.err >= 0)
                 fds.push_back({c.err, POLLIN, 0});
         }
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        // Live lines' clocks go on every second between the workers' events.
+        const int wait = report.ticking() ? 1000 : -1;
+        const int ready = ::poll(fds.data(), fds.size(), wait);
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             break;
+        }
+        if (const auto now = std::chrono::steady_clock::now();
+            now - lastTick >= std::chrono::seconds(1)) {
+            lastTick = now;
+            report.tick();
         }
         for (const pollfd& p : fds) {
             if (p.revents == 0)

@@ -2,6 +2,7 @@
 // display, against several isdnta-sim adapters on pseudo-terminals. The
 // waits are generous time-outs for an outcome; no duration is asserted.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/FileText.h"
+#include "support/Pty.h"
 #include "support/SRecords.h"
 #include "support/ScratchDir.h"
 
@@ -130,7 +132,8 @@ class ShellTest : public ScratchDirTest {
         const std::string out = stdoutTo.empty() ? dir_ + "/out" : stdoutTo;
         const char* script = out == "-" ? "err=$1; shift; exec \"$@\" >&- 2>\"$err\""
                                         : "out=$0; err=$1; shift; exec \"$@\" >\"$out\" 2>\"$err\"";
-        std::vector<std::string> argv{"/bin/sh", "-c", script, out, dir_ + "/err", ISDNTA_BIN};
+        std::vector<std::string> argv{
+            "/bin/sh", "-c", script, out, errTo_.empty() ? dir_ + "/err" : errTo_, ISDNTA_BIN};
         argv.insert(argv.end(), args.begin(), args.end());
         app_ = std::make_unique<ChildProcess>(argv, env,
                                               ChildProcess::Options{false, dir_, {}, group});
@@ -138,6 +141,7 @@ class ShellTest : public ScratchDirTest {
     }
 
     ChildProcess::EnvChanges extraEnv_;  // for the next start
+    std::string errTo_;                  // standard error's file for the next start, if not err()
     std::string out() const { return fileText(dir_ + "/out"); }
 
     // The worker process of the running command for a port, or 0.
@@ -630,6 +634,69 @@ TEST_F(ShellTest, TyposMissingDisplaysAndDevicesAreSaidPlainly) {
     EXPECT_NE(out().find("no such device: /dev/isdnta-test-nothing; serial devices present: "),
               std::string::npos)
         << out();
+}
+
+// On a terminal each port's live line counts every second, also through the
+// erase's 12 s in which the run tells nothing: the time gone up, the time
+// the whole run still takes down. One port runs in the program itself, two
+// in worker processes.
+TEST_F(ShellTest, TheLiveLinesCountEverySecondOnATerminal) {
+    startSim(1);
+    startSim(2);
+    const std::string fw = firmware(8 * 16);
+    for (const bool workers : {false, true}) {
+        Pty terminal;
+        ASSERT_FALSE(terminal.slave().empty());
+        errTo_ = terminal.slave();
+        start(workers ? std::vector<std::string>{"upgrade", "--all", fw}
+                      : std::vector<std::string>{"upgrade", "--port", "COM1", fw});
+        const auto seconds = [](const std::string& clock) {
+            const auto colon = clock.find(':');
+            return std::stoi(clock.substr(0, colon)) * 60 + std::stoi(clock.substr(colon + 1));
+        };
+        // Each line drawn for COM1 in the erase: its two clocks in seconds.
+        std::vector<std::pair<int, int>> erase;
+        std::string screen;
+        const auto end = std::chrono::steady_clock::now() + kRunTimeout;
+        while (!app_->waitExit(0ms) && std::chrono::steady_clock::now() < end) {
+            pollfd p{terminal.master(), POLLIN, 0};
+            if (::poll(&p, 1, 100) != 1)
+                continue;
+            char buf[4096];
+            const ssize_t n = ::read(terminal.master(), buf, sizeof buf);
+            if (n <= 0)
+                break;
+            screen.append(buf, static_cast<std::size_t>(n));
+            for (std::size_t at; (at = screen.find('\n')) != std::string::npos;) {
+                std::string line = screen.substr(0, at);
+                screen.erase(0, at + 1);
+                if (const auto k = line.rfind("\x1b[2K"); k != std::string::npos)
+                    line.erase(0, k + 4);
+                // "COM1  erase  Erasing .......  0:05  0:55 left, keep the adapter on"
+                if (!line.starts_with("COM1  erase  ") || line.find("Erasing") == std::string::npos)
+                    continue;
+                const auto left = line.rfind(" left");
+                const auto leftAt = line.rfind("  ", left) + 2;
+                const auto goneAt = line.rfind("  ", leftAt - 3) + 2;
+                erase.emplace_back(seconds(line.substr(goneAt, leftAt - 2 - goneAt)),
+                                   seconds(line.substr(leftAt, left - leftAt)));
+            }
+        }
+        EXPECT_EQ(app_->waitExit(kRunTimeout), 0) << workers;
+        ASSERT_FALSE(erase.empty()) << workers << ": no erase drawn";
+        // Every second of the 12 s has its line, the clocks summing to the
+        // same whole run throughout.
+        std::vector<int> gone;
+        for (const auto& [g, l] : erase) {
+            if (gone.empty() || gone.back() != g)
+                gone.push_back(g);
+            EXPECT_NEAR(g + l, erase.front().first + erase.front().second, 1) << workers;
+        }
+        EXPECT_GE(gone.size(), 11u) << workers;
+        for (std::size_t k = 1; k < gone.size(); ++k)
+            EXPECT_EQ(gone[k], gone[k - 1] + 1) << workers;
+        EXPECT_TRUE(fileText(ports_[1] + ".img") == image_) << workers;
+    }
 }
 
 }  // namespace

@@ -288,6 +288,56 @@ TEST(ShellRun, UpgradeKeepsTheWindowsTimings) {
     EXPECT_EQ(endedAt - steps, fileEnd + 41000 + 2700 + 100 + 22 * 11);
 }
 
+// The steps in plain words with their commands, each with the time the run
+// still takes; where the plan moves (the adapter skips the erase question)
+// a clock event says so, and the time left always ends at the run's end.
+TEST(ShellRun, StepsSayWhatTheyDoAndTheTimeLeft) {
+    for (const bool dollar : {false, true}) {
+        Machine m;
+        m.putFile();
+        AdapterOptions o;
+        if (dollar)
+            o.upgradeStart = AdapterOptions::UpgradeStart::Dollar;
+        m.ports.add(3, o);
+        m.start();
+        std::vector<Event> told;
+        Millis lastEnd = -1;  // on the loop's clock, as last told
+        m.onEvent = [&](const Event& e) {
+            if (e.left >= 0 || e.event == "step")
+                told.push_back(e);
+            if (e.left >= 0)
+                lastEnd = m.loop.now() + e.left;
+        };
+        m.run->upgrade(kFile);
+        m.finish();
+        ASSERT_EQ(m.run->result(), Result::Done) << dollar;
+        std::vector<std::string> steps;
+        bool moved = false;
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told.front().event, "clock");
+        for (const Event& e : told) {
+            EXPECT_GE(e.left, 0) << e.event << " " << e.text;
+            if (e.event == "step")
+                steps.push_back(e.step + " " + e.text);
+            // The first count told is the run's plan; a later clock, a move.
+            moved = moved || (e.event == "clock" && &e != &told.front());
+        }
+        const std::vector<std::string> plain = {"erase ATUPG", "erase Y",    "transfer SEND3",
+                                                "restart N",   "restart AT", "check ATI0",
+                                                "check ATH3",  "check ATZ"};
+        std::vector<std::string> want = plain;
+        if (dollar)
+            want.erase(want.begin() + 1);
+        EXPECT_EQ(steps, want);
+        EXPECT_EQ(moved, dollar);
+        // The last count told runs out when the steps end: "Thank you" and
+        // the close before the settings are read again.
+        const auto closes = m.portEvents(PortEvent::Close, m.clickedAt);
+        ASSERT_GE(closes.size(), 2u);
+        EXPECT_EQ(lastEnd, closes[closes.size() - 2].at) << dollar;
+    }
+}
+
 struct StopCase {
     const char* name;
     std::function<void(AdapterOptions&)> knob;

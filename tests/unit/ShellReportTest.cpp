@@ -70,6 +70,11 @@ TEST(ShellEvent, EveryFieldSurvivesItsJsonLine) {
     bytes.adapter = false;
     Event profile = ev("COM1", "profile", "# isdnta settings profile\n[settings]\nspid1 = 1\n");
     profile.settings = {{"switch_type", "6 Euro ISDN"}, {"spid1", "say \"1\"\\\r"}, {"sad4", ""}};
+    Event step = ev("COM1", "step", "ATUPG");
+    step.step = "erase";
+    step.left = 72400;
+    Event ranOut = ev("COM1", "clock");
+    ranOut.left = 0;  // none left is still said
     const Event cases[] = {
         full,
         result("COM1", "done", 0),  // code 0 is still said
@@ -80,6 +85,8 @@ TEST(ShellEvent, EveryFieldSurvivesItsJsonLine) {
         ev("COM5", "status", std::string(kControls, sizeof kControls - 1)),
         ev("", "open"),
         profile,
+        step,
+        ranOut,
     };
     for (const Event& e : cases) {
         const std::string json = toJson(e);
@@ -130,6 +137,9 @@ TEST(ShellEvent, MalformedLinesAreRefused) {
         "{\"event\":\"result\",\"result\":\"device gone\",\"code\":\"5\"}",
         "{\"event\":\"identified\",\"adapter\":1}",
         "{\"event\":\"status\",\"text\":5}",
+        "{\"event\":\"step\",\"step\":1}",
+        "{\"event\":\"clock\",\"left\":\"1:05\"}",
+        "{\"event\":\"clock\",\"left\":-1}",
         "{\"event\":true}",
         // "settings" is one flat object of profile keys and strings, nothing else.
         "{\"event\":\"profile\",\"settings\":\"spid1=1\"}",
@@ -404,6 +414,45 @@ TEST_F(ShellReport, LiveBlockRedrawsInPlaceWithinTheWidth) {
     // The Chinese status cut between characters, not inside one.
     report->add(ev("COM1", "step", "N"));
     EXPECT_TRUE(validUtf8(screen.text()[0])) << screen.text()[0];
+}
+
+// Between events each second's tick moves both clocks on from the last one
+// heard: the time gone up, the time left down, as the run told it last.
+TEST_F(ShellReport, LiveClocksGoOnBetweenEvents) {
+    make(Report::Style::Live);
+    long long mono = 50000;
+    report->setMonotonic([&] { return mono; });
+    Event erase = ev("COM1", "step", "Y");
+    erase.step = "erase";
+    erase.t = 1400;
+    erase.left = 59000;
+    report->add(erase);
+    report->add(ev("COM1", "status", "Erasing ......."));
+    EXPECT_EQ(screen.text()[0],
+              "COM1  erase  Erasing .......  0:01  0:59 left, keep the adapter on");
+    for (int s = 1; s <= 12; ++s) {
+        mono += 1000;
+        ASSERT_TRUE(report->ticking());
+        report->tick();
+        EXPECT_EQ(screen.text()[0], "COM1  erase  Erasing .......  " + duration(1400 + s * 1000) +
+                                        "  " + duration(59000 - s * 1000) +
+                                        " left, keep the adapter on")
+            << s;
+    }
+    // The plan moved: the count goes on from what the run says now.
+    Event moved = ev("COM1", "clock");
+    moved.t = 13400;
+    moved.left = 70000;
+    report->add(moved);
+    mono += 1000;
+    report->tick();
+    EXPECT_TRUE(screen.text()[0].ends_with("0:14  1:09 left, keep the adapter on"))
+        << screen.text()[0];
+    report->add(result("COM1", "done", 0));
+    EXPECT_FALSE(report->ticking());
+    const auto before = writes.size();
+    report->tick();
+    EXPECT_EQ(writes.size(), before);
 }
 
 TEST_F(ShellReport, NoteGoesAboveTheLiveBlockAndKeepsIt) {
