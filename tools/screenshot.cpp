@@ -79,9 +79,13 @@ bool grabTab(TForm1& form, QWidget& window, int tab, const QString& path) {
 // What COM3's emulated adapter does; --unplug makes it vanish mid-transfer.
 std::string com3 = "sim";
 
+QString stateHome() {
+    return QDir::temp().filePath(QStringLiteral("isdnta-screenshot-state"));
+}
+
 // The emulated adapter on COM3 and no other port, unless ISDNTA_COM<n> says
-// otherwise; no settings file; the rest of the environment (trace, locale) as
-// it is.
+// otherwise; no settings file; a state folder of its own; the rest of the
+// environment (trace, locale) as it is.
 std::optional<std::string> environment(const std::string& name) {
     for (int n = 1; n <= isdnta::qt::kPortCount; ++n)
         if (name == "ISDNTA_COM" + std::to_string(n)) {
@@ -91,6 +95,11 @@ std::optional<std::string> environment(const std::string& name) {
         }
     if (name == "HOME" || name == "XDG_CONFIG_HOME")
         return std::nullopt;
+    // A state folder of the tool's own, emptied at each start: the settings
+    // saved before an upgrade go there, and nothing remembered from an
+    // earlier run (another language) changes the pictures.
+    if (name == "XDG_STATE_HOME")
+        return stateHome().toStdString();
     return isdnta::qt::processEnvironment(name);
 }
 
@@ -373,7 +382,8 @@ int upgrade(App& app, const QDir& out, const QString& prefix) {
             clicked = true;
             form.Edit1.userEdit(file.toStdString());
             form.UPGRADE.userClick();
-        } else if (clicked && status == form.state.Msg[isdnta::msg::UpgradeDone]) {
+        } else if (clicked && status == form.state.Msg[isdnta::msg::UpgradeDone] &&
+                   !form.upgradeRunning()) {
             rc = midway && erasedShot && afterShot &&
                          save(window, out.filePath(prefix + "upgrade-done.png"))
                      ? 0
@@ -452,6 +462,10 @@ int main(int argc, char** argv) {
                "/Flash write failed at 0x2540. Retry <Y/N>?";
     if (interruptedRun)
         com3 = "sim,driver";
+    QDir(stateHome()).removeRecursively();
+    struct RemoveState {
+        ~RemoveState() { QDir(stateHome()).removeRecursively(); }
+    } removeState;
     App app(formArgs, environment);
     app.start();
     if (preflightRun)

@@ -2,7 +2,9 @@
 //
 // How it works: a QLabel at the design place; like an auto-sized label it
 // grows to the right when its caption is wider than the design width, so no
-// language's caption is cut off. Mouse clicks raise the control's events.
+// language's caption is cut off; a text that would still run past the
+// window's edge is cut in its middle with an ellipsis (the hint has it
+// whole). Mouse clicks raise the control's events.
 #pragma once
 
 #include "qt/ControlView.h"

@@ -7,6 +7,7 @@
 
 #include <signal.h>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
@@ -115,14 +116,41 @@ TEST_F(WindowUpgradeTest, UserPicksTheFileAndUpgradesTheAdapter) {
         ASSERT_EQ(form.Edit1.Text(), file);
 
         QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, centreOf(window, "UPGRADE"));
+        // What the label under the gauge shows during the erase and in the
+        // long wait after the transfer, as drawn.
+        auto* timeLeft = qobject_cast<QLabel*>(window.views().widget("TimeLeft"));
+        ASSERT_NE(timeLeft, nullptr);
+        std::map<std::string, std::vector<std::string>> counts;
+        const auto seen = [&](const std::string& status) {
+            if (form.Panel14.Text() != status || !timeLeft->isVisible())
+                return;
+            auto& texts = counts[status];
+            const std::string text = timeLeft->text().toStdString();
+            if (texts.empty() || texts.back() != text)
+                texts.push_back(text);
+        };
         // A run is over, ended or stopped, when none of its timers runs.
         ASSERT_TRUE(processEventsUntil(
             [&] {
+                seen(english(msg::Erasing));
+                seen(english(msg::UpgradeSent));
                 return !form.Timer1.Enabled() && !form.Timer2.Enabled() && !form.Timer3.Enabled();
             },
             kUpgradeLimitMs))
             << "the upgrade did not end: " << form.Panel14.Text();
         ASSERT_EQ(form.Panel14.Text(), kThankYou) << "trace: " << dir_ << "/trace.jsonl";
+        // Counting down a second a second: 12 s of erase, and the 40 s and
+        // more after the transfer, each second's text drawn.
+        for (const auto& [status, least] :
+             {std::pair{english(msg::Erasing), 10}, std::pair{english(msg::UpgradeSent), 35}}) {
+            const auto& texts = counts[status];
+            EXPECT_GE(static_cast<int>(texts.size()), least) << status;
+            for (std::size_t k = 1; k < texts.size(); ++k)
+                EXPECT_LT(texts[k], texts[k - 1]) << status;  // "Time left: 0:4x" down
+            if (!texts.empty())
+                EXPECT_TRUE(texts.front().starts_with("Time left: ")) << texts.front();
+        }
+        EXPECT_FALSE(timeLeft->isVisible());
         EXPECT_FALSE(form.Comm1.isOpen());
     }
 
