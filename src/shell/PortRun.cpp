@@ -27,6 +27,19 @@ std::string driverText(TForm1::InDriver d, const std::string& port) {
            " has no firmware; upgrade it again (isdnta upgrade --port " + port + " FILE)";
 }
 
+// A word as a shell must be given it to read it back unchanged: a command
+// printed to be pasted may name a folder with a blank or a quote in it.
+std::string shellWord(const std::string& w) {
+    constexpr const char* kPlain =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-+,:=@%";
+    if (!w.empty() && w.find_first_not_of(kPlain) == std::string::npos)
+        return w;
+    std::string out = "'";
+    for (const char c : w)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
 const char* kindWord(DialogKind k) {
     switch (k) {
         case DialogKind::Error:
@@ -445,7 +458,8 @@ std::string PortRun::settingsWords() const {
                 b.changes[i].after;
     text += "; " + saved;
     if (b.saved == Saved::Yes)
-        text += "; restore them with: isdnta settings set --port " + name_ + " " + b.path;
+        text += "; restore them with: isdnta settings set --port " + shellWord(name_) + " " +
+                shellWord(b.path);
     return text;
 }
 

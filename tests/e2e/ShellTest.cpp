@@ -117,10 +117,8 @@ class ShellTest : public ScratchDirTest {
         return app_->waitExit(kRunTimeout);
     }
 
-    // Standard output into `stdoutTo` (default: the file out() reads), or
-    // closed when it is "-"; with `group`, in a process group of its own.
-    void start(const std::vector<std::string>& args, const std::string& stdoutTo = {},
-               bool group = false) {
+    // What isdnta runs with: its folders in the scratch dir, the ports named.
+    ChildProcess::EnvChanges runEnv() {
         ChildProcess::EnvChanges env{{"LANG", "C.UTF-8"},
                                      {"XDG_CONFIG_HOME", dir_ + "/config"},
                                      {"XDG_STATE_HOME", dir_ + "/state"}};
@@ -129,15 +127,35 @@ class ShellTest : public ScratchDirTest {
             env.emplace_back("ISDNTA_COM" + std::to_string(n),
                              ports_.count(n) ? ports_[n] : std::string());
         env.insert(env.end(), extraEnv_.begin(), extraEnv_.end());
+        return env;
+    }
+
+    // Standard output into `stdoutTo` (default: the file out() reads), or
+    // closed when it is "-"; with `group`, in a process group of its own.
+    void start(const std::vector<std::string>& args, const std::string& stdoutTo = {},
+               bool group = false) {
         const std::string out = stdoutTo.empty() ? dir_ + "/out" : stdoutTo;
         const char* script = out == "-" ? "err=$1; shift; exec \"$@\" >&- 2>\"$err\""
                                         : "out=$0; err=$1; shift; exec \"$@\" >\"$out\" 2>\"$err\"";
         std::vector<std::string> argv{
             "/bin/sh", "-c", script, out, errTo_.empty() ? dir_ + "/err" : errTo_, ISDNTA_BIN};
         argv.insert(argv.end(), args.begin(), args.end());
-        app_ = std::make_unique<ChildProcess>(argv, env,
+        app_ = std::make_unique<ChildProcess>(argv, runEnv(),
                                               ChildProcess::Options{false, dir_, {}, group});
         ASSERT_TRUE(app_->started());
+    }
+
+    // Runs a command line as a technician pastes it into a shell, with the
+    // isdnta under test first on the PATH.
+    std::optional<int> runTyped(const std::string& line) {
+        const std::string bin = std::filesystem::path(ISDNTA_BIN).parent_path().string();
+        ChildProcess::EnvChanges env = runEnv();
+        env.emplace_back("PATH", bin + ":/usr/bin:/bin");
+        app_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"/bin/sh", "-c", "eval \"$2\" >\"$0\" 2>\"$1\"", dir_ + "/out",
+                                     dir_ + "/err", line},
+            env, ChildProcess::Options{false, dir_});
+        return app_->waitExit(kRunTimeout);
     }
 
     ChildProcess::EnvChanges extraEnv_;  // for the next start
@@ -289,6 +307,88 @@ TEST_F(ShellTest, ARefusedProfileChangesNothing) {
             EXPECT_FALSE(line.find('=') != std::string::npos || line.starts_with("AT&W"))
                 << "sent: " << line;
         EXPECT_FALSE(std::ifstream(b).good()) << "the adapter stored settings";
+    }
+}
+
+// Settings an upgrade loses come back as the shell says. Both adapters
+// store settings away from every power-up value; one keeps them through the
+// upgrade, one loses them all. Each is saved first in the folder named (a
+// blank and a quote in its name, as a technician's may have); the loss is
+// listed, and the restore command printed, run as pasted into a shell,
+// leaves the adapter's stored settings as they were, byte for byte, and
+// reading as the profile saved, but for the header that says when it was
+// read.
+TEST_F(ShellTest, SettingsAnUpgradeLosesComeBackAsTheShellSays) {
+    // In the emulator's own format, so its rewrite after a store compares.
+    const std::string stored =
+        "switchtype=9\nspid0=0123\nspid1=4567\nzi0=5551234*12\nzi1=5551235*3\n"
+        "zo0=5551236*45\nzo1=999*6\nstandby=8\ncodec=ulaw\ncalltype=audio31k\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> knobs;
+        std::string changes;  // as listed; empty: kept
+    };
+    const Case cases[] = {
+        {"kept", {}, ""},
+        {"all lost",
+         {"--lose-settings", "all"},
+         "switch_type Germany -> Euro ISDN, spid1 \"0123\" -> \"\", spid2 \"4567\" -> \"\", "
+         "dial_standby 8 -> 5, codec u-Law -> A-Law, call_type 3.1K Audio -> Speech, "
+         "msn1 \"5551234\" -> \"1234567\", sad1 \"12\" -> \"\", "
+         "msn2 \"5551235\" -> \"7654321\", sad2 \"3\" -> \"\", "
+         "msn3 \"5551236\" -> \"1234567\", sad3 \"45\" -> \"\", "
+         "msn4 \"999\" -> \"7654321\", sad4 \"6\" -> \"\""},
+    };
+    const auto conf = [&](int n) { return dir_ + "/ta" + std::to_string(n) + ".conf"; };
+    std::vector<std::string> args{"upgrade"};
+    for (int n = 1; n <= int(std::size(cases)); ++n) {
+        std::vector<std::string> knobs{"--settings", written(conf(n), stored)};
+        knobs.insert(knobs.end(), cases[n - 1].knobs.begin(), cases[n - 1].knobs.end());
+        startSim(n, knobs);
+        args.insert(args.end(), {"--port", "COM" + std::to_string(n)});
+    }
+    const std::string folder = dir_ + "/Pat's settings";
+    args.insert(args.end(), {"--settings-backup", folder, firmware(2048)});
+
+    ASSERT_EQ(run(args), 0) << out() << err();
+    const std::string upgraded = out();
+
+    for (int n = 1; n <= int(std::size(cases)); ++n) {
+        const Case& c = cases[n - 1];
+        SCOPED_TRACE(c.name);
+        const std::string port = "COM" + std::to_string(n);
+        EXPECT_TRUE(fileText(ports_[n] + ".img") == image_) << port << "'s image differs";
+        std::vector<std::string> saved;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            if (e.path().filename().string().starts_with(port + "-"))
+                saved.push_back(e.path().string());
+        ASSERT_EQ(saved.size(), 1u) << upgraded;
+        const std::string profile = saved.front();
+        EXPECT_TRUE(profile.ends_with(".profile")) << profile;
+        const std::string tag = port + ": settings: ";
+        const auto at = upgraded.find("\n" + tag);
+        ASSERT_NE(at, std::string::npos) << upgraded;
+        const std::string said =
+            upgraded.substr(at + 1 + tag.size(), upgraded.find('\n', at + 1) - at - 1 - tag.size());
+
+        if (c.changes.empty()) {
+            EXPECT_EQ(said, "settings kept (saved before the upgrade in " + profile + ")");
+        } else {
+            EXPECT_NE(fileText(conf(n)), stored) << "the adapter kept its settings";
+            const std::string head = "changed by the upgrade: " + c.changes +
+                                     "; saved before the upgrade in " + profile +
+                                     "; restore them with: ";
+            ASSERT_TRUE(said.starts_with(head)) << said;
+            EXPECT_EQ(runTyped(said.substr(head.size())), 0) << said << "\n" << out() << err();
+        }
+        EXPECT_EQ(fileText(conf(n)), stored);
+        ASSERT_EQ(run({"settings", "get", "--port", port}), 0) << err();
+        // From the section on: the headers say when and why each was read.
+        const std::string now = out(), before = fileText(profile);
+        ASSERT_NE(now.find("\n[settings]\n"), std::string::npos) << now;
+        ASSERT_NE(before.find("\n[settings]\n"), std::string::npos) << before;
+        EXPECT_EQ(now.substr(now.find("\n[settings]\n")),
+                  before.substr(before.find("\n[settings]\n")));
     }
 }
 
