@@ -106,6 +106,13 @@ PortMap mapPorts(const EnvLookup& env, const UserSettings& file, const DeviceLis
             else
                 map.errors.push_back(where + *v + ": " + why + "; COM" + std::to_string(n) +
                                      " left out");
+        } else if (looksLikePortUrl(*v)) {
+            std::string why;
+            if (auto url = parsePortUrl(*v, &why))
+                map.ports[n] = PortTarget{PortTarget::Kind::Net, {}, {}, {}, std::move(*url)};
+            else
+                map.errors.push_back(where + *v + ": " + why + "; COM" + std::to_string(n) +
+                                     " left out");
         } else {
             map.ports[n] = PortTarget{PortTarget::Kind::Device, *v, {}, {}};
         }
@@ -161,7 +168,15 @@ std::optional<unsigned long long> deviceIdentity(const std::string& name) {
 }
 
 std::string describeTarget(const PortTarget& t) {
-    return t.kind == PortTarget::Kind::Device ? t.device : t.value;
+    switch (t.kind) {
+        case PortTarget::Kind::Device:
+            return t.device;
+        case PortTarget::Kind::Net:
+            return portUrlText(t.url);
+        case PortTarget::Kind::Sim:
+            break;
+    }
+    return t.value;
 }
 
 std::string PortMap::deviceOf(int n) const {
@@ -185,7 +200,7 @@ PortInfo QtPorts::portInfo(int port) const {
         return {};
     if (it->second.kind == PortTarget::Kind::Sim)
         return {PortInfo::Kind::Emulated, it->second.value};
-    return {PortInfo::Kind::Device, it->second.device};
+    return {PortInfo::Kind::Device, describeTarget(it->second)};
 }
 
 void QtPorts::rescan() {
@@ -202,6 +217,11 @@ std::unique_ptr<PortConnection> QtPorts::open(int port, Sink sink) {
         return nullptr;
     if (it->second.kind == PortTarget::Kind::Sim)
         return sim_.open(port, std::move(sink));
+    if (it->second.kind == PortTarget::Kind::Net) {
+        lastFailure_ = {OpenFailure::Kind::Other, describeTarget(it->second), {}, {}, 0,
+                        "no network driver yet"};
+        return nullptr;
+    }
     return SerialPortDriver::open(it->second.device, std::move(sink), &lastFailure_);
 }
 
