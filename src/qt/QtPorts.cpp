@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "platform/DeviceCheck.h"
+#include "qt/NetPortDriver.h"
 #include "qt/SerialPortDriver.h"
 
 namespace isdnta::qt {
@@ -218,9 +219,12 @@ std::unique_ptr<PortConnection> QtPorts::open(int port, Sink sink) {
     if (it->second.kind == PortTarget::Kind::Sim)
         return sim_.open(port, std::move(sink));
     if (it->second.kind == PortTarget::Kind::Net) {
-        lastFailure_ = {OpenFailure::Kind::Other, describeTarget(it->second), {}, {}, 0,
-                        "no network driver yet"};
-        return nullptr;
+        if (it->second.url.kind == PortUrl::Kind::Rfc2217) {
+            lastFailure_ = {OpenFailure::Kind::Other,         describeTarget(it->second), {}, {}, 0,
+                            "rfc2217:// is not supported yet"};
+            return nullptr;
+        }
+        return NetPortDriver::open(it->second.url, std::move(sink), &lastFailure_);
     }
     return SerialPortDriver::open(it->second.device, std::move(sink), &lastFailure_);
 }
