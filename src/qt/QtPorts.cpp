@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "platform/DeviceCheck.h"
+#include "qt/NetPortDriver.h"
 #include "qt/SerialPortDriver.h"
 
 namespace isdnta::qt {
@@ -106,6 +107,13 @@ PortMap mapPorts(const EnvLookup& env, const UserSettings& file, const DeviceLis
             else
                 map.errors.push_back(where + *v + ": " + why + "; COM" + std::to_string(n) +
                                      " left out");
+        } else if (looksLikePortUrl(*v)) {
+            std::string why;
+            if (auto url = parsePortUrl(*v, &why))
+                map.ports[n] = PortTarget{PortTarget::Kind::Net, {}, {}, {}, std::move(*url)};
+            else
+                map.errors.push_back(where + *v + ": " + why + "; COM" + std::to_string(n) +
+                                     " left out");
         } else {
             map.ports[n] = PortTarget{PortTarget::Kind::Device, *v, {}, {}};
         }
@@ -161,7 +169,15 @@ std::optional<unsigned long long> deviceIdentity(const std::string& name) {
 }
 
 std::string describeTarget(const PortTarget& t) {
-    return t.kind == PortTarget::Kind::Device ? t.device : t.value;
+    switch (t.kind) {
+        case PortTarget::Kind::Device:
+            return t.device;
+        case PortTarget::Kind::Net:
+            return portUrlText(t.url);
+        case PortTarget::Kind::Sim:
+            break;
+    }
+    return t.value;
 }
 
 std::string PortMap::deviceOf(int n) const {
@@ -185,7 +201,7 @@ PortInfo QtPorts::portInfo(int port) const {
         return {};
     if (it->second.kind == PortTarget::Kind::Sim)
         return {PortInfo::Kind::Emulated, it->second.value};
-    return {PortInfo::Kind::Device, it->second.device};
+    return {PortInfo::Kind::Device, describeTarget(it->second)};
 }
 
 void QtPorts::rescan() {
@@ -202,6 +218,14 @@ std::unique_ptr<PortConnection> QtPorts::open(int port, Sink sink) {
         return nullptr;
     if (it->second.kind == PortTarget::Kind::Sim)
         return sim_.open(port, std::move(sink));
+    if (it->second.kind == PortTarget::Kind::Net) {
+        if (it->second.url.kind == PortUrl::Kind::Rfc2217) {
+            lastFailure_ = {OpenFailure::Kind::Other,         describeTarget(it->second), {}, {}, 0,
+                            "rfc2217:// is not supported yet"};
+            return nullptr;
+        }
+        return NetPortDriver::open(it->second.url, std::move(sink), &lastFailure_);
+    }
     return SerialPortDriver::open(it->second.device, std::move(sink), &lastFailure_);
 }
 

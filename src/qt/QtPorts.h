@@ -3,21 +3,19 @@
 // How it works: mapPorts() reads, once, at start-up, the environment and the
 // settings file's [ports] group, in that order of precedence. A value
 // (ISDNTA_COM<n>, or COM<n> in the file) that is a device path gives that
-// device; "sim" (optionally with knobs: "sim,silent", "sim,delay=50") gives the
-// built-in emulated adapter; empty gives no such port. The ports set nowhere
-// take the machine's devices not already named (giveDevices), USB ones first
-// (ttyUSB*, ttyACM*, then ttyS*, each in numeric order), in ascending COM
-// order, each by its stable /dev/serial/by-id/ name where it has one. A device
-// counts as named whatever name leads to it (node, by-id, by-path or any
-// other link): names are compared as the device they stand for (st_rdev), as
-// well as by text. A bad knob is an error naming where the value came from
-// and leaves that port absent. QtPorts then opens a device through
-// SerialPortDriver, keeping why it failed, and an emulated port through
-// sim::SimPorts on the form's loop, with one Adapter per port that keeps its
-// state across opens (an emulated port tells no reason). At every scan the
-// user starts, rescan() reads the device list again and gives the ports set
-// nowhere their devices anew by the same rules; the values read at start-up
-// stay as they were, and a connection already open keeps its device.
+// device; a URL (tcp://HOST:PORT, rfc2217://HOST:PORT, upgrade/PortUrl.h)
+// gives a port on a terminal server; "sim" (optionally with knobs: "sim,silent", "sim,delay=50")
+// gives the built-in emulated adapter; empty gives no such port. The ports set nowhere take the
+// machine's devices not already named (giveDevices), USB ones first (ttyUSB*, ttyACM*, then ttyS*,
+// each in numeric order), in ascending COM order, each by its stable /dev/serial/by-id/ name where
+// it has one. A device counts as named whatever name leads to it (node, by-id, by-path or any other
+// link): names are compared as the device they stand for (st_rdev), as well as by text. A bad knob
+// is an error naming where the value came from and leaves that port absent, as does a bad URL.
+// QtPorts then opens a device through SerialPortDriver, keeping why it failed, and an emulated port
+// through sim::SimPorts on the form's loop, with one Adapter per port that keeps its state across
+// opens (an emulated port tells no reason). At every scan the user starts, rescan() reads the
+// device list again and gives the ports set nowhere their devices anew by the same rules; the
+// values read at start-up stay as they were, and a connection already open keeps its device.
 //
 // Interface:
 //   mapPorts(env, file, devices, identity)  the pure mapping, for tests
@@ -43,15 +41,17 @@
 #include "qt/UserSettings.h"
 #include "sim/Adapter.h"
 #include "sim/SimPort.h"
+#include "upgrade/PortUrl.h"
 
 namespace isdnta::qt {
 
 struct PortTarget {
-    enum class Kind { Device, Sim };
+    enum class Kind { Device, Sim, Net };
     Kind kind = Kind::Device;
     std::string device;         // Device
     sim::AdapterOptions knobs;  // Sim
     std::string value;          // Sim: the value as given ("sim,delay=50")
+    PortUrl url;                // Net
 };
 
 // A serial device of the machine; stableName is its /dev/serial/by-id/ link
@@ -88,7 +88,7 @@ std::vector<SerialDevice> orderDevices(std::vector<SerialDevice> devices);
 std::vector<SerialDevice> systemSerialDevices();
 std::optional<unsigned long long> deviceIdentity(const std::string& name);
 
-// "/dev/ttyUSB0", or "sim" with its knobs.
+// "/dev/ttyUSB0", "tcp://host:2000", or "sim" with its knobs.
 std::string describeTarget(const PortTarget& t);
 
 class QtPorts : public PortProvider {

@@ -77,6 +77,17 @@ Port resolve(const std::string& given, const PortMap& map) {
         return p;
     }
     p.name = given;
+    // Options has refused a bad URL already.
+    if (const auto url = parsePortUrl(given)) {
+        p.number = 1;
+        p.target = PortTarget{PortTarget::Kind::Net, {}, {}, {}, *url};
+        for (const auto& [n, t] : map.ports)
+            if (t.kind == PortTarget::Kind::Net && t.url == *url) {
+                p.number = n;
+                break;
+            }
+        return p;
+    }
     const auto id = deviceIdentity(given);
     for (const auto& [n, t] : map.ports) {
         if (t.kind != PortTarget::Kind::Device)

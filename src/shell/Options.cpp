@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "upgrade/PortName.h"
+#include "upgrade/PortUrl.h"
 
 namespace isdnta::shell {
 
@@ -78,9 +79,10 @@ const std::string& usageText() {
         "       isdnta settings get [--port P] [-o FILE] [--json]\n"
         "       isdnta settings set [--port P]... [--all] [--json] FILE\n"
         "       isdnta [window parameters]   (isdnta --help)\n"
-        "  P is COM1..COM8 or a device path. Without --port: the port where a scan\n"
-        "  finds the adapter; --all: every port where an adapter answers. Several\n"
-        "  ports run in parallel, one process each.\n"
+        "  P is COM1..COM8, a device path, tcp://HOST:PORT or rfc2217://HOST:PORT.\n"
+        "  Without --port: the port where a scan finds the adapter; --all: every\n"
+        "  port where an adapter answers. Several ports run in parallel, one\n"
+        "  process each.\n"
         "  --yes     upgrade even if the file has lines the adapter would refuse\n"
         "  --json    one JSON object per event on standard output\n"
         "  -o FILE   write the profile to FILE (default: standard output)\n"
@@ -160,13 +162,18 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             o.json = true;
         } else if (a == "--port") {
             const auto p = value();
-            if (!p || !isPort(*p))
-                return fail("--port takes COM1..COM8 or a device path" +
+            if (p && looksLikePortUrl(*p)) {
+                std::string why;
+                if (!parsePortUrl(*p, &why))
+                    return fail("--port " + *p + ": " + why);
+            } else if (!p || !isPort(*p))
+                return fail("--port takes COM1..COM8, a device path or a URL" +
                             (p ? ", not " + *p : std::string()));
             // One port run twice would interleave its commands.
             const auto com = comPortNumber(*p);
+            const auto url = parsePortUrl(*p);
             for (const std::string& q : o.ports)
-                if (q == *p || (com && comPortNumber(q) == com))
+                if (q == *p || (com && comPortNumber(q) == com) || (url && parsePortUrl(q) == url))
                     return fail("--port " + *p + " is named twice");
             o.ports.push_back(*p);
         } else if (a == "--all" && !inlineValue && !get && o.command != Command::Scan) {

@@ -4,7 +4,7 @@
 // settings get|set, help) makes the program a shell command; anything else
 // is the window's parameters, as ever. The rest is options and one file,
 // each checked here so that a run never starts on a mistyped line: a port
-// is COM1..COM8 (any case) or a device path, --type is 1..4, --all and
+// is COM1..COM8 (any case), a device path or a URL (PortUrl.h), --type is 1..4, --all and
 // --port exclude each other, settings get takes one port, and
 // --settings-backup (upgrade) names a folder, once. Pure: no file
 // or device is looked at.

@@ -29,6 +29,7 @@
 
 #include "qt/App.h"
 #include "support/ChildProcess.h"
+#include "support/FreePort.h"
 #include "support/ProcessEvents.h"
 #include "support/Rig.h"
 #include "support/SRecords.h"
@@ -158,18 +159,6 @@ class VncPointer {
     int fd_ = -1;
     int width_ = 0, height_ = 0;
 };
-
-int freeTcpPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 // Where the Upgrade button's centre is in the window, from the same window
 // built here.

@@ -1,9 +1,12 @@
 // The shell commands as a technician runs them: the real binary, no
 // display, against several isdnta-sim adapters on pseudo-terminals. The
 // waits are generous time-outs for an outcome; no duration is asserted.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +24,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/FileText.h"
+#include "support/FreePort.h"
 #include "support/Pty.h"
 #include "support/SRecords.h"
 #include "support/ScratchDir.h"
@@ -90,6 +94,7 @@ class ShellTest : public ScratchDirTest {
   protected:
     void TearDown() override {
         app_.reset();
+        servers_.clear();
         sims_.clear();
         ScratchDirTest::TearDown();
     }
@@ -221,8 +226,43 @@ class ShellTest : public ScratchDirTest {
         return path;
     }
 
+    // A real terminal server (ser2net) on 127.0.0.1 with a raw accepter in
+    // front of `device`; its tcp:// URL, or "" without ser2net.
+    std::string startServer(const std::string& device) {
+        std::string bin;
+        for (const char* b : {"/usr/sbin/ser2net", "/usr/bin/ser2net"})
+            if (::access(b, X_OK) == 0)
+                bin = b;
+        if (bin.empty())
+            return {};
+        const int port = freeTcpPort();
+        const std::string conf =
+            written(dir_ + "/ser2net.yaml", "connection: &ta\n  accepter: tcp,127.0.0.1," +
+                                                std::to_string(port) + "\n  connector: serialdev," +
+                                                device + ",115200n81,local\n");
+        servers_.push_back(std::make_unique<ChildProcess>(
+            std::vector<std::string>{bin, "-n", "-c", conf, "-P", dir_ + "/ser2net.pid"},
+            ChildProcess::EnvChanges{{"HOME", dir_}}, ChildProcess::Options{true, dir_}));
+        const auto end = std::chrono::steady_clock::now() + kStartTimeout;
+        while (std::chrono::steady_clock::now() < end && !accepts(port))
+            std::this_thread::sleep_for(20ms);
+        return "tcp://127.0.0.1:" + std::to_string(port);
+    }
+
+    static bool accepts(int port) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(fd);
+        return ok;
+    }
+
     std::map<int, std::string> ports_;
     std::string image_;
+    std::vector<std::unique_ptr<ChildProcess>> servers_;
     std::vector<std::unique_ptr<ChildProcess>> sims_;
     std::unique_ptr<ChildProcess> app_;
 };
@@ -797,6 +837,32 @@ TEST_F(ShellTest, TheLiveLinesCountEverySecondOnATerminal) {
             EXPECT_EQ(gone[k], gone[k - 1] + 1) << workers;
         EXPECT_TRUE(fileText(ports_[1] + ".img") == image_) << workers;
     }
+}
+
+// An adapter behind a terminal server: the raw tcp:// port is scanned and
+// upgraded as a local one, to the exact image; a server that refuses is
+// told as a port that could not be opened.
+TEST_F(ShellTest, AnAdapterOnATerminalServerIsScannedAndUpgraded) {
+    const std::string url = startServer(startSim(1));
+    if (url.empty())
+        GTEST_SKIP() << "ser2net is not installed";
+    ports_.erase(1);  // only the server stands for the adapter
+
+    EXPECT_EQ(run({"scan", "--port", url}), 0) << out() << err();
+    EXPECT_EQ(row(url), (std::vector<std::string>{url, url, "yes", kOld})) << out();
+
+    const std::string fw = firmware(2048);
+    EXPECT_EQ(run({"upgrade", "--port", url, fw}), 0) << out() << err();
+    EXPECT_TRUE(fileText(dir_ + "/ta1.img") == image_) << "the image differs";
+    const std::vector<std::string> r = row(url);
+    ASSERT_EQ(r.size(), 6u) << out();
+    EXPECT_EQ(std::vector(r.begin(), r.end() - 1),
+              (std::vector<std::string>{url, url, "done", kOld, kNew}));
+
+    const std::string nobody = "tcp://127.0.0.1:" + std::to_string(freeTcpPort());
+    EXPECT_EQ(run({"scan", "--port", nobody}), 8) << out() << err();
+    EXPECT_NE(err().find("cannot open " + nobody + ": Connection refused"), std::string::npos)
+        << err();
 }
 
 }  // namespace

@@ -19,12 +19,15 @@
 namespace isdnta::qt {
 namespace {
 
-// "dev:PATH" or "sim:MODE/DELAY/CHUNK" per COM number.
+// "dev:PATH", "net:URL" or "sim:MODE/DELAY/CHUNK" per COM number.
 std::map<int, std::string> describe(const PortMap& m) {
     std::map<int, std::string> out;
     for (const auto& [n, t] : m.ports) {
         if (t.kind == PortTarget::Kind::Device) {
             out[n] = "dev:" + t.device;
+        } else if (t.kind == PortTarget::Kind::Net) {
+            out[n] = "net:" + describeTarget(t) +
+                     (t.url.kind == PortUrl::Kind::Tcp ? "/raw" : "/telnet");
         } else {
             const char* mode = t.knobs.mode == sim::AdapterOptions::Mode::Silent        ? "silent"
                                : t.knobs.mode == sim::AdapterOptions::Mode::OtherDevice ? "other"
@@ -133,6 +136,18 @@ const MapCase kMapCases[] = {
      {"/dev/ttyUSB0"},
      {{3, "dev:/dev/ttyUSB0"}},
      {"COM1", "bogus", "COM2", "delay=soon"}},
+    {"UrlsNameTerminalServers",
+     {{"ISDNTA_COM1", "tcp://127.0.0.1:2000"}, {"ISDNTA_COM2", "RFC2217://[::1]:7001"}},
+     {"/dev/ttyUSB0"},
+     {{1, "net:tcp://127.0.0.1:2000/raw"},
+      {2, "net:rfc2217://[::1]:7001/telnet"},
+      {3, "dev:/dev/ttyUSB0"}},
+     {}},
+    {"BadUrlSaysWhyAndLeavesThePortOut",
+     {{"ISDNTA_COM1", "tcp://host"}, {"ISDNTA_COM2", "ssh://h:22"}},
+     {"/dev/ttyUSB0"},
+     {{3, "dev:/dev/ttyUSB0"}},
+     {"ISDNTA_COM1=tcp://host: no port", "ISDNTA_COM2=ssh://h:22: unknown kind"}},
 
     // The settings file: under the environment, over the device list.
     {"FileGivesPortsTheEnvironmentLeavesUnset",
@@ -162,6 +177,12 @@ const MapCase kMapCases[] = {
      {{2, "dev:/dev/ttyUSB3"}},
      {},
      {{2, "sim,bogus"}}},
+    {"UrlInTheFile",
+     {},
+     {},
+     {{4, "net:tcp://ts.example:4001/raw"}},
+     {"[ports] COM5=tcp://ts.example:99999: the port is 1..65535"},
+     {{4, "tcp://ts.example:4001"}, {5, "tcp://ts.example:99999"}}},
 
     // Stable names: the device list gives by-id links where there are any.
     {"UnsetPortsTakeByIdNamesInDeviceOrder",

@@ -1,0 +1,100 @@
+// NetPortDriver: a PortConnection over a TCP connection to a terminal server.
+//
+// How it works: as SerialPortDriver, the socket lives in a worker thread of
+// its own, so output keeps flowing while the main thread sleeps inside the
+// form's waits. open() connects from the worker and waits at most
+// kConnectMs; a name that does not resolve, a refusal or the time running
+// out fails the open with OpenFailure::Kind::Other and the system's words
+// (said on stderr too, as a local port's failure is). write() and purgeRx()
+// join one ordered list that the worker takes whole, the first of a batch
+// waking it. A purge drops what has come in by then: the socket's buffer and
+// what the kernel holds, read without waiting, told to onPurged's function.
+// outQueue() is what is queued to the worker, what the socket still holds
+// and what the kernel has not yet had acknowledged (SIOCOUTQ); what the
+// terminal server holds for its own line is beyond our sight. The worker
+// tells onAllSent's function when that is 0. The server closing the
+// connection or any socket error once open is a loss: said once on stderr,
+// told once to the hang-up callback; later writes go nowhere. Only tcp://
+// (raw) for now; the bytes go through unchanged.
+//
+// Interface:
+//   NetPortDriver::open(url, sink, why)   null when the server cannot be had
+//   write / purgeRx / outQueue / onAllSent / onHangUp / hungUp: PortConnection
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QByteArray>
+
+#include "platform/Comm.h"
+#include "upgrade/PortUrl.h"
+
+class QThread;
+class QTcpSocket;
+
+namespace isdnta::qt {
+
+class NetPortDriver : public PortConnection {
+  public:
+    static constexpr int kConnectMs = 3000;
+
+    static std::unique_ptr<NetPortDriver> open(const PortUrl& url, PortProvider::Sink sink,
+                                               OpenFailure* why = nullptr);
+    ~NetPortDriver() override;
+    NetPortDriver(const NetPortDriver&) = delete;
+    NetPortDriver& operator=(const NetPortDriver&) = delete;
+
+    void write(std::string_view bytes) override;
+    void purgeRx() override;
+    void onPurged(std::function<void(std::string)> fn) override;
+    int outQueue() const override;
+    bool onAllSent(std::function<void()> fn) override;
+    void onHangUp(HangUp fn) override;
+    bool hungUp() const override { return hungUp_; }
+
+  private:
+    NetPortDriver(PortUrl url, PortProvider::Sink sink);
+    bool openOnWorker();
+    void receiveOnWorker();
+    void failOnWorker(const std::string& why);
+    void runOpsOnWorker();
+    void purgeOnWorker();
+    void checkSentOnWorker();
+    void tellAllSent();
+    long long kernelQueue() const;
+    struct Op {
+        QByteArray bytes;
+        bool purge = false;
+    };
+
+    PortUrl url_;
+    std::string name_;  // the URL, for people
+    PortProvider::Sink sink_;
+    OpenFailure failure_;
+    std::unique_ptr<QThread> thread_;
+    QTcpSocket* socket_ = nullptr;  // belongs to the worker thread
+    std::atomic<bool> closed_{true};
+    std::atomic<bool> hungUp_{false};
+    std::mutex hangUpLock_;
+    HangUp onHangUp_;
+    std::string hangUpWhy_;
+    std::mutex opsLock_;
+    std::vector<Op> ops_;
+    std::atomic<long long> posted_{0};
+    std::atomic<long long> held_{0};  // in the socket's write buffer
+    std::mutex allSentLock_;
+    std::function<void()> allSent_;
+    std::mutex purgedLock_;
+    std::function<void(std::string)> purged_;
+    bool kernelLookArmed_ = false;
+    mutable std::mutex fdLock_;  // fd_ is cleared before the socket closes
+    int fd_ = -1;
+};
+
+}  // namespace isdnta::qt
