@@ -17,16 +17,6 @@ constexpr const char* kWords[] = {
     "done",        "failed",           "usage",        "file refused", "no adapter",
     "device gone", "settings refused", "not verified", "not opened",   "interrupted"};
 
-// What an adapter in its upgrade driver needs, in the shell's words.
-std::string driverText(TForm1::InDriver d, const std::string& port) {
-    if (d == TForm1::InDriver::Waiting)
-        return "upgrade interrupted: the adapter on " + port +
-               " is still waiting for the rest of its firmware; switch it off and on, then "
-               "upgrade it again";
-    return "upgrade interrupted: the adapter on " + port +
-           " has no firmware; upgrade it again (isdnta upgrade --port " + port + " FILE)";
-}
-
 // A word as a shell must be given it to read it back unchanged: a command
 // printed to be pasted may name a folder with a blank or a quote in it.
 std::string shellWord(const std::string& w) {
@@ -38,6 +28,17 @@ std::string shellWord(const std::string& w) {
     for (const char c : w)
         out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
+}
+
+// What an adapter in its upgrade driver needs, in the shell's words.
+std::string driverText(TForm1::InDriver d, const std::string& port) {
+    if (d == TForm1::InDriver::Waiting)
+        return "upgrade interrupted: the adapter on " + port +
+               " is still waiting for the rest of its firmware; switch it off and on, then "
+               "upgrade it again";
+    return "upgrade interrupted: the adapter on " + port +
+           " has no firmware; upgrade it again (isdnta upgrade --port " + shellWord(port) +
+           " FILE)";
 }
 
 const char* kindWord(DialogKind k) {
