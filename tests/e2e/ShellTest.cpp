@@ -605,7 +605,9 @@ TEST_F(ShellTest, WorkersEndWithTheirParent) {
     startSim(2, {"--baud", "9600"});
     const std::string fw = firmware(8192);
     start({"upgrade", "--port", "COM1", "--port", "COM2", "--json", fw});
-    ASSERT_TRUE(waitForALineOn("COM2")) << out() << err();
+    // Both in their transfers: the settings each reads first can hold one
+    // back a little.
+    ASSERT_TRUE(waitForALineOn("COM1") && waitForALineOn("COM2")) << out() << err();
     const auto workers = childrenOf(app_->pid());
     ASSERT_EQ(workers.size(), 2u);
     app_->signal(SIGKILL);
