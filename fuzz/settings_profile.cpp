@@ -11,7 +11,6 @@
 #include "settings/Replies.h"
 
 using namespace isdnta;
-using namespace isdnta::shell;
 using fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -148,10 +148,13 @@ void TForm1::backupWalkEnded() {
     const SettingsProfile read = settingsAsProfile(&notes);
     const bool any = parsed && notes.size() < static_cast<std::size_t>(kFieldCount);
     if (before) {
-        if (any)
+        if (any) {
             saveBackup(read, notes);
-        else
-            backup_ = {SettingsBackup::Saved::No, {}, state.Msg[msg::NoSettingsAnswer]};
+        } else {
+            backup_ = {};
+            backup_.saved = SettingsBackup::Saved::No;
+            backup_.why = state.Msg[msg::NoSettingsAnswer];
+        }
         if (backup_.saved == SettingsBackup::Saved::No)
             Comm1.note("settings not saved before the upgrade: " + backup_.why);
         showBackupTexts();
