@@ -97,6 +97,7 @@ struct Exchange {
     std::string data;
     std::string replies;
     ComLineReport report;
+    std::string why;
     bool operator==(const Exchange&) const = default;
 };
 
@@ -113,6 +114,7 @@ Exchange run(const std::vector<std::string_view>& pieces) {
         e.replies += client.takeReplies();
     }
     e.report = client.confirmed();
+    e.why = client.why();
     return e;
 }
 
