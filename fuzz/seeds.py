@@ -178,6 +178,29 @@ def firmware_check():
     }
 
 
+def rfc2217_feed():
+    iac, sb, se = 255, 250, 240
+
+    def cmd(verb, option):
+        return bytes([iac, verb, option])
+
+    def sub(code, value=b""):
+        return bytes([iac, sb, 44, code]) + value.replace(b"\xff", b"\xff\xff") + bytes([iac, se])
+
+    agreed = cmd(253, 0) + cmd(251, 0) + cmd(253, 44)
+    confirmed = (sub(101, (115200).to_bytes(4, "big")) + sub(102, b"\x08") + sub(103, b"\x01") +
+                 sub(104, b"\x01") + sub(105, b"\x03"))
+    # The first byte sets the pieces' sizes.
+    return {
+        "ready": b"\x07" + agreed + b"ATI3\r\r\n" + confirmed + b"\xff\xffOK\r\n",
+        "refused": b"\x02" + cmd(251, 1) + cmd(251, 3) + cmd(253, 24) + cmd(254, 0) + cmd(252, 1),
+        "notify": b"\x03" + sub(106, b"\x60") + sub(107, b"\x30") + sub(108) + sub(109) +
+                  sub(112, b"\x01") + sub(101, b"\x00\x00\xff\xff"),
+        "malformed": b"\x05" + bytes([iac, sb, 44, 101, 0, 1, iac, 251, 1]) + b"x" +
+                     bytes([iac, sb, 44, 100]) + b"p" * 100 + bytes([iac, se, iac, 241, iac, 65]),
+    }
+
+
 def command_line():
     params = [["AUTOOFF"], ["debug"], ["FILE=/tmp/fw.abs"], ["IFILE=init.txt"], ["TYPE=3"],
               ["TYPE=x"], ["TYPE=99999999999"], ["CHINESE"], ["COM3"], ["com08"],
@@ -234,6 +257,7 @@ def main():
                          ("settings_answers", settings_answers),
                          ("settings_profile", settings_profile), ("get_command", get_command),
                          ("firmware_lines", firmware_lines), ("firmware_check", firmware_check),
+                         ("rfc2217_feed", rfc2217_feed),
                          ("command_line", command_line),
                          ("map_ports", map_ports), ("sim_adapter", sim_adapter),
                          ("sim_options", sim_options)):
