@@ -101,30 +101,12 @@ void NetPortDriver::failOnWorker(const std::string& why) {
     if (closed_.exchange(true))
         return;
     std::fprintf(stderr, "isdnta: %s: %s; port closed\n", name_.c_str(), why.c_str());
-    HangUp told;
-    {
-        const std::lock_guard lock(hangUpLock_);
-        hangUpWhy_ = why;
-        hungUp_ = true;
-        told = std::exchange(onHangUp_, nullptr);
-    }
-    if (told)
-        told(why);
-    tellAllSent();  // nothing is left to send
+    callbacks_.lost(why);
+    callbacks_.allSent();  // nothing is left to send
 }
 
 void NetPortDriver::onHangUp(HangUp fn) {
-    std::string why;
-    {
-        const std::lock_guard lock(hangUpLock_);
-        if (!hungUp_) {
-            onHangUp_ = std::move(fn);
-            return;
-        }
-        why = hangUpWhy_;
-    }
-    if (fn)
-        fn(std::move(why));
+    callbacks_.onHangUp(std::move(fn));
 }
 
 void NetPortDriver::write(std::string_view bytes) {
@@ -191,33 +173,23 @@ void NetPortDriver::purgeOnWorker() {
         dropped.append(more, static_cast<std::size_t>(n));
     if (dropped.empty())
         return;
-    const std::lock_guard lock(purgedLock_);
-    if (purged_)
-        purged_(std::move(dropped));
+    callbacks_.purged(std::move(dropped));
 }
 
 void NetPortDriver::onPurged(std::function<void(std::string)> fn) {
-    const std::lock_guard lock(purgedLock_);
-    purged_ = std::move(fn);
+    callbacks_.onPurged(std::move(fn));
 }
 
 bool NetPortDriver::onAllSent(std::function<void()> fn) {
-    const std::lock_guard lock(allSentLock_);
-    allSent_ = std::move(fn);
+    callbacks_.onAllSent(std::move(fn));
     return true;
-}
-
-void NetPortDriver::tellAllSent() {
-    const std::lock_guard lock(allSentLock_);
-    if (allSent_)
-        allSent_();
 }
 
 void NetPortDriver::checkSentOnWorker() {
     if (posted_ + held_ > 0 || kernelLookArmed_)
         return;
     if (kernelQueue() <= 0) {
-        tellAllSent();
+        callbacks_.allSent();
         return;
     }
     // No signal says when the peer has acknowledged the bytes.

@@ -33,6 +33,7 @@
 #include <QByteArray>
 
 #include "platform/Comm.h"
+#include "qt/DriverCallbacks.h"
 #include "upgrade/PortUrl.h"
 
 class QThread;
@@ -56,7 +57,7 @@ class NetPortDriver : public PortConnection {
     int outQueue() const override;
     bool onAllSent(std::function<void()> fn) override;
     void onHangUp(HangUp fn) override;
-    bool hungUp() const override { return hungUp_; }
+    bool hungUp() const override { return callbacks_.hungUp(); }
 
   private:
     NetPortDriver(PortUrl url, PortProvider::Sink sink);
@@ -66,7 +67,6 @@ class NetPortDriver : public PortConnection {
     void runOpsOnWorker();
     void purgeOnWorker();
     void checkSentOnWorker();
-    void tellAllSent();
     long long kernelQueue() const;
     struct Op {
         QByteArray bytes;
@@ -80,18 +80,11 @@ class NetPortDriver : public PortConnection {
     std::unique_ptr<QThread> thread_;
     QTcpSocket* socket_ = nullptr;  // belongs to the worker thread
     std::atomic<bool> closed_{true};
-    std::atomic<bool> hungUp_{false};
-    std::mutex hangUpLock_;
-    HangUp onHangUp_;
-    std::string hangUpWhy_;
+    DriverCallbacks callbacks_;
     std::mutex opsLock_;
     std::vector<Op> ops_;
     std::atomic<long long> posted_{0};
     std::atomic<long long> held_{0};  // in the socket's write buffer
-    std::mutex allSentLock_;
-    std::function<void()> allSent_;
-    std::mutex purgedLock_;
-    std::function<void(std::string)> purged_;
     bool kernelLookArmed_ = false;
     mutable std::mutex fdLock_;  // fd_ is cleared before the socket closes
     int fd_ = -1;

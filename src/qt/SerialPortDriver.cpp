@@ -268,33 +268,15 @@ void SerialPortDriver::failOnWorker(const std::string& why) {
     if (closed_.exchange(true))
         return;
     std::fprintf(stderr, "isdnta: %s: %s; port closed\n", device_.c_str(), why.c_str());
-    HangUp told;
-    {
-        const std::lock_guard lock(hangUpLock_);
-        hangUpWhy_ = why;
-        hungUp_ = true;
-        told = std::exchange(onHangUp_, nullptr);
-    }
-    if (told)
-        told(why);
-    tellAllSent();  // nothing is left to send
+    callbacks_.lost(why);
+    callbacks_.allSent();  // nothing is left to send
     // Not from inside the port's own error signal.
     QMetaObject::invokeMethod(
         port_, [this] { closeOnWorker(); }, Qt::QueuedConnection);
 }
 
 void SerialPortDriver::onHangUp(HangUp fn) {
-    std::string why;
-    {
-        const std::lock_guard lock(hangUpLock_);
-        if (!hungUp_) {
-            onHangUp_ = std::move(fn);
-            return;
-        }
-        why = hangUpWhy_;
-    }
-    if (fn)
-        fn(std::move(why));
+    callbacks_.onHangUp(std::move(fn));
 }
 
 void SerialPortDriver::closeOnWorker() {
@@ -389,26 +371,16 @@ void SerialPortDriver::purgeOnWorker() {
     }
     if (dropped.empty() || closed_)
         return;
-    const std::lock_guard lock(purgedLock_);
-    if (purged_)
-        purged_(std::move(dropped));
+    callbacks_.purged(std::move(dropped));
 }
 
 void SerialPortDriver::onPurged(std::function<void(std::string)> fn) {
-    const std::lock_guard lock(purgedLock_);
-    purged_ = std::move(fn);
+    callbacks_.onPurged(std::move(fn));
 }
 
 bool SerialPortDriver::onAllSent(std::function<void()> fn) {
-    const std::lock_guard lock(allSentLock_);
-    allSent_ = std::move(fn);
+    callbacks_.onAllSent(std::move(fn));
     return true;
-}
-
-void SerialPortDriver::tellAllSent() {
-    const std::lock_guard lock(allSentLock_);
-    if (allSent_)
-        allSent_();
 }
 
 void SerialPortDriver::checkSentOnWorker() {
@@ -416,7 +388,7 @@ void SerialPortDriver::checkSentOnWorker() {
         return;
     const long long kernel = kernelQueue();
     if (kernel <= 0) {
-        tellAllSent();
+        callbacks_.allSent();
         return;
     }
     // No signal says when the kernel has sent its bytes: look again once the

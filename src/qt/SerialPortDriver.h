@@ -61,6 +61,7 @@
 #include <QSerialPort>
 
 #include "platform/Comm.h"
+#include "qt/DriverCallbacks.h"
 
 class QThread;
 
@@ -81,7 +82,7 @@ class SerialPortDriver : public PortConnection {
     int outQueue() const override;
     bool onAllSent(std::function<void()> fn) override;
     void onHangUp(HangUp fn) override;
-    bool hungUp() const override { return hungUp_; }
+    bool hungUp() const override { return callbacks_.hungUp(); }
 
     // False once the device has vanished or failed.
     bool isAlive() const { return !closed_; }
@@ -98,7 +99,6 @@ class SerialPortDriver : public PortConnection {
     void failOnWorker(const std::string& why);
     void closeOnWorker();  // the one way the port closes once open
     void checkSentOnWorker();
-    void tellAllSent();
     // Bytes to write, or a purge of the input, in the order queued.
     struct Op {
         QByteArray bytes;
@@ -116,19 +116,12 @@ class SerialPortDriver : public PortConnection {
     std::unique_ptr<QThread> thread_;
     QSerialPort* port_ = nullptr;  // belongs to the worker thread
     std::atomic<bool> closed_{true};
-    std::atomic<bool> hungUp_{false};
-    std::mutex hangUpLock_;  // hungUp_ set, why and the callback taken, together
-    HangUp onHangUp_;
-    std::string hangUpWhy_;
+    DriverCallbacks callbacks_;
     std::mutex opsLock_;
     std::vector<Op> ops_;               // for the worker, not taken yet
     std::atomic<long long> posted_{0};  // queued to the worker, not yet in the port
     std::atomic<long long> held_{0};    // in the port's write buffer
-    std::mutex allSentLock_;
-    std::function<void()> allSent_;
-    std::mutex purgedLock_;
-    std::function<void(std::string)> purged_;
-    bool kernelLookArmed_ = false;  // worker only: a look at TIOCOUTQ is due
+    bool kernelLookArmed_ = false;      // worker only: a look at TIOCOUTQ is due
     // The device's fd for TIOCOUTQ from the main thread. Cleared under the
     // lock before the port closes, so a closed fd, whose number may already
     // name another file, is never asked.
