@@ -100,7 +100,7 @@ PortMap mapPorts(const EnvLookup& env, const UserSettings& file, const DeviceLis
         } else if (v->empty()) {
             continue;
         } else if (isSimValue(*v)) {
-            PortTarget t{PortTarget::Kind::Sim, {}, {}, *v};
+            PortTarget t{PortTarget::Kind::Sim, {}, {}, *v, {}};
             std::string why;
             if (sim::parseAdapterOptions(*v, t.knobs, &why))
                 map.ports[n] = std::move(t);
@@ -115,7 +115,7 @@ PortMap mapPorts(const EnvLookup& env, const UserSettings& file, const DeviceLis
                 map.errors.push_back(where + *v + ": " + why + "; COM" + std::to_string(n) +
                                      " left out");
         } else {
-            map.ports[n] = PortTarget{PortTarget::Kind::Device, *v, {}, {}};
+            map.ports[n] = PortTarget{PortTarget::Kind::Device, *v, {}, {}, {}};
         }
     }
     if (!map.unset.empty())
@@ -156,7 +156,7 @@ void giveDevices(PortMap& map, std::vector<SerialDevice> devices, const DeviceId
         if (id)
             ids.insert(*id);
         map.ports[*next++] =
-            PortTarget{PortTarget::Kind::Device, stable ? dev.stableName : dev.path, {}, {}};
+            PortTarget{PortTarget::Kind::Device, stable ? dev.stableName : dev.path, {}, {}, {}};
     }
 }
 

@@ -99,7 +99,7 @@ Port resolve(const std::string& given, const PortMap& map) {
         }
     }
     p.number = 1;
-    p.target = PortTarget{PortTarget::Kind::Device, given, {}, {}};
+    p.target = PortTarget{PortTarget::Kind::Device, given, {}, {}, {}};
     return p;
 }
 

@@ -145,10 +145,12 @@ TEST_F(WindowUpgradeTest, UserPicksTheFileAndUpgradesTheAdapter) {
              {std::pair{english(msg::Erasing), 10}, std::pair{english(msg::UpgradeSent), 35}}) {
             const auto& texts = counts[status];
             EXPECT_GE(static_cast<int>(texts.size()), least) << status;
-            for (std::size_t k = 1; k < texts.size(); ++k)
+            for (std::size_t k = 1; k < texts.size(); ++k) {
                 EXPECT_LT(texts[k], texts[k - 1]) << status;  // "Time left: 0:4x" down
-            if (!texts.empty())
+            }
+            if (!texts.empty()) {
                 EXPECT_TRUE(texts.front().starts_with("Time left: ")) << texts.front();
+            }
         }
         EXPECT_FALSE(timeLeft->isVisible());
         EXPECT_FALSE(form.Comm1.isOpen());

@@ -155,9 +155,9 @@ TEST(SessionLogPath, EnvironmentOverTheFile) {
 // What the form's port hint is made of (its words: tests/scenario/ScanTest.cpp).
 TEST(PortHint, EachPortTellsItsDevice) {
     PortMap m;
-    m.ports[1] = {PortTarget::Kind::Device, "/dev/ttyS0", {}, {}};
-    m.ports[3] = {PortTarget::Kind::Device, "/dev/serial/by-id/usb-FTDI_TA-if00-port0", {}, {}};
-    m.ports[8] = {PortTarget::Kind::Sim, {}, {}, "sim,delay=50"};
+    m.ports[1] = {PortTarget::Kind::Device, "/dev/ttyS0", {}, {}, {}};
+    m.ports[3] = {PortTarget::Kind::Device, "/dev/serial/by-id/usb-FTDI_TA-if00-port0", {}, {}, {}};
+    m.ports[8] = {PortTarget::Kind::Sim, {}, {}, "sim,delay=50", {}};
     VirtualLoop loop;
     const QtPorts ports(loop, m);
     std::vector<std::string> got;

@@ -186,12 +186,15 @@ TEST_P(RunClock, CountsEverySecondUntilTheRunEnds) {
     EXPECT_EQ(shown.front().first, 0);
     for (std::size_t k = 0; k < shown.size(); ++k) {
         const auto [at, seconds] = shown[k];
-        if (k > 0)
+        if (k > 0) {
             EXPECT_LE(at - shown[k - 1].first, 1000) << "a second without a count, at " << at;
-        if (at < end)
+        }
+        if (at < end) {
             EXPECT_GT(seconds, 0) << "ran out early, at " << at;
-        if (GetParam().asPlanned)
+        }
+        if (GetParam().asPlanned) {
             EXPECT_EQ(seconds, (end - at + 999) / 1000) << "at " << at;
+        }
     }
     EXPECT_LE(end - shown.back().first, 1000);
     EXPECT_LE(shown.back().second, 1);
