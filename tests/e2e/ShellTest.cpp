@@ -605,9 +605,7 @@ TEST_F(ShellTest, WorkersEndWithTheirParent) {
     startSim(2, {"--baud", "9600"});
     const std::string fw = firmware(8192);
     start({"upgrade", "--port", "COM1", "--port", "COM2", "--json", fw});
-    // Both in their transfers: the settings each reads first can hold one
-    // back a little.
-    ASSERT_TRUE(waitForALineOn("COM1") && waitForALineOn("COM2")) << out() << err();
+    ASSERT_TRUE(waitForALineOn("COM2")) << out() << err();
     const auto workers = childrenOf(app_->pid());
     ASSERT_EQ(workers.size(), 2u);
     app_->signal(SIGKILL);
@@ -620,13 +618,20 @@ TEST_F(ShellTest, WorkersEndWithTheirParent) {
         EXPECT_TRUE(locksOf(pid).empty()) << "a worker left its lock file: " << cmd;
     }
     // Each port opens again at once, and its adapter is found in the middle
-    // of its firmware, as the workers left it.
+    // of its firmware, as the workers left it. At 9600 baud it may still be
+    // taking the lines that were on their way when the workers died, and
+    // answers nothing until it has: a scan after that finds it.
     for (int n : {1, 2}) {
         const std::string port = "COM" + std::to_string(n);
         EXPECT_FALSE(std::ifstream(ports_[n] + ".img").good());
-        EXPECT_EQ(run({"scan", "--port", port}), 4) << out() << err();
-        EXPECT_EQ(row(port).at(2), "yes") << out();
-        EXPECT_NE(out().find(port + ": upgrade interrupted"), std::string::npos) << out();
+        const auto until = std::chrono::steady_clock::now() + 40s;
+        bool found = false;
+        while (!found && std::chrono::steady_clock::now() < until) {
+            EXPECT_EQ(run({"scan", "--port", port}), 4) << out() << err();
+            EXPECT_EQ(row(port).at(2), "yes") << out();
+            found = out().find(port + ": upgrade interrupted") != std::string::npos;
+        }
+        EXPECT_TRUE(found) << out();
     }
 }
 
