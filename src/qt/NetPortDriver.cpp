@@ -1,9 +1,12 @@
 #include "qt/NetPortDriver.h"
 
 #include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QTcpSocket>
 #include <QThread>
@@ -17,6 +20,27 @@ namespace isdnta::qt {
 namespace {
 // What the kernel holds unacknowledged is looked at again this often.
 constexpr int kKernelLookMs = 2;
+
+std::string seconds(int ms) {
+    return std::to_string(ms / 1000) + " s";
+}
+
+std::string noAnswer() {
+    return "no answer within " + seconds(NetPortDriver::kConnectMs);
+}
+
+// A link that dies without a word (a cable out, a server switched off) is
+// given up when what was sent stays unacknowledged for kDeadLinkMs, and
+// while idle when keep-alive probes go unanswered: 2 s quiet, then 3 probes
+// a second apart.
+void watchForDeadLink(int fd) {
+    const int on = 1, idle = 2, interval = 1, probes = 3, userMs = NetPortDriver::kDeadLinkMs;
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userMs, sizeof userMs);
+}
 }  // namespace
 
 std::unique_ptr<NetPortDriver> NetPortDriver::open(const PortUrl& url, PortProvider::Sink sink,
@@ -57,22 +81,23 @@ NetPortDriver::~NetPortDriver() {
 }
 
 bool NetPortDriver::openOnWorker() {
+    QDeadlineTimer deadline(kConnectMs);
     socket_->connectToHost(QString::fromStdString(url_.host), static_cast<quint16>(url_.port));
-    if (!socket_->waitForConnected(kConnectMs)) {
-        const std::string detail =
-            socket_->error() == QAbstractSocket::SocketTimeoutError
-                ? "no answer within " + std::to_string(kConnectMs / 1000) + " s"
-                : socket_->errorString().toStdString();
-        std::fprintf(stderr, "isdnta: cannot open %s: %s\n", name_.c_str(), detail.c_str());
-        failure_ = {OpenFailure::Kind::Other, name_, {}, {}, 0, detail};
-        socket_->abort();
-        return false;
-    }
+    if (!socket_->waitForConnected(kConnectMs))
+        return failOpenOnWorker(socket_->error() == QAbstractSocket::SocketTimeoutError
+                                    ? noAnswer()
+                                    : socket_->errorString().toStdString());
     // Each firmware line goes out at once, not held back for the next.
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    const int fd = static_cast<int>(socket_->socketDescriptor());
+    watchForDeadLink(fd);
+    std::string early;
+    if (url_.kind == PortUrl::Kind::Rfc2217 &&
+        !negotiateOnWorker(static_cast<int>(deadline.remainingTime()), early))
+        return false;
     {
         const std::lock_guard lock(fdLock_);
-        fd_ = static_cast<int>(socket_->socketDescriptor());
+        fd_ = fd;
     }
     QObject::connect(socket_, &QTcpSocket::readyRead, socket_, [this] { receiveOnWorker(); });
     QObject::connect(socket_, &QTcpSocket::bytesWritten, socket_, [this] {
@@ -88,13 +113,70 @@ bool NetPortDriver::openOnWorker() {
     QObject::connect(socket_, &QTcpSocket::disconnected, socket_,
                      [this] { failOnWorker("the server closed the connection"); });
     closed_ = false;
+    if (!early.empty())
+        sink_(std::move(early));
     return true;
 }
 
+// Telnet's options and the line's settings, until the server has agreed and
+// confirmed them; data that comes meanwhile is kept in `early`.
+bool NetPortDriver::negotiateOnWorker(int deadlineMs, std::string& early) {
+    telnet_.emplace();
+    QDeadlineTimer deadline(deadlineMs);
+    sendOnWorker(Rfc2217Client::opening());
+    while (telnet_->state() == Rfc2217Client::State::Waiting) {
+        if (deadline.hasExpired())
+            return failOpenOnWorker(telnet_->why() + " within " + seconds(kConnectMs));
+        if (!socket_->waitForReadyRead(static_cast<int>(deadline.remainingTime())) &&
+            socket_->error() != QAbstractSocket::SocketTimeoutError)
+            return failOpenOnWorker(socket_->error() == QAbstractSocket::RemoteHostClosedError
+                                        ? "the server closed the connection"
+                                        : socket_->errorString().toStdString());
+        early += dataOf(socket_->readAll());
+    }
+    if (telnet_->state() == Rfc2217Client::State::Refused)
+        return failOpenOnWorker(telnet_->why());
+    return true;
+}
+
+bool NetPortDriver::failOpenOnWorker(const std::string& detail) {
+    std::fprintf(stderr, "isdnta: cannot open %s: %s\n", name_.c_str(), detail.c_str());
+    failure_ = {OpenFailure::Kind::Other, name_, {}, {}, 0, detail};
+    socket_->abort();
+    return false;
+}
+
+// What the server sent, as the adapter's bytes: through the telnet client,
+// whose answers go back at once, on an rfc2217:// port; as it is on tcp://.
+std::string NetPortDriver::dataOf(const QByteArray& received) {
+    std::string bytes(received.constData(), static_cast<std::size_t>(received.size()));
+    if (!telnet_)
+        return bytes;
+    std::string data = telnet_->feed(bytes);
+    sendOnWorker(telnet_->takeReplies());
+    return data;
+}
+
+void NetPortDriver::sendOnWorker(const std::string& bytes) {
+    if (bytes.empty())
+        return;
+    socket_->write(bytes.data(), static_cast<qint64>(bytes.size()));
+    socket_->flush();
+    held_ = socket_->bytesToWrite();
+}
+
 void NetPortDriver::receiveOnWorker() {
-    const QByteArray b = socket_->readAll();
-    if (!closed_ && !b.isEmpty())
-        sink_(std::string(b.constData(), static_cast<std::size_t>(b.size())));
+    const bool held = holdingOutput();
+    std::string data = dataOf(socket_->readAll());
+    if (!closed_ && !data.empty())
+        sink_(std::move(data));
+    if (held && !holdingOutput())
+        runOpsOnWorker();
+}
+
+// The server asked us to wait before sending more (RFC 2217 flow control).
+bool NetPortDriver::holdingOutput() const {
+    return telnet_ && telnet_->confirmed().suspended;
 }
 
 void NetPortDriver::failOnWorker(const std::string& why) {
@@ -141,6 +223,8 @@ void NetPortDriver::purgeRx() {
 }
 
 void NetPortDriver::runOpsOnWorker() {
+    if (holdingOutput())
+        return;  // the list waits; the server's resume runs it
     std::vector<Op> ops;
     {
         const std::lock_guard lock(opsLock_);
@@ -152,9 +236,9 @@ void NetPortDriver::runOpsOnWorker() {
             continue;
         }
         if (!closed_) {
-            socket_->write(op.bytes);
-            socket_->flush();
-            held_ = socket_->bytesToWrite();
+            const std::string_view bytes(op.bytes.constData(),
+                                         static_cast<std::size_t>(op.bytes.size()));
+            sendOnWorker(telnet_ ? Rfc2217Client::encode(bytes) : std::string(bytes));
         }
         posted_ -= op.bytes.size();
     }
@@ -164,13 +248,15 @@ void NetPortDriver::runOpsOnWorker() {
 void NetPortDriver::purgeOnWorker() {
     if (closed_)
         return;
-    std::string dropped;
-    const QByteArray b = socket_->readAll();
-    dropped.append(b.constData(), static_cast<std::size_t>(b.size()));
+    if (telnet_)
+        sendOnWorker(Rfc2217Client::purgeRx());
+    QByteArray received = socket_->readAll();
     const int fd = static_cast<int>(socket_->socketDescriptor());
     char more[4096];
     for (ssize_t n; (n = ::recv(fd, more, sizeof more, MSG_DONTWAIT)) > 0;)
-        dropped.append(more, static_cast<std::size_t>(n));
+        received.append(more, n);
+    // Telnet's commands among them are still read, so none is lost.
+    std::string dropped = dataOf(received);
     if (dropped.empty())
         return;
     callbacks_.purged(std::move(dropped));

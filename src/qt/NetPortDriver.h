@@ -14,8 +14,19 @@
 // terminal server holds for its own line is beyond our sight. The worker
 // tells onAllSent's function when that is 0. The server closing the
 // connection or any socket error once open is a loss: said once on stderr,
-// told once to the hang-up callback; later writes go nowhere. Only tcp://
-// (raw) for now; the bytes go through unchanged.
+// told once to the hang-up callback; later writes go nowhere. The socket
+// keeps the connection alive and gives it up when the server has not
+// acknowledged what was sent, or a keep-alive probe, for kDeadLinkMs: a
+// link that died quietly is then a loss too.
+//
+// tcp:// is raw: the bytes go through unchanged. rfc2217:// speaks telnet
+// with the COM port option through Rfc2217Client: the open sends its opening
+// and succeeds only once the server has agreed to it and confirmed the line
+// as asked, within the same kConnectMs, else fails with the client's why().
+// Each read is fed to the client, its data given on and its answers sent;
+// writes go out encoded (each 0xFF doubled); a purge also asks the server to
+// drop what it holds from the line; and while the server has asked us to
+// hold our output (flow control suspended), the writes wait in the list.
 //
 // Interface:
 //   NetPortDriver::open(url, sink, why)   null when the server cannot be had
@@ -26,6 +37,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +47,7 @@
 #include "platform/Comm.h"
 #include "qt/DriverCallbacks.h"
 #include "upgrade/PortUrl.h"
+#include "upgrade/Rfc2217.h"
 
 class QThread;
 class QTcpSocket;
@@ -44,6 +57,7 @@ namespace isdnta::qt {
 class NetPortDriver : public PortConnection {
   public:
     static constexpr int kConnectMs = 3000;
+    static constexpr int kDeadLinkMs = 5000;
 
     static std::unique_ptr<NetPortDriver> open(const PortUrl& url, PortProvider::Sink sink,
                                                OpenFailure* why = nullptr);
@@ -62,7 +76,12 @@ class NetPortDriver : public PortConnection {
   private:
     NetPortDriver(PortUrl url, PortProvider::Sink sink);
     bool openOnWorker();
+    bool negotiateOnWorker(int deadlineMs, std::string& early);
+    bool failOpenOnWorker(const std::string& detail);
+    void sendOnWorker(const std::string& bytes);
+    std::string dataOf(const QByteArray& received);
     void receiveOnWorker();
+    bool holdingOutput() const;
     void failOnWorker(const std::string& why);
     void runOpsOnWorker();
     void purgeOnWorker();
@@ -76,6 +95,7 @@ class NetPortDriver : public PortConnection {
     PortUrl url_;
     std::string name_;  // the URL, for people
     PortProvider::Sink sink_;
+    std::optional<Rfc2217Client> telnet_;  // rfc2217:// only; the worker's
     OpenFailure failure_;
     std::unique_ptr<QThread> thread_;
     QTcpSocket* socket_ = nullptr;  // belongs to the worker thread

@@ -218,14 +218,8 @@ std::unique_ptr<PortConnection> QtPorts::open(int port, Sink sink) {
         return nullptr;
     if (it->second.kind == PortTarget::Kind::Sim)
         return sim_.open(port, std::move(sink));
-    if (it->second.kind == PortTarget::Kind::Net) {
-        if (it->second.url.kind == PortUrl::Kind::Rfc2217) {
-            lastFailure_ = {OpenFailure::Kind::Other,         describeTarget(it->second), {}, {}, 0,
-                            "rfc2217:// is not supported yet"};
-            return nullptr;
-        }
+    if (it->second.kind == PortTarget::Kind::Net)
         return NetPortDriver::open(it->second.url, std::move(sink), &lastFailure_);
-    }
     return SerialPortDriver::open(it->second.device, std::move(sink), &lastFailure_);
 }
 

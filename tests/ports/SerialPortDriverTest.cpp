@@ -27,6 +27,7 @@
 #include "support/ChildProcess.h"
 #include "support/LockFiles.h"
 #include "support/OneDevice.h"
+#include "support/PortSinks.h"
 #include "support/Pty.h"
 #include "support/ScratchDir.h"
 #include "support/Sleeper.h"
@@ -37,36 +38,11 @@ namespace {
 using namespace std::chrono_literals;
 using test::CapturedStderr;
 using test::ChildProcess;
+using test::HangUps;
+using test::Received;
 using Kind = OpenFailure::Kind;
 
 constexpr auto kWait = 20s;
-
-// What the sink received, from the worker thread.
-class Received {
-  public:
-    PortProvider::Sink sink() {
-        return [this](std::string b) {
-            std::lock_guard lock(m_);
-            text_ += b;
-            cv_.notify_all();
-        };
-    }
-    // Waits until the text received contains `what`; returns all of it.
-    std::string waitFor(const std::string& what) {
-        std::unique_lock lock(m_);
-        cv_.wait_for(lock, kWait, [&] { return text_.find(what) != std::string::npos; });
-        return text_;
-    }
-    std::string take() {
-        std::lock_guard lock(m_);
-        return std::exchange(text_, {});
-    }
-
-  private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::string text_;
-};
 
 class SerialPortDriverTest : public test::ScratchDirTest {
   protected:
@@ -467,22 +443,6 @@ class EchoingPeer {
     int master_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
-};
-
-// Hang-ups told through the connection's callback, from any thread.
-struct HangUps {
-    PortConnection::HangUp callback() {
-        return [this](std::string why) {
-            std::lock_guard lock(m);
-            whys.push_back(std::move(why));
-        };
-    }
-    std::vector<std::string> told() {
-        std::lock_guard lock(m);
-        return whys;
-    }
-    std::mutex m;
-    std::vector<std::string> whys;
 };
 
 // The form purges after every firmware line while the adapter may be

@@ -1,0 +1,213 @@
+// NetPortDriver through a real ser2net on 127.0.0.1, in front of a
+// pseudo-terminal whose master end the test holds as the adapter's end of
+// the line: real sockets, threads and time (bounded waits, no durations).
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qt/NetPortDriver.h"
+#include "support/CapturedStderr.h"
+#include "support/FreePort.h"
+#include "support/PortSinks.h"
+#include "support/Pty.h"
+#include "support/ScratchDir.h"
+#include "support/Ser2net.h"
+#include "upgrade/PortUrl.h"
+
+namespace isdnta::qt {
+namespace {
+
+using namespace std::chrono_literals;
+using test::CapturedStderr;
+using test::HangUps;
+using test::Received;
+using test::Ser2net;
+
+constexpr auto kWait = 20s;
+
+std::string everyByte() {
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
+    return all + all;
+}
+
+// What the pseudo-terminal's master reads until `n` bytes have come.
+std::string readMaster(int master, std::size_t n) {
+    std::string got;
+    const auto end = std::chrono::steady_clock::now() + kWait;
+    while (got.size() < n && std::chrono::steady_clock::now() < end) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 50) != 1)
+            continue;
+        char buf[4096];
+        const ssize_t r = ::read(master, buf, sizeof buf);
+        if (r > 0)
+            got.append(buf, static_cast<std::size_t>(r));
+    }
+    return got;
+}
+
+std::unique_ptr<NetPortDriver> openUrl(const std::string& text, Received& rx,
+                                       OpenFailure* why = nullptr) {
+    const auto url = parsePortUrl(text);
+    EXPECT_TRUE(url.has_value()) << text;
+    return url ? NetPortDriver::open(*url, rx.sink(), why) : nullptr;
+}
+
+class NetPortDriverTest : public test::ScratchDirTest {
+  protected:
+    NetPortDriverTest() : ScratchDirTest("net") {}
+
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        // A line each: the server holds its device while a connection ends.
+        for (const test::Pty& p : ptys_)
+            ASSERT_FALSE(p.slave().empty());
+        server_ = std::make_unique<Ser2net>(
+            dir_, std::vector<Ser2net::Line>{{Ser2net::Kind::Rfc2217, ptys_[0].slave()},
+                                             {Ser2net::Kind::Tcp, ptys_[1].slave()},
+                                             {Ser2net::Kind::Telnet, ptys_[2].slave()}});
+        if (!server_->installed())
+            GTEST_SKIP() << "ser2net is not installed";
+    }
+    void TearDown() override {
+        server_.reset();
+        ScratchDirTest::TearDown();
+    }
+
+    const std::string& rfc2217() const { return server_->urls()[0]; }
+    const std::string& tcp() const { return server_->urls()[1]; }
+    const std::string& telnetOnly() const { return server_->urls()[2]; }
+    // The adapter's end of the line behind `url`.
+    test::Pty& line(const std::string& url) { return url == rfc2217() ? ptys_[0] : ptys_[1]; }
+
+    test::Pty ptys_[3];
+    std::unique_ptr<Ser2net> server_;
+};
+
+// Telnet's IAC is 0xFF: escaped on the way out and taken back on the way in,
+// every byte reaches the other end as it was sent, on both kinds of port.
+TEST_F(NetPortDriverTest, EveryByteGoesThroughUnchangedBothWays) {
+    const std::string all = everyByte();
+    for (const std::string& url : {rfc2217(), tcp()}) {
+        SCOPED_TRACE(url);
+        Received rx;
+        auto port = openUrl(url, rx);
+        ASSERT_NE(port, nullptr);
+
+        port->write(all);
+        EXPECT_TRUE(readMaster(line(url).master(), all.size()) == all) << "adapter got other bytes";
+
+        line(url).write(all);
+        EXPECT_TRUE(rx.waitForSize(all.size()) == all) << "we got other bytes";
+        EXPECT_FALSE(port->hungUp());
+    }
+}
+
+// The server sets its device's line as the rfc2217:// client asks (115200
+// 8N1, RTS/CTS), over the 9600 baud it was configured with; a raw port
+// cannot ask, so its line stays as configured. Read back while connected.
+TEST_F(NetPortDriverTest, TheServerSetsItsDeviceAsTheClientAsks) {
+    const struct {
+        std::string url;
+        speed_t speed;
+        bool rtsCts;
+    } rows[] = {{rfc2217(), B115200, true}, {tcp(), B9600, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.url);
+        Received rx;
+        auto port = openUrl(row.url, rx);
+        ASSERT_NE(port, nullptr);
+        // The raw server may set its line after the connection is accepted.
+        port->write("AT\r");
+        readMaster(line(row.url).master(), 3);
+
+        termios t{};
+        ASSERT_EQ(::tcgetattr(line(row.url).master(), &t), 0);
+        EXPECT_EQ(::cfgetospeed(&t), row.speed);
+        EXPECT_EQ(::cfgetispeed(&t), row.speed);
+        EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, row.rtsCts);
+        EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+        EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB), 0u);
+    }
+}
+
+// A server that will not or cannot give the line is an open failure, with
+// the reason on stderr, as a local port's is.
+TEST_F(NetPortDriverTest, AServerThatCannotGiveTheLineFailsTheOpen) {
+    // Accepts, and never says a word of telnet.
+    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len);
+    ASSERT_EQ(::listen(silent, 4), 0);
+    const std::string silentPort = std::to_string(ntohs(a.sin_port));
+    const std::string nobody = "127.0.0.1:" + std::to_string(test::freeTcpPort());
+
+    const struct {
+        std::string url, why;
+    } rows[] = {
+        {"rfc2217://" + nobody, "Connection refused"},
+        {"tcp://" + nobody, "Connection refused"},
+        {telnetOnly(), "the server refused the COM port option (RFC 2217)"},
+        {"rfc2217://127.0.0.1:" + silentPort,
+         "no answer from the server to binary data, the COM port option within 3 s"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.url);
+        Received rx;
+        OpenFailure why;
+        CapturedStderr err;
+        EXPECT_EQ(openUrl(row.url, rx, &why), nullptr);
+        EXPECT_EQ(why.kind, OpenFailure::Kind::Other);
+        EXPECT_EQ(why.device, row.url);
+        EXPECT_EQ(why.detail, row.why);
+        EXPECT_EQ(err.text(), "isdnta: cannot open " + row.url + ": " + row.why + "\n");
+    }
+
+    // A raw port asks nothing of the server: the silent one is a port.
+    Received rx;
+    EXPECT_NE(openUrl("tcp://127.0.0.1:" + silentPort, rx), nullptr);
+    ::close(silent);
+}
+
+// The server going (switched off, killed) is one hang-up, told at once;
+// later writes and purges go nowhere.
+TEST_F(NetPortDriverTest, TheServerGoingIsOneHangUp) {
+    Received rx;
+    HangUps hangUps;
+    CapturedStderr err;
+    auto port = openUrl(rfc2217(), rx);
+    ASSERT_NE(port, nullptr);
+    port->onHangUp(hangUps.callback());
+    port->write("ATI3\r");
+    readMaster(line(rfc2217()).master(), 5);
+
+    server_->stop();
+    const auto end = std::chrono::steady_clock::now() + kWait;
+    while (!port->hungUp() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(port->hungUp());
+    port->write(std::string(100000, 'x'));
+    EXPECT_EQ(port->outQueue(), 0) << "a write after the loss is not even queued";
+    port->purgeRx();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(hangUps.told(), std::vector<std::string>{"the server closed the connection"});
+    EXPECT_EQ(err.text(),
+              "isdnta: " + rfc2217() + ": the server closed the connection; port closed\n");
+}
+
+}  // namespace
+}  // namespace isdnta::qt
