@@ -1,12 +1,9 @@
 // The shell commands as a technician runs them: the real binary, no
 // display, against several isdnta-sim adapters on pseudo-terminals. The
 // waits are generous time-outs for an outcome; no duration is asserted.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +25,7 @@
 #include "support/Pty.h"
 #include "support/SRecords.h"
 #include "support/ScratchDir.h"
+#include "support/Ser2net.h"
 
 namespace isdnta::test {
 namespace {
@@ -94,7 +92,6 @@ class ShellTest : public ScratchDirTest {
   protected:
     void TearDown() override {
         app_.reset();
-        servers_.clear();
         sims_.clear();
         ScratchDirTest::TearDown();
     }
@@ -226,43 +223,8 @@ class ShellTest : public ScratchDirTest {
         return path;
     }
 
-    // A real terminal server (ser2net) on 127.0.0.1 with a raw accepter in
-    // front of `device`; its tcp:// URL, or "" without ser2net.
-    std::string startServer(const std::string& device) {
-        std::string bin;
-        for (const char* b : {"/usr/sbin/ser2net", "/usr/bin/ser2net"})
-            if (::access(b, X_OK) == 0)
-                bin = b;
-        if (bin.empty())
-            return {};
-        const int port = freeTcpPort();
-        const std::string conf =
-            written(dir_ + "/ser2net.yaml", "connection: &ta\n  accepter: tcp,127.0.0.1," +
-                                                std::to_string(port) + "\n  connector: serialdev," +
-                                                device + ",115200n81,local\n");
-        servers_.push_back(std::make_unique<ChildProcess>(
-            std::vector<std::string>{bin, "-n", "-c", conf, "-P", dir_ + "/ser2net.pid"},
-            ChildProcess::EnvChanges{{"HOME", dir_}}, ChildProcess::Options{true, dir_}));
-        const auto end = std::chrono::steady_clock::now() + kStartTimeout;
-        while (std::chrono::steady_clock::now() < end && !accepts(port))
-            std::this_thread::sleep_for(20ms);
-        return "tcp://127.0.0.1:" + std::to_string(port);
-    }
-
-    static bool accepts(int port) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<std::uint16_t>(port));
-        const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        ::close(fd);
-        return ok;
-    }
-
     std::map<int, std::string> ports_;
     std::string image_;
-    std::vector<std::unique_ptr<ChildProcess>> servers_;
     std::vector<std::unique_ptr<ChildProcess>> sims_;
     std::unique_ptr<ChildProcess> app_;
 };
@@ -846,30 +808,126 @@ TEST_F(ShellTest, TheLiveLinesCountEverySecondOnATerminal) {
     }
 }
 
-// An adapter behind a terminal server: the raw tcp:// port is scanned and
-// upgraded as a local one, to the exact image; a server that refuses is
-// told as a port that could not be opened.
-TEST_F(ShellTest, AnAdapterOnATerminalServerIsScannedAndUpgraded) {
-    const std::string url = startServer(startSim(1));
-    if (url.empty())
+// Adapters behind a terminal server, on both kinds of network port: each is
+// scanned, upgraded to the exact image and given settings as a local one;
+// a reply line led by a 0xFF (telnet's IAC) still identifies the adapter.
+// A server that refuses is told as a port that could not be opened.
+TEST_F(ShellTest, AdaptersOnATerminalServerAreScannedUpgradedAndSet) {
+    const std::string conf1 = dir_ + "/ta1.conf", conf2 = dir_ + "/ta2.conf";
+    const Ser2net server(dir_, {{Ser2net::Kind::Rfc2217, startSim(1, {"--settings", conf1})},
+                                {Ser2net::Kind::Tcp, startSim(2, {"--settings", conf2})},
+                                {Ser2net::Kind::Rfc2217, startSim(3, {"--noise", "FF"})}});
+    if (!server.installed())
         GTEST_SKIP() << "ser2net is not installed";
-    ports_.erase(1);  // only the server stands for the adapter
+    ports_.clear();  // only the server stands for the adapters
+    const std::vector<std::string>& urls = server.urls();
 
-    EXPECT_EQ(run({"scan", "--port", url}), 0) << out() << err();
-    EXPECT_EQ(row(url), (std::vector<std::string>{url, url, "yes", kOld})) << out();
+    // The third adapter's reply lines start with its noise byte, as a local
+    // port would give them.
+    const std::string noise = "\xFF";
+    for (const std::string& url : urls) {
+        EXPECT_EQ(run({"scan", "--port", url}), 0) << out() << err();
+        EXPECT_EQ(row(url),
+                  (std::vector<std::string>{url, url, "yes", (url == urls[2] ? noise : "") + kOld}))
+            << out();
+    }
 
     const std::string fw = firmware(2048);
-    EXPECT_EQ(run({"upgrade", "--port", url, fw}), 0) << out() << err();
-    EXPECT_TRUE(fileText(dir_ + "/ta1.img") == image_) << "the image differs";
-    const std::vector<std::string> r = row(url);
-    ASSERT_EQ(r.size(), 6u) << out();
-    EXPECT_EQ(std::vector(r.begin(), r.end() - 1),
-              (std::vector<std::string>{url, url, "done", kOld, kNew}));
+    EXPECT_EQ(run({"upgrade", "--port", urls[0], "--port", urls[1], fw}), 0) << out() << err();
+    for (int n : {0, 1}) {
+        SCOPED_TRACE(urls[n]);
+        EXPECT_TRUE(fileText(dir_ + "/ta" + std::to_string(n + 1) + ".img") == image_)
+            << "the image differs";
+        const std::vector<std::string> r = row(urls[n]);
+        ASSERT_EQ(r.size(), 6u) << out();
+        EXPECT_EQ(std::vector(r.begin(), r.end() - 1),
+                  (std::vector<std::string>{urls[n], urls[n], "done", kOld, kNew}));
+    }
 
-    const std::string nobody = "tcp://127.0.0.1:" + std::to_string(freeTcpPort());
+    const std::string profile =
+        written(dir_ + "/p.ini", "[settings]\nswitch_type = 9\nspid1 = 0123\nmsn1 = 5551234\n");
+    EXPECT_EQ(run({"settings", "set", "--port", urls[0], "--port", urls[1], profile}), 0) << err();
+    for (const std::string& conf : {conf1, conf2}) {
+        EXPECT_NE(fileText(conf).find("switchtype=9"), std::string::npos) << fileText(conf);
+        EXPECT_NE(fileText(conf).find("spid0=0123"), std::string::npos) << fileText(conf);
+    }
+
+    const std::string nobody = "rfc2217://127.0.0.1:" + std::to_string(freeTcpPort());
     EXPECT_EQ(run({"scan", "--port", nobody}), 8) << out() << err();
     EXPECT_NE(err().find("cannot open " + nobody + ": Connection refused"), std::string::npos)
         << err();
+}
+
+// The terminal server switched off mid-transfer: each run stops within a
+// second, told as a local device's hang-up with the adapter left erased,
+// and nothing hangs.
+TEST_F(ShellTest, ATerminalServerGoneMidTransferStopsTheRunsAtOnce) {
+    Ser2net server(dir_, {{Ser2net::Kind::Rfc2217, startSim(1, {"--baud", "9600"})},
+                          {Ser2net::Kind::Tcp, startSim(2, {"--baud", "9600"})}});
+    if (!server.installed())
+        GTEST_SKIP() << "ser2net is not installed";
+    ports_.clear();
+    const std::vector<std::string>& urls = server.urls();
+    start({"upgrade", "--port", urls[0], "--port", urls[1], firmware(8192)});
+    // Each run's progress on stderr: "<time> <url> line 0/514 0%".
+    const auto said = [this](const std::string& url, const std::string& what) {
+        return err().find(" " + url + " " + what) != std::string::npos;
+    };
+    const auto until = [](auto done, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(10ms);
+        return done();
+    };
+    ASSERT_TRUE(until([&] { return said(urls[0], "line ") && said(urls[1], "line "); }, 120s))
+        << err();
+
+    server.stop();
+    const auto stopped = std::chrono::steady_clock::now();
+    for (const std::string& url : urls) {
+        SCOPED_TRACE(url);
+        EXPECT_TRUE(until([&] { return said(url, "device gone: "); }, 20s)) << err();
+        EXPECT_LE(std::chrono::steady_clock::now() - stopped, 1s) << err();
+    }
+    EXPECT_EQ(app_->waitExit(20s), 5) << "the run hangs\n" << err();
+    for (const std::string& url : urls) {
+        SCOPED_TRACE(url);
+        ASSERT_GE(row(url).size(), 3u) << out();
+        EXPECT_EQ(row(url)[2], "device gone (left erased)") << out();
+        EXPECT_NE(out().find(url + ": device gone: Device hung up or unplugged at line "),
+                  std::string::npos)
+            << out();
+        EXPECT_NE(err().find(url + ": the server closed the connection; port closed"),
+                  std::string::npos)
+            << err();
+    }
+}
+
+// Eight adapters, each behind its own port of one terminal server, the two
+// kinds taking turns: upgraded at once, every image exact.
+TEST_F(ShellTest, EightNetworkPortsUpgradeAtOnce) {
+    std::vector<Ser2net::Line> lines;
+    for (int n = 1; n <= 8; ++n)
+        lines.push_back({n % 2 ? Ser2net::Kind::Rfc2217 : Ser2net::Kind::Tcp, startSim(n)});
+    const Ser2net server(dir_, lines);
+    if (!server.installed())
+        GTEST_SKIP() << "ser2net is not installed";
+    for (int n = 1; n <= 8; ++n)
+        ports_[n] = server.urls()[n - 1];
+    const std::string fw = firmware(2048);
+
+    EXPECT_EQ(run({"upgrade", "--all", fw}), 0) << out() << err();
+
+    for (int n = 1; n <= 8; ++n) {
+        const std::string port = "COM" + std::to_string(n);
+        SCOPED_TRACE(port);
+        EXPECT_TRUE(fileText(dir_ + "/ta" + std::to_string(n) + ".img") == image_)
+            << "the image differs";
+        const std::vector<std::string> r = row(port);
+        ASSERT_EQ(r.size(), 6u) << out();
+        EXPECT_EQ(std::vector(r.begin(), r.end() - 1),
+                  (std::vector<std::string>{port, ports_[n], "done", kOld, kNew}));
+    }
 }
 
 }  // namespace
