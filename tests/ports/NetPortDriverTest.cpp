@@ -1,6 +1,7 @@
 // NetPortDriver through a real ser2net on 127.0.0.1, in front of a
 // pseudo-terminal whose master end the test holds as the adapter's end of
-// the line: real sockets, threads and time (bounded waits, no durations).
+// the line, and against a scripted telnet server for what ser2net does not
+// do on cue: real sockets, threads and time (bounded waits, no durations).
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +28,7 @@ namespace isdnta::qt {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 using test::CapturedStderr;
 using test::HangUps;
 using test::Received;
@@ -207,6 +210,105 @@ TEST_F(NetPortDriverTest, TheServerGoingIsOneHangUp) {
     EXPECT_EQ(hangUps.told(), std::vector<std::string>{"the server closed the connection"});
     EXPECT_EQ(err.text(),
               "isdnta: " + rfc2217() + ": the server closed the connection; port closed\n");
+}
+
+// A telnet server of the test's own, for what ser2net does not do on cue:
+// it agrees to the options, confirms the line with the baud rate it is
+// given, and then sends and reads what the test says.
+class ScriptedServer {
+  public:
+    explicit ScriptedServer(std::uint32_t baud = 115200) : baud_(baud) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+        ::listen(listener_, 1);
+        url_ = "rfc2217://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+        thread_ = std::thread([this] {
+            peer_ = ::accept(listener_, nullptr, nullptr);
+            const auto be = [](std::uint32_t v) {
+                return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                                   static_cast<char>(v >> 8), static_cast<char>(v)};
+            };
+            send("\xFF\xFD\x00\xFF\xFB\x00\xFF\xFD\x2C"s + sub(101, be(baud_)) + sub(102, "\x08") +
+                 sub(103, "\x01") + sub(104, "\x01") + sub(105, "\x03"));
+        });
+    }
+    ~ScriptedServer() {
+        if (thread_.joinable())
+            thread_.join();
+        ::close(peer_);
+        ::close(listener_);
+    }
+
+    const std::string& url() const { return url_; }
+    // A COM port option subnegotiation from the server.
+    static std::string sub(int code, const std::string& value = {}) {
+        return "\xFF\xFA\x2C"s + static_cast<char>(code) + value + "\xFF\xF0"s;
+    }
+    void send(const std::string& bytes) {
+        ASSERT_EQ(::write(peer_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // Everything the client has sent within `ms`.
+    std::string readFor(int ms) {
+        if (thread_.joinable())
+            thread_.join();
+        std::string got;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            pollfd p{peer_, POLLIN, 0};
+            if (::poll(&p, 1, 10) != 1)
+                continue;
+            char buf[4096];
+            const ssize_t r = ::read(peer_, buf, sizeof buf);
+            if (r <= 0)
+                break;
+            got.append(buf, static_cast<std::size_t>(r));
+        }
+        return got;
+    }
+
+  private:
+    std::uint32_t baud_;
+    int listener_ = -1, peer_ = -1;
+    std::string url_;
+    std::thread thread_;
+};
+
+// The server's flow control holds our output until it resumes it, in
+// order; a purge asks the server to purge what it holds from the line.
+TEST(NetPortDriverTelnetTest, OutputWaitsWhileTheServerSuspendsIt) {
+    ScriptedServer server;
+    Received rx;
+    auto port = openUrl(server.url(), rx);
+    ASSERT_NE(port, nullptr);
+    server.readFor(100);  // the opening and the line's settings
+
+    server.send(ScriptedServer::sub(108) + "OK\r\n");
+    rx.waitFor("OK\r\n");
+    port->write("ATI3\r");
+    port->write("AT\r");
+    EXPECT_EQ(server.readFor(300), "");
+    EXPECT_GT(port->outQueue(), 0);
+
+    server.send(ScriptedServer::sub(109));
+    EXPECT_EQ(server.readFor(300), "ATI3\rAT\r");
+    port->purgeRx();
+    EXPECT_EQ(server.readFor(300), ScriptedServer::sub(12, "\x01"));
+    EXPECT_FALSE(port->hungUp());
+}
+
+// A server that confirms another line than asked is refused at the open.
+TEST(NetPortDriverTelnetTest, ALineSetOtherwiseFailsTheOpen) {
+    ScriptedServer server(9600);
+    Received rx;
+    OpenFailure why;
+    CapturedStderr err;
+    EXPECT_EQ(openUrl(server.url(), rx, &why), nullptr);
+    EXPECT_EQ(why.detail, "the server set the baud rate to 9600, not 115200");
 }
 
 }  // namespace
