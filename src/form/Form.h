@@ -341,6 +341,12 @@ class TForm1 {
     void setSettingsBackupFolder(std::string folder) {
         backupFolder_ = std::move(folder);
     }
+    // The port as the shell was given it (a device path or URL it runs as a
+    // COM port of its own), for the saved profile's name and restore
+    // command; empty: the port list's text.
+    void setShellPortName(std::string name) {
+        shellPortName_ = std::move(name);
+    }
     // The local time a profile's name carries; the system clock by default.
     std::function<std::time_t()> wallClock;
     // The settings page as a profile; a field not read is left out, with why.
@@ -505,6 +511,7 @@ class TForm1 {
     BackupWalk backupWalk_ = BackupWalk::None;
     SettingsBackup backup_;
     std::string backupFolder_;
+    std::string shellPortName_;
     // Ports of this scan that exist but could not be opened, with why.
     std::vector<std::pair<int, OpenFailure>> unopened_;
     // Those a warning has named since the window opened: a later scan names

@@ -187,18 +187,19 @@ void TForm1::saveBackup(const SettingsProfile& p, const std::vector<ProfileNote>
         backup_.why = state.Msg[msg::NoBackupFolder];
         return;
     }
-    const std::string port = ComPort.Text();
-    const PortInfo info = ports_.portInfo(comPortNumber(port).value_or(0));
-    const std::string from =
-        info.kind == PortInfo::Kind::Device ? port + " (" + info.name + ")" : port;
+    const std::string port = shellPortName_.empty() ? ComPort.Text() : shellPortName_;
+    const PortInfo info = ports_.portInfo(comPortNumber(ComPort.Text()).value_or(0));
+    const std::string from = info.kind == PortInfo::Kind::Device && info.name != port
+                                 ? port + " (" + info.name + ")"
+                                 : port;
     const std::vector<std::string> head = {
         "read from " + from + " before an upgrade",
-        "restore with: isdnta settings set --port " + port + " THIS-FILE"};
+        "restore with: isdnta settings set --port " + shellWord(port) + " THIS-FILE"};
     std::string why;
     const std::time_t now = wallClock ? wallClock() : std::time(nullptr);
     std::optional<std::string> path;
     if (makeFolder(backupFolder_, &why))
-        path = writeNewFile(backupFolder_, port + "-" + localStamp(now), ".profile",
+        path = writeNewFile(backupFolder_, fileWord(port) + "-" + localStamp(now), ".profile",
                             writeProfile(p, head, notes), &why);
     if (!path) {
         // The system's words after the path it names.

@@ -264,6 +264,7 @@ HereResult runHere(const Job& job, const UserSettings& settings, PortMap map, in
     trace.attach(form.controls, form.Comm1);
     sessionLog.attach(form.Comm1);
     form.setSettingsBackupFolder(job.settingsBackup);
+    form.setShellPortName(name);
     form.FormCreate();
 
     shell::PortRun run(form, shellDialogs, port, name, [&](const Event& e) { report.add(e); });

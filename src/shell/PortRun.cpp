@@ -7,6 +7,7 @@
 #include "i18n/Messages.h"
 #include "settings/Fields.h"
 #include "settings/Replies.h"
+#include "upgrade/PortName.h"
 #include "upgrade/Schedule.h"
 
 namespace isdnta::shell {
@@ -16,19 +17,6 @@ namespace {
 constexpr const char* kWords[] = {
     "done",        "failed",           "usage",        "file refused", "no adapter",
     "device gone", "settings refused", "not verified", "not opened",   "interrupted"};
-
-// A word as a shell must be given it to read it back unchanged: a command
-// printed to be pasted may name a folder with a blank or a quote in it.
-std::string shellWord(const std::string& w) {
-    constexpr const char* kPlain =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-+,:=@%";
-    if (!w.empty() && w.find_first_not_of(kPlain) == std::string::npos)
-        return w;
-    std::string out = "'";
-    for (const char c : w)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
 
 // What an adapter in its upgrade driver needs, in the shell's words.
 std::string driverText(TForm1::InDriver d, const std::string& port) {

@@ -25,4 +25,33 @@ std::optional<int> comPortNumber(std::string_view text) {
     return n;
 }
 
+std::string shellWord(std::string_view w) {
+    constexpr const char* kPlain =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-+,:=@%";
+    if (!w.empty() && w.find_first_not_of(kPlain) == std::string_view::npos)
+        return std::string(w);
+    std::string out = "'";
+    for (const char c : w)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string fileWord(std::string_view name) {
+    std::string out;
+    bool gap = false;
+    for (const char c : name) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '.' || c == '_';
+        if (!plain) {
+            gap = true;
+            continue;
+        }
+        if (gap && !out.empty())
+            out += '-';
+        gap = false;
+        out += c;
+    }
+    return out;
+}
+
 }  // namespace isdnta

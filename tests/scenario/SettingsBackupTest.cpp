@@ -225,6 +225,39 @@ INSTANTIATE_TEST_SUITE_P(
                     NotSavedCase{"FolderIsAFile", "", true, true, "", true}),
     [](const auto& i) { return std::string(i.param.name); });
 
+// A port the shell runs as a COM port of its own (a device path, a terminal
+// server's URL) names the saved profile, and its restore command, as the
+// user gave it: the COM port the run used is another adapter's.
+struct ShellPortCase {
+    const char* name;
+    std::string given, file, restore;
+};
+
+class ShellPortName : public SettingsBackup, public ::testing::WithParamInterface<ShellPortCase> {};
+
+TEST_P(ShellPortName, NamesTheSavedProfileAndItsRestoreCommand) {
+    const ShellPortCase& c = GetParam();
+    start({});
+    f->setShellPortName(c.given);
+    upgrade();
+    const std::string path = dir_ + "/settings/" + c.file + "-20251214-115502.profile";
+    EXPECT_EQ(f->settingsBackup().path, path);
+    EXPECT_NE(
+        fileText(path).find("\n# restore with: isdnta settings set " + c.restore + " THIS-FILE\n"),
+        std::string::npos)
+        << fileText(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ports, ShellPortName,
+    ::testing::Values(ShellPortCase{"TheWindowsPort", "", "COM3", "--port COM3"},
+                      ShellPortCase{"TerminalServer", "rfc2217://ts1:2001", "rfc2217-ts1-2001",
+                                    "--port rfc2217://ts1:2001"},
+                      ShellPortCase{"PathWithABlank", "/dev/serial/by-id/usb-A B",
+                                    "dev-serial-by-id-usb-A-B",
+                                    "--port '/dev/serial/by-id/usb-A B'"}),
+    [](const auto& i) { return std::string(i.param.name); });
+
 TEST_F(SettingsBackup, NeverOverwritesAnEarlierCopy) {
     start({});
     upgrade();

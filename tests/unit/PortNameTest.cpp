@@ -1,4 +1,5 @@
-// The port number in the port list's text.
+// The port number in the port list's text, and a port's name where a shell
+// or a file name takes it.
 #include <gtest/gtest.h>
 
 #include "upgrade/PortName.h"
@@ -26,6 +27,33 @@ TEST(PortName, OnlyCom1ToCom8NameAPort) {
         {"COM99999999999", std::nullopt}};
     for (const auto& [text, port] : cases)
         EXPECT_EQ(comPortNumber(text), port) << '"' << text << '"';
+}
+
+// A port's name in a file's name: nothing a path or a shell would read
+// otherwise, never empty for a name with a letter or digit.
+TEST(PortName, FileWordsKeepOnlyPlainCharacters) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"COM3", "COM3"},
+        {"/dev/ttyUSB0", "dev-ttyUSB0"},
+        {"rfc2217://ts1.example.net:2001", "rfc2217-ts1.example.net-2001"},
+        {"tcp://[::1]:2000", "tcp-1-2000"},
+        {"/tmp/a b/../c", "tmp-a-b-..-c"},
+        {"ta1/", "ta1"}};
+    for (const auto& [name, word] : cases)
+        EXPECT_EQ(fileWord(name), word) << name;
+}
+
+// A word pasted into a shell comes back as it was.
+TEST(PortName, ShellWordsQuoteWhatAShellWouldRead) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"COM3", "COM3"},
+        {"rfc2217://ts1:2001", "rfc2217://ts1:2001"},
+        {"tcp://[::1]:2000", "'tcp://[::1]:2000'"},
+        {"/dev/a b", "'/dev/a b'"},
+        {"it's", "'it'\\''s'"},
+        {"", "''"}};
+    for (const auto& [word, quoted] : cases)
+        EXPECT_EQ(shellWord(word), quoted) << word;
 }
 
 }  // namespace
