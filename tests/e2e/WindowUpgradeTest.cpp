@@ -1,6 +1,7 @@
 // A whole firmware upgrade as a user does it: the real window, built in this
 // process (offscreen), the real file dialog, and isdnta-sim on a
-// pseudo-terminal, all in real time (about 70 s each). The waits are generous
+// pseudo-terminal, or behind a ser2net on 127.0.0.1 named in the settings
+// file, all in real time (about 70 s each). The waits are generous
 // time-outs for an outcome; no duration is asserted.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -24,6 +26,7 @@
 #include "support/ChildProcess.h"
 #include "support/ProcessEvents.h"
 #include "support/ScratchDir.h"
+#include "support/Ser2net.h"
 #include "support/Texts.h"
 #include "support/TraceLog.h"
 #include "support/WhenShown.h"
@@ -197,6 +200,48 @@ TEST_F(WindowUpgradeTest, UserPicksTheFileAndUpgradesTheAdapter) {
     });
     ASSERT_NE(last, lines.rend());
     EXPECT_EQ(T::text(*last, "event"), "close");
+}
+
+// The adapter behind a terminal server, named by its rfc2217:// URL in the
+// user's settings file and nowhere else: the start-up scan finds it there,
+// the port list's hint names the URL, and the upgrade goes through the
+// server to the end.
+TEST_F(WindowUpgradeTest, AnAdapterNamedByUrlInTheSettingsFileIsFoundAndUpgraded) {
+    const auto srecCat = onPath("srec_cat");
+    if (!srecCat)
+        GTEST_SKIP() << "srec_cat is not installed (Debian package srecord)";
+    const std::string file = firmwareFile(*srecCat);
+    ASSERT_FALSE(HasFailure());
+
+    const std::string link = dir_ + "/tty", received = dir_ + "/out.bin";
+    ChildProcess sim(
+        {ISDNTA_SIM_BIN, "--link", link, "--image", received, "--new-version", kNewVersion}, {},
+        {true, {}});
+    ASSERT_TRUE(sim.readLine(kToolLimit).has_value()) << "isdnta-sim did not start";
+    Ser2net server(dir_, {{Ser2net::Kind::Rfc2217, link}});
+    if (!server.installed())
+        GTEST_SKIP() << "ser2net is not installed";
+    const std::string url = server.urls().front();
+
+    // Where the environment below looks for it, and the only place COM3 is
+    // set; the other ports are empty.
+    std::filesystem::create_directories(dir_ + "/config/isdnta");
+    std::ofstream(dir_ + "/config/isdnta/isdnta.conf") << "[ports]\nCOM3=" << url << "\n";
+
+    {
+        qt::App app({}, windowEnvironment(dir_ + "/trace.jsonl", 3, std::nullopt));
+        ASSERT_NO_FATAL_FAILURE(startAndScan(app));
+        EXPECT_EQ(app.form().ComPort.Text(), "COM3");
+        std::string ports;
+        for (int n = 1; n <= qt::kPortCount; ++n)
+            ports +=
+                (n > 1 ? "\nCOM" : "COM") + std::to_string(n) + ": " + (n == 3 ? url : "no device");
+        EXPECT_EQ(app.window().views().widget("ComPort")->toolTip().toStdString(), ports);
+        ASSERT_NO_FATAL_FAILURE(pickFile(app, file));
+        ASSERT_NO_FATAL_FAILURE(upgradeToTheEnd(app, dir_ + "/trace.jsonl"));
+        EXPECT_EQ(app.form().Panel9.Text(), kNewVersion);
+    }
+    expectImage(received);
 }
 
 // The way back after an upgrade interrupted during the erase (the program
