@@ -1,6 +1,7 @@
 // A whole firmware upgrade as a user does it: the real window, built in this
 // process (offscreen), the real file dialog, and isdnta-sim on a
-// pseudo-terminal, all in real time (about 70 s). The waits are generous
+// pseudo-terminal, or behind a ser2net on 127.0.0.1 named in the settings
+// file, all in real time (about 70 s each). The waits are generous
 // time-outs for an outcome; no duration is asserted.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -24,6 +26,7 @@
 #include "support/ChildProcess.h"
 #include "support/ProcessEvents.h"
 #include "support/ScratchDir.h"
+#include "support/Ser2net.h"
 #include "support/Texts.h"
 #include "support/TraceLog.h"
 #include "support/WhenShown.h"
@@ -64,35 +67,19 @@ class WindowUpgradeTest : public ScratchDirTest {
         return abs;
     }
 
-    std::string image_;
-};
-
-TEST_F(WindowUpgradeTest, UserPicksTheFileAndUpgradesTheAdapter) {
-    const auto srecCat = onPath("srec_cat");
-    if (!srecCat)
-        GTEST_SKIP() << "srec_cat is not installed (Debian package srecord)";
-    const std::string file = firmwareFile(*srecCat);
-    ASSERT_FALSE(HasFailure());
-
-    const std::string link = dir_ + "/com3", received = dir_ + "/out.bin";
-    ChildProcess sim(
-        {ISDNTA_SIM_BIN, "--link", link, "--image", received, "--new-version", kNewVersion}, {},
-        {true, {}});
-    ASSERT_TRUE(sim.readLine(kToolLimit).has_value()) << "isdnta-sim did not start";
-
-    TraceLog trace(dir_ + "/trace.jsonl");
-    {
-        // COM3 is the pseudo-terminal and no other port exists.
-        qt::App app({}, windowEnvironment(dir_ + "/trace.jsonl", 3, link));
-        TForm1& form = app.form();
-        qt::MainWindow& window = app.window();
+    // The window shown, and its start-up scan ended with the adapter ready.
+    void startAndScan(qt::App& app) {
         app.start();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        ASSERT_TRUE(processEventsUntil([&] { return form.Panel14.Text() == kReady; }, kScanLimitMs))
-            << "the scan did not end: " << form.Panel14.Text();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.window()));
+        ASSERT_TRUE(
+            processEventsUntil([&] { return app.form().Panel14.Text() == kReady; }, kScanLimitMs))
+            << "the scan did not end: " << app.form().Panel14.Text();
+    }
 
-        // The file field's double click opens the file dialog; the user
-        // types the path over the name box's pattern and presses Enter.
+    // The file field's double click opens the file dialog; the user types
+    // the path over the name box's pattern and presses Enter.
+    void pickFile(qt::App& app, const std::string& file) {
+        qt::MainWindow& window = app.window();
         bool asked = false;
         whenShown<QFileDialog>([&](QFileDialog* d) {
             asked = true;
@@ -113,8 +100,14 @@ TEST_F(WindowUpgradeTest, UserPicksTheFileAndUpgradesTheAdapter) {
         auto* edit = qobject_cast<QLineEdit*>(window.views().widget("Edit1"));
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(edit->text().toStdString(), file);
-        ASSERT_EQ(form.Edit1.Text(), file);
+        ASSERT_EQ(app.form().Edit1.Text(), file);
+    }
 
+    // Upgrade clicked, and the run followed to its end, which must be the
+    // thanks, with the time left counted down under the gauge as drawn.
+    void upgradeToTheEnd(qt::App& app, const std::string& traceFile) {
+        TForm1& form = app.form();
+        qt::MainWindow& window = app.window();
         QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, centreOf(window, "UPGRADE"));
         // What the label under the gauge shows during the erase and in the
         // long wait after the transfer, as drawn.
@@ -138,7 +131,7 @@ TEST_F(WindowUpgradeTest, UserPicksTheFileAndUpgradesTheAdapter) {
             },
             kUpgradeLimitMs))
             << "the upgrade did not end: " << form.Panel14.Text();
-        ASSERT_EQ(form.Panel14.Text(), kThankYou) << "trace: " << dir_ << "/trace.jsonl";
+        ASSERT_EQ(form.Panel14.Text(), kThankYou) << "trace: " << traceFile;
         // Counting down a second a second: 12 s of erase, and the 40 s and
         // more after the transfer, each second's text drawn.
         for (const auto& [status, least] :
@@ -156,9 +149,38 @@ TEST_F(WindowUpgradeTest, UserPicksTheFileAndUpgradesTheAdapter) {
         EXPECT_FALSE(form.Comm1.isOpen());
     }
 
-    const std::string got = readAll(received);
-    EXPECT_TRUE(got == image_) << "the adapter's image (" << got.size()
-                               << " bytes) differs from img.bin; files kept in " << dir_;
+    // What the emulator wrote to the adapter's memory, against the file's.
+    void expectImage(const std::string& received) {
+        const std::string got = readAll(received);
+        EXPECT_TRUE(got == image_) << "the adapter's image (" << got.size()
+                                   << " bytes) differs from img.bin; files kept in " << dir_;
+    }
+
+    std::string image_;
+};
+
+TEST_F(WindowUpgradeTest, UserPicksTheFileAndUpgradesTheAdapter) {
+    const auto srecCat = onPath("srec_cat");
+    if (!srecCat)
+        GTEST_SKIP() << "srec_cat is not installed (Debian package srecord)";
+    const std::string file = firmwareFile(*srecCat);
+    ASSERT_FALSE(HasFailure());
+
+    const std::string link = dir_ + "/com3", received = dir_ + "/out.bin";
+    ChildProcess sim(
+        {ISDNTA_SIM_BIN, "--link", link, "--image", received, "--new-version", kNewVersion}, {},
+        {true, {}});
+    ASSERT_TRUE(sim.readLine(kToolLimit).has_value()) << "isdnta-sim did not start";
+
+    TraceLog trace(dir_ + "/trace.jsonl");
+    {
+        // COM3 is the pseudo-terminal and no other port exists.
+        qt::App app({}, windowEnvironment(dir_ + "/trace.jsonl", 3, link));
+        ASSERT_NO_FATAL_FAILURE(startAndScan(app));
+        ASSERT_NO_FATAL_FAILURE(pickFile(app, file));
+        ASSERT_NO_FATAL_FAILURE(upgradeToTheEnd(app, dir_ + "/trace.jsonl"));
+    }
+    expectImage(received);
 
     ASSERT_TRUE(trace.read()) << "not JSON: " << trace.badLine();
     EXPECT_EQ(trace.lastValue("Panel14", "Caption"), kThankYou) << trace.tail();
@@ -178,6 +200,48 @@ TEST_F(WindowUpgradeTest, UserPicksTheFileAndUpgradesTheAdapter) {
     });
     ASSERT_NE(last, lines.rend());
     EXPECT_EQ(T::text(*last, "event"), "close");
+}
+
+// The adapter behind a terminal server, named by its rfc2217:// URL in the
+// user's settings file and nowhere else: the start-up scan finds it there,
+// the port list's hint names the URL, and the upgrade goes through the
+// server to the end.
+TEST_F(WindowUpgradeTest, AnAdapterNamedByUrlInTheSettingsFileIsFoundAndUpgraded) {
+    const auto srecCat = onPath("srec_cat");
+    if (!srecCat)
+        GTEST_SKIP() << "srec_cat is not installed (Debian package srecord)";
+    const std::string file = firmwareFile(*srecCat);
+    ASSERT_FALSE(HasFailure());
+
+    const std::string link = dir_ + "/tty", received = dir_ + "/out.bin";
+    ChildProcess sim(
+        {ISDNTA_SIM_BIN, "--link", link, "--image", received, "--new-version", kNewVersion}, {},
+        {true, {}});
+    ASSERT_TRUE(sim.readLine(kToolLimit).has_value()) << "isdnta-sim did not start";
+    Ser2net server(dir_, {{Ser2net::Kind::Rfc2217, link}});
+    if (!server.installed())
+        GTEST_SKIP() << "ser2net is not installed";
+    const std::string url = server.urls().front();
+
+    // Where the environment below looks for it, and the only place COM3 is
+    // set; the other ports are empty.
+    std::filesystem::create_directories(dir_ + "/config/isdnta");
+    std::ofstream(dir_ + "/config/isdnta/isdnta.conf") << "[ports]\nCOM3=" << url << "\n";
+
+    {
+        qt::App app({}, windowEnvironment(dir_ + "/trace.jsonl", 3, std::nullopt));
+        ASSERT_NO_FATAL_FAILURE(startAndScan(app));
+        EXPECT_EQ(app.form().ComPort.Text(), "COM3");
+        std::string ports;
+        for (int n = 1; n <= qt::kPortCount; ++n)
+            ports +=
+                (n > 1 ? "\nCOM" : "COM") + std::to_string(n) + ": " + (n == 3 ? url : "no device");
+        EXPECT_EQ(app.window().views().widget("ComPort")->toolTip().toStdString(), ports);
+        ASSERT_NO_FATAL_FAILURE(pickFile(app, file));
+        ASSERT_NO_FATAL_FAILURE(upgradeToTheEnd(app, dir_ + "/trace.jsonl"));
+        EXPECT_EQ(app.form().Panel9.Text(), kNewVersion);
+    }
+    expectImage(received);
 }
 
 // The way back after an upgrade interrupted during the erase (the program
@@ -271,9 +335,7 @@ TEST_F(WindowUpgradeTest, AnInterruptedUpgradeComesBackAsTheWindowSays) {
         << form.Panel14.Text();
     EXPECT_EQ(form.Panel14.Text(), kThankYou) << "trace: " << dir_ << "/trace2.jsonl";
     EXPECT_EQ(form.Panel9.Text(), kNewVersion);
-    const std::string got = readAll(received);
-    EXPECT_TRUE(got == image_) << "the adapter's image (" << got.size()
-                               << " bytes) differs from img.bin; files kept in " << dir_;
+    expectImage(received);
 }
 
 }  // namespace

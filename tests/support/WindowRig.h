@@ -3,9 +3,10 @@
 // clicks through the window, and a file's bytes; and for a test that runs
 // the program itself, its environment and where a tool is on the PATH.
 //
-// How it works: the environment gives one port a device and leaves the other
-// ports empty, sends the trace to a file and looks for the settings file
-// beside the trace; what the window remembers goes to a state folder of that
+// How it works: the environment gives one port a device (or, given none,
+// leaves that port to the settings file) and the other ports empty, sends the
+// trace to a file and looks for the settings file in "config" beside the
+// trace; what the window remembers goes to a state folder of that
 // trace's own, so no start meets what another left; every other variable comes from the process,
 // which runs in the tests' own environment (support/TestEnvironment.h): no HOME, log, locale or
 // port of the user's. The program run as a child draws offscreen.
@@ -31,17 +32,17 @@ namespace isdnta::test {
 using Variables = std::map<std::string, std::optional<std::string>>;
 
 inline Variables programVariables(const std::string& traceFile, int port,
-                                  const std::string& device) {
+                                  const std::optional<std::string>& device) {
     Variables vars = {{"ISDNTA_TRACE", traceFile},
                       {"XDG_CONFIG_HOME", traceFile.substr(0, traceFile.rfind('/')) + "/config"},
                       {"XDG_STATE_HOME", traceFile + ".state"}};
     for (int n = 1; n <= qt::kPortCount; ++n)
-        vars["ISDNTA_COM" + std::to_string(n)] = n == port ? device : "";
+        vars["ISDNTA_COM" + std::to_string(n)] = n == port ? device : std::string();
     return vars;
 }
 
 inline qt::EnvLookup windowEnvironment(const std::string& traceFile, int port,
-                                       const std::string& device) {
+                                       const std::optional<std::string>& device) {
     return [vars = programVariables(traceFile, port, device)](const std::string& name) {
         auto it = vars.find(name);
         return it != vars.end() ? it->second : qt::processEnvironment(name);
