@@ -29,17 +29,17 @@ std::string noAnswer() {
     return "no answer within " + seconds(NetPortDriver::kConnectMs);
 }
 
-// A link that dies without a word (a cable out, a server switched off) is
-// given up when what was sent stays unacknowledged for kDeadLinkMs, and
-// while idle when keep-alive probes go unanswered: 2 s quiet, then 3 probes
-// a second apart.
+// A link that dies without a word (a cable out, a server switched off) is a
+// loss once keep-alive probes go unanswered while idle: 2 s quiet, then 3
+// probes a second apart. No TCP_USER_TIMEOUT: with bytes waiting, a server
+// whose line is held off closes its window, which that would end too; the
+// form's own bound on a queue that does not move decides, as on a local line.
 void watchForDeadLink(int fd) {
-    const int on = 1, idle = 2, interval = 1, probes = 3, userMs = NetPortDriver::kDeadLinkMs;
+    const int on = 1, idle = 2, interval = 1, probes = 3;
     ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
-    ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userMs, sizeof userMs);
 }
 }  // namespace
 

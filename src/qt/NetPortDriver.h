@@ -14,10 +14,10 @@
 // terminal server holds for its own line is beyond our sight. The worker
 // tells onAllSent's function when that is 0. The server closing the
 // connection or any socket error once open is a loss: said once on stderr,
-// told once to the hang-up callback; later writes go nowhere. The socket
-// keeps the connection alive and gives it up when the server has not
-// acknowledged what was sent, or a keep-alive probe, for kDeadLinkMs: a
-// link that died quietly is then a loss too.
+// told once to the hang-up callback; later writes go nowhere. Keep-alive
+// probes find a link that died quietly while idle (about 5 s), a loss too;
+// with bytes waiting, the form's bound on a queue that does not move
+// decides, as on a local line held off by CTS.
 //
 // tcp:// is raw: the bytes go through unchanged. rfc2217:// speaks telnet
 // with the COM port option through Rfc2217Client: the open sends its opening
@@ -57,7 +57,6 @@ namespace isdnta::qt {
 class NetPortDriver : public PortConnection {
   public:
     static constexpr int kConnectMs = 3000;
-    static constexpr int kDeadLinkMs = 5000;
 
     static std::unique_ptr<NetPortDriver> open(const PortUrl& url, PortProvider::Sink sink,
                                                OpenFailure* why = nullptr);
