@@ -91,9 +91,8 @@ bool NetPortDriver::openOnWorker() {
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     const int fd = static_cast<int>(socket_->socketDescriptor());
     watchForDeadLink(fd);
-    std::string early;
     if (url_.kind == PortUrl::Kind::Rfc2217 &&
-        !negotiateOnWorker(static_cast<int>(deadline.remainingTime()), early))
+        !negotiateOnWorker(static_cast<int>(deadline.remainingTime())))
         return false;
     {
         const std::lock_guard lock(fdLock_);
@@ -113,14 +112,13 @@ bool NetPortDriver::openOnWorker() {
     QObject::connect(socket_, &QTcpSocket::disconnected, socket_,
                      [this] { failOnWorker("the server closed the connection"); });
     closed_ = false;
-    if (!early.empty())
-        sink_(std::move(early));
     return true;
 }
 
 // Telnet's options and the line's settings, until the server has agreed and
-// confirmed them; data that comes meanwhile is kept in `early`.
-bool NetPortDriver::negotiateOnWorker(int deadlineMs, std::string& early) {
+// confirmed them. Data that comes meanwhile is dropped: as at a local port's
+// open, what the line held before it was ready is not this session's.
+bool NetPortDriver::negotiateOnWorker(int deadlineMs) {
     telnet_.emplace();
     QDeadlineTimer deadline(deadlineMs);
     sendOnWorker(Rfc2217Client::opening());
@@ -132,7 +130,7 @@ bool NetPortDriver::negotiateOnWorker(int deadlineMs, std::string& early) {
             return failOpenOnWorker(socket_->error() == QAbstractSocket::RemoteHostClosedError
                                         ? "the server closed the connection"
                                         : socket_->errorString().toStdString());
-        early += dataOf(socket_->readAll());
+        dataOf(socket_->readAll());
     }
     if (telnet_->state() == Rfc2217Client::State::Refused)
         return failOpenOnWorker(telnet_->why());

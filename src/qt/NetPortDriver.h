@@ -22,7 +22,8 @@
 // tcp:// is raw: the bytes go through unchanged. rfc2217:// speaks telnet
 // with the COM port option through Rfc2217Client: the open sends its opening
 // and succeeds only once the server has agreed to it and confirmed the line
-// as asked, within the same kConnectMs, else fails with the client's why().
+// as asked, within the same kConnectMs, else fails with the client's why();
+// data before then is dropped, as a local port drops what waited before it.
 // Each read is fed to the client, its data given on and its answers sent;
 // writes go out encoded (each 0xFF doubled); a purge also asks the server to
 // drop what it holds from the line; and while the server has asked us to
@@ -75,7 +76,7 @@ class NetPortDriver : public PortConnection {
   private:
     NetPortDriver(PortUrl url, PortProvider::Sink sink);
     bool openOnWorker();
-    bool negotiateOnWorker(int deadlineMs, std::string& early);
+    bool negotiateOnWorker(int deadlineMs);
     bool failOpenOnWorker(const std::string& detail);
     void sendOnWorker(const std::string& bytes);
     std::string dataOf(const QByteArray& received);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "qt/NetPortDriver.h"
@@ -213,11 +214,13 @@ TEST_F(NetPortDriverTest, TheServerGoingIsOneHangUp) {
 }
 
 // A telnet server of the test's own, for what ser2net does not do on cue:
-// it agrees to the options, confirms the line with the baud rate it is
-// given, and then sends and reads what the test says.
+// it agrees to the options, sends `stale` bytes of its line, confirms the
+// line with the baud rate it is given, and then sends and reads what the
+// test says.
 class ScriptedServer {
   public:
-    explicit ScriptedServer(std::uint32_t baud = 115200) : baud_(baud) {
+    explicit ScriptedServer(std::uint32_t baud = 115200, std::string stale = {})
+        : baud_(baud), stale_(std::move(stale)) {
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -233,8 +236,8 @@ class ScriptedServer {
                 return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
                                    static_cast<char>(v >> 8), static_cast<char>(v)};
             };
-            send("\xFF\xFD\x00\xFF\xFB\x00\xFF\xFD\x2C"s + sub(101, be(baud_)) + sub(102, "\x08") +
-                 sub(103, "\x01") + sub(104, "\x01") + sub(105, "\x03"));
+            send("\xFF\xFD\x00\xFF\xFB\x00\xFF\xFD\x2C"s + stale_ + sub(101, be(baud_)) +
+                 sub(102, "\x08") + sub(103, "\x01") + sub(104, "\x01") + sub(105, "\x03"));
         });
     }
     ~ScriptedServer() {
@@ -273,6 +276,7 @@ class ScriptedServer {
 
   private:
     std::uint32_t baud_;
+    std::string stale_;
     int listener_ = -1, peer_ = -1;
     std::string url_;
     std::thread thread_;
@@ -299,6 +303,18 @@ TEST(NetPortDriverTelnetTest, OutputWaitsWhileTheServerSuspendsIt) {
     port->purgeRx();
     EXPECT_EQ(server.readFor(300), ScriptedServer::sub(12, "\x01"));
     EXPECT_FALSE(port->hungUp());
+}
+
+// What the server's line held before it was ready is not this session's,
+// as at a local port's open; what comes after is.
+TEST(NetPortDriverTelnetTest, BytesBeforeTheLineIsReadyAreDropped) {
+    ScriptedServer server(115200, "OK\r\n");
+    Received rx;
+    auto port = openUrl(server.url(), rx);
+    ASSERT_NE(port, nullptr);
+    server.readFor(100);
+    server.send("fresh\r\n");
+    EXPECT_EQ(rx.waitFor("fresh\r\n"), "fresh\r\n");
 }
 
 // A server that confirms another line than asked is refused at the open.
