@@ -375,6 +375,10 @@ int SimPorts::opens(int n) const {
 }
 
 std::unique_ptr<PortConnection> SimPorts::open(int port, Sink sink) {
+    const auto refused = refused_.find(port);
+    lastFailure_ = refused == refused_.end() ? OpenFailure{} : refused->second;
+    if (refused != refused_.end())
+        return nullptr;
     Adapter* a = adapter(port);
     if (!a || a->vanished() || busy_[port] || inUse_[port])
         return nullptr;

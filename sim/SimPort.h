@@ -52,16 +52,21 @@ class SimPorts : public PortProvider {
     Adapter& add(int n, AdapterOptions opts = {});
     Adapter* adapter(int n);
     void setBusy(int n, bool busy) { busy_[n] = busy; }
+    // Port n exists but does not open, for this reason.
+    void refuse(int n, OpenFailure why) { refused_[n] = std::move(why); }
     // How often port n has been opened.
     int opens(int n) const;
 
     // Null also once the device on the port has vanished.
     std::unique_ptr<PortConnection> open(int port, Sink sink) override;
+    OpenFailure lastOpenFailure() const override { return lastFailure_; }
 
   private:
     EventLoop& loop_;
     std::map<int, std::unique_ptr<Adapter>> adapters_;
     std::map<int, bool> busy_;
+    std::map<int, OpenFailure> refused_;
+    OpenFailure lastFailure_;
     std::map<int, bool> inUse_;
     std::map<int, int> opens_;
 };

@@ -279,6 +279,8 @@ class TForm1 {
     // Why the last scan could not open port n, as its warning says, if it
     // exists but lacked permission or was held by another program.
     std::optional<std::string> unopenedReason(int port) const;
+    // Why the last scan could not open port n, as far as the port told.
+    OpenFailure openFailure(int port) const;
     // What the port answered the last identification with, as it came;
     // empty when nothing did (the window shows "ERROR" for both).
     const std::string& identificationReply() const {
@@ -514,6 +516,8 @@ class TForm1 {
     std::string shellPortName_;
     // Ports of this scan that exist but could not be opened, with why.
     std::vector<std::pair<int, OpenFailure>> unopened_;
+    // Every port's failure, kept past the scan's later ports.
+    std::map<int, OpenFailure> openFailures_;
     // Those a warning has named since the window opened: a later scan names
     // only what is new, so the same advice is not given at every scan.
     std::vector<std::pair<int, OpenFailure>> warnedUnopened_;

@@ -115,6 +115,7 @@ void TForm1::Timer1Timer() {
 
     if (state.StepCounter == 1) {
         unopened_.clear();
+        openFailures_.clear();
         inDriver_.clear();
     }
     Comm1.setPort(state.StepCounter);
@@ -135,6 +136,8 @@ void TForm1::Timer1Timer() {
 
 void TForm1::noteUnopenedPort() {
     const OpenFailure& f = Comm1.lastOpenFailure();
+    if (f.kind != OpenFailure::Kind::None)
+        openFailures_[state.StepCounter] = f;
     if (f.kind == OpenFailure::Kind::Permission || f.kind == OpenFailure::Kind::Busy)
         unopened_.push_back({state.StepCounter, f});
 }
@@ -183,6 +186,11 @@ std::optional<std::string> TForm1::unopenedReason(int port) const {
         if (p == port)
             return unopenedLine(p, f);
     return std::nullopt;
+}
+
+OpenFailure TForm1::openFailure(int port) const {
+    const auto it = openFailures_.find(port);
+    return it == openFailures_.end() ? OpenFailure{} : it->second;
 }
 
 void TForm1::Timer3Timer() {

@@ -163,7 +163,8 @@ std::string PortRun::missingDevice(const std::string& device) const {
 }
 
 std::string PortRun::unopenedWhy() const {
-    const OpenFailure& f = form_.Comm1.lastOpenFailure();
+    // The scan goes on to the other ports after this one failed.
+    const OpenFailure f = form_.openFailure(port_);
     switch (f.kind) {
         case OpenFailure::Kind::Missing:
             return missingDevice(f.device);

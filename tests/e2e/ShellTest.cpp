@@ -856,6 +856,9 @@ TEST_F(ShellTest, AdaptersOnATerminalServerAreScannedUpgradedAndSet) {
     EXPECT_EQ(run({"scan", "--port", nobody}), 8) << out() << err();
     EXPECT_NE(err().find("cannot open " + nobody + ": Connection refused"), std::string::npos)
         << err();
+    EXPECT_EQ(row(nobody), (std::vector<std::string>{
+                               nobody, nobody, "no: could not be opened: Connection refused"}))
+        << out();
 }
 
 // The terminal server switched off mid-transfer: each run stops within a

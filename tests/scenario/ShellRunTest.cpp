@@ -179,6 +179,31 @@ TEST(ShellRun, ScanSaysWhatAnswersOnThePort) {
     }
 }
 
+// A port that does not open says its own reason, though the scan goes on to
+// ports after it that have nothing.
+TEST(ShellRun, AnUnopenedPortSaysWhyItDidNotOpen) {
+    const struct {
+        std::string detail, says;
+    } rows[] = {{"Connection refused", "could not be opened: Connection refused"},
+                {"", "could not be opened"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.says);
+        Machine m;
+        OpenFailure why;
+        why.kind = OpenFailure::Kind::Other;
+        why.device = "rfc2217://ts1:2001";
+        why.detail = row.detail;
+        m.ports.refuse(3, why);
+        m.start();
+        m.run->scan();
+        m.finish();
+        EXPECT_EQ(m.run->result(), Result::Unopened);
+        ASSERT_EQ(m.named("unopened").size(), 1u);
+        EXPECT_EQ(m.named("unopened")[0].text, row.says);
+        EXPECT_EQ(m.resultEvent().text, row.says);
+    }
+}
+
 // Port 0: the port where the scan finds the adapter, as the window takes it.
 TEST(ShellRun, PortZeroBecomesTheAdaptersPort) {
     Machine m;
