@@ -6,7 +6,8 @@
 // one, a Telnet line telnet without the COM port option; the device is opened at 9600 baud, no
 // modem lines (local), so a line set to anything else was set by the client. The configuration goes
 // to <dir>/ser2net.yaml; the server runs in the foreground with HOME set to
-// `dir`, and the constructor waits until every port accepts. urls() are in
+// `dir`, without UUCP lock files (a killed server would leave them in
+// /var/lock), and the constructor waits until every port accepts. urls() are in
 // the order of the lines; empty when ser2net is not installed (the test
 // skips). stop() kills the server as a switched-off box would go.
 //
@@ -63,7 +64,7 @@ class Ser2net {
         const std::string path = dir + "/ser2net.yaml";
         std::ofstream(path) << conf;
         server_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{bin, "-n", "-c", path, "-P", dir + "/ser2net.pid"},
+            std::vector<std::string>{bin, "-n", "-u", "-c", path, "-P", dir + "/ser2net.pid"},
             ChildProcess::EnvChanges{{"HOME", dir}}, ChildProcess::Options{true, dir});
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         for (const int port : ports)
