@@ -20,7 +20,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <random>
+#include <vector>
 
 #include "qt/App.h"
 #include "support/ChildProcess.h"
@@ -202,10 +204,10 @@ TEST_F(WindowUpgradeTest, UserPicksTheFileAndUpgradesTheAdapter) {
     EXPECT_EQ(T::text(*last, "event"), "close");
 }
 
-// The adapter behind a terminal server, named by its rfc2217:// URL in the
-// user's settings file and nowhere else: the start-up scan finds it there,
-// the port list's hint names the URL, and the upgrade goes through the
-// server to the end.
+// An adapter behind a terminal server, named by its URL in the user's
+// settings file and nowhere else, on each kind of network port: the
+// start-up scan finds it there, the port list's hint names the URL, and the
+// upgrade goes through the server to the end.
 TEST_F(WindowUpgradeTest, AnAdapterNamedByUrlInTheSettingsFileIsFoundAndUpgraded) {
     const auto srecCat = onPath("srec_cat");
     if (!srecCat)
@@ -213,35 +215,45 @@ TEST_F(WindowUpgradeTest, AnAdapterNamedByUrlInTheSettingsFileIsFoundAndUpgraded
     const std::string file = firmwareFile(*srecCat);
     ASSERT_FALSE(HasFailure());
 
-    const std::string link = dir_ + "/tty", received = dir_ + "/out.bin";
-    ChildProcess sim(
-        {ISDNTA_SIM_BIN, "--link", link, "--image", received, "--new-version", kNewVersion}, {},
-        {true, {}});
-    ASSERT_TRUE(sim.readLine(kToolLimit).has_value()) << "isdnta-sim did not start";
-    Ser2net server(dir_, {{Ser2net::Kind::Rfc2217, link}});
+    // An adapter each, since the server holds a device a while after a
+    // connection ends.
+    std::vector<std::unique_ptr<ChildProcess>> sims;
+    for (const char* name : {"rfc2217", "tcp"}) {
+        const std::string link = dir_ + "/" + name;
+        sims.push_back(std::make_unique<ChildProcess>(
+            std::vector<std::string>{ISDNTA_SIM_BIN, "--link", link, "--image", link + ".bin",
+                                     "--new-version", kNewVersion},
+            ChildProcess::EnvChanges{}, ChildProcess::Options{true, {}}));
+        ASSERT_TRUE(sims.back()->readLine(kToolLimit).has_value()) << name << " did not start";
+    }
+    Ser2net server(
+        dir_, {{Ser2net::Kind::Rfc2217, dir_ + "/rfc2217"}, {Ser2net::Kind::Tcp, dir_ + "/tcp"}});
     if (!server.installed())
         GTEST_SKIP() << "ser2net is not installed";
-    const std::string url = server.urls().front();
 
-    // Where the environment below looks for it, and the only place COM3 is
-    // set; the other ports are empty.
-    std::filesystem::create_directories(dir_ + "/config/isdnta");
-    std::ofstream(dir_ + "/config/isdnta/isdnta.conf") << "[ports]\nCOM3=" << url << "\n";
-
-    {
-        qt::App app({}, windowEnvironment(dir_ + "/trace.jsonl", 3, std::nullopt));
-        ASSERT_NO_FATAL_FAILURE(startAndScan(app));
-        EXPECT_EQ(app.form().ComPort.Text(), "COM3");
-        std::string ports;
-        for (int n = 1; n <= qt::kPortCount; ++n)
-            ports +=
-                (n > 1 ? "\nCOM" : "COM") + std::to_string(n) + ": " + (n == 3 ? url : "no device");
-        EXPECT_EQ(app.window().views().widget("ComPort")->toolTip().toStdString(), ports);
-        ASSERT_NO_FATAL_FAILURE(pickFile(app, file));
-        ASSERT_NO_FATAL_FAILURE(upgradeToTheEnd(app, dir_ + "/trace.jsonl"));
-        EXPECT_EQ(app.form().Panel9.Text(), kNewVersion);
+    for (const std::string& name : {"rfc2217", "tcp"}) {
+        const std::string url = server.urls()[name == "rfc2217" ? 0 : 1];
+        SCOPED_TRACE(url);
+        // Where the environment below looks for it, and the only place COM3
+        // is set; the other ports are empty.
+        std::filesystem::create_directories(dir_ + "/config/isdnta");
+        std::ofstream(dir_ + "/config/isdnta/isdnta.conf") << "[ports]\nCOM3=" << url << "\n";
+        const std::string trace = dir_ + "/" + name + ".jsonl";
+        {
+            qt::App app({}, windowEnvironment(trace, 3, std::nullopt));
+            ASSERT_NO_FATAL_FAILURE(startAndScan(app));
+            EXPECT_EQ(app.form().ComPort.Text(), "COM3");
+            std::string ports;
+            for (int n = 1; n <= qt::kPortCount; ++n)
+                ports += (n > 1 ? "\nCOM" : "COM") + std::to_string(n) + ": " +
+                         (n == 3 ? url : "no device");
+            EXPECT_EQ(app.window().views().widget("ComPort")->toolTip().toStdString(), ports);
+            ASSERT_NO_FATAL_FAILURE(pickFile(app, file));
+            ASSERT_NO_FATAL_FAILURE(upgradeToTheEnd(app, trace));
+            EXPECT_EQ(app.form().Panel9.Text(), kNewVersion);
+        }
+        expectImage(dir_ + "/" + name + ".bin");
     }
-    expectImage(received);
 }
 
 // The way back after an upgrade interrupted during the erase (the program
