@@ -92,8 +92,12 @@ void TForm1::startUpgradeSteps() {
     state.ExpectMet = 0;
     state.ScriptActive = 1;
     state.StepFailed = 0;
-    // A fresh run: the previous run's ATUPG must not be checked again.
+    // A fresh run: the previous run's ATUPG must not be checked again, and
+    // a late answer to the read before (its last command goes out as the
+    // port closes) must not meet what that read waited for.
     state.CmdText.clear();
+    state.ExpectText.clear();
+    state.ExpectPos = 0;
     repliesLooked_ = true;
     fileTime_ = plannedFile(firmware_.size(), fileBytes(firmware_));
     planRun(Timer1.dueAt(), 0);

@@ -11,6 +11,7 @@
 #include "support/SRecords.h"
 #include "support/ScratchDir.h"
 #include "support/Texts.h"
+#include "upgrade/Schedule.h"
 
 namespace isdnta::test {
 namespace {
@@ -257,6 +258,47 @@ INSTANTIATE_TEST_SUITE_P(
                                     "dev-serial-by-id-usb-A-B",
                                     "--port '/dev/serial/by-id/usb-A B'"}),
     [](const auto& i) { return std::string(i.param.name); });
+
+// The emulated ports, where the line keeps what the adapter said after the
+// port closed: the answer to the read's last command, sent as the port
+// closed, reaches the port opened again for the steps `after` ms later.
+struct LineKeepsTheLastAnswer : PortProvider {
+    LineKeepsTheLastAnswer(PortProvider& p, EventLoop& l, Millis late)
+        : inner(p), loop(l), after(late) {}
+    std::unique_ptr<PortConnection> open(int port, Sink sink) override {
+        if (++opens == 2)
+            loop.arm(after, [sink] { sink("ATI5\r\r\nKL3208 ISDN TA\r\n\r\nOK\r\n"); });
+        return inner.open(port, std::move(sink));
+    }
+    PortProvider& inner;
+    EventLoop& loop;
+    Millis after;
+    int opens = 0;
+};
+
+// An answer to the read before that comes after the port has opened again
+// is no answer to the upgrade's steps: ATUPG goes when it always goes, and
+// the run ends as a good one, whether the answer comes at once or late.
+class LateReadAnswer : public SettingsBackup, public ::testing::WithParamInterface<Millis> {};
+
+TEST_P(LateReadAnswer, DoesNotHurryTheSteps) {
+    LineKeepsTheLastAnswer line(rig.ports, rig.loop, GetParam());
+    rig.provider = &line;
+    start({});
+    f->UPGRADE.userClick();
+    const Millis steps = rig.runUntilUpgradeSteps();
+    rig.loop.runUntil([&] { return !f->upgradeRunning(); }, 600000);
+    EXPECT_GE(line.opens, 2);  // the answer came
+    const auto tx = rig.events(PortEvent::Tx);
+    const auto atupg =
+        std::find_if(tx.begin(), tx.end(), [](const auto& r) { return r.bytes == "ATUPG\r"; });
+    ASSERT_NE(atupg, tx.end());
+    EXPECT_EQ(atupg->at - steps, kFirstStep);
+    EXPECT_EQ(f->runOutcome().end, TForm1::RunOutcome::End::Done);
+    EXPECT_TRUE(adapter->upgraded());
+}
+
+INSTANTIATE_TEST_SUITE_P(SettingsBackup, LateReadAnswer, ::testing::Values(1, 20, 200));
 
 TEST_F(SettingsBackup, NeverOverwritesAnEarlierCopy) {
     start({});
