@@ -158,6 +158,20 @@ class WindowUpgradeTest : public ScratchDirTest {
                                    << " bytes) differs from img.bin; files kept in " << dir_;
     }
 
+    // An emulated adapter on a pseudo-terminal at `link`, writing what it is
+    // sent to `received`; null when it did not start (the test has failed).
+    std::unique_ptr<ChildProcess> startSim(const std::string& link, const std::string& received) {
+        auto sim = std::make_unique<ChildProcess>(
+            std::vector<std::string>{ISDNTA_SIM_BIN, "--link", link, "--image", received,
+                                     "--new-version", kNewVersion},
+            ChildProcess::EnvChanges{}, ChildProcess::Options{true, {}});
+        if (!sim->readLine(kToolLimit).has_value()) {
+            ADD_FAILURE() << "isdnta-sim did not start on " << link;
+            return nullptr;
+        }
+        return sim;
+    }
+
     std::string image_;
 };
 
@@ -169,10 +183,8 @@ TEST_F(WindowUpgradeTest, UserPicksTheFileAndUpgradesTheAdapter) {
     ASSERT_FALSE(HasFailure());
 
     const std::string link = dir_ + "/com3", received = dir_ + "/out.bin";
-    ChildProcess sim(
-        {ISDNTA_SIM_BIN, "--link", link, "--image", received, "--new-version", kNewVersion}, {},
-        {true, {}});
-    ASSERT_TRUE(sim.readLine(kToolLimit).has_value()) << "isdnta-sim did not start";
+    const auto sim = startSim(link, received);
+    ASSERT_NE(sim, nullptr);
 
     TraceLog trace(dir_ + "/trace.jsonl");
     {
@@ -220,18 +232,15 @@ TEST_F(WindowUpgradeTest, AnAdapterNamedByUrlInTheSettingsFileIsFoundAndUpgraded
     std::vector<std::unique_ptr<ChildProcess>> sims;
     for (const char* name : {"rfc2217", "tcp"}) {
         const std::string link = dir_ + "/" + name;
-        sims.push_back(std::make_unique<ChildProcess>(
-            std::vector<std::string>{ISDNTA_SIM_BIN, "--link", link, "--image", link + ".bin",
-                                     "--new-version", kNewVersion},
-            ChildProcess::EnvChanges{}, ChildProcess::Options{true, {}}));
-        ASSERT_TRUE(sims.back()->readLine(kToolLimit).has_value()) << name << " did not start";
+        sims.push_back(startSim(link, link + ".bin"));
+        ASSERT_NE(sims.back(), nullptr);
     }
     Ser2net server(
         dir_, {{Ser2net::Kind::Rfc2217, dir_ + "/rfc2217"}, {Ser2net::Kind::Tcp, dir_ + "/tcp"}});
     if (!server.installed())
         GTEST_SKIP() << "ser2net is not installed";
 
-    for (const std::string& name : {"rfc2217", "tcp"}) {
+    for (const std::string name : {"rfc2217", "tcp"}) {
         const std::string url = server.urls()[name == "rfc2217" ? 0 : 1];
         SCOPED_TRACE(url);
         // Where the environment below looks for it, and the only place COM3

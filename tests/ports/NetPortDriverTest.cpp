@@ -149,15 +149,9 @@ TEST_F(NetPortDriverTest, TheServerSetsItsDeviceAsTheClientAsks) {
 // the reason on stderr, as a local port's is.
 TEST_F(NetPortDriverTest, AServerThatCannotGiveTheLineFailsTheOpen) {
     // Accepts, and never says a word of telnet.
-    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len);
-    ASSERT_EQ(::listen(silent, 4), 0);
-    const std::string silentPort = std::to_string(ntohs(a.sin_port));
+    int port = 0;
+    const int silent = test::listeningOnLoopback(&port);
+    const std::string silentPort = std::to_string(port);
     const std::string nobody = "127.0.0.1:" + std::to_string(test::freeTcpPort());
 
     const struct {
@@ -221,15 +215,9 @@ class ScriptedServer {
   public:
     explicit ScriptedServer(std::uint32_t baud = 115200, std::string stale = {})
         : baud_(baud), stale_(std::move(stale)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-        ::listen(listener_, 1);
-        url_ = "rfc2217://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+        int port = 0;
+        listener_ = test::listeningOnLoopback(&port);
+        url_ = "rfc2217://127.0.0.1:" + std::to_string(port);
         thread_ = std::thread([this] {
             peer_ = ::accept(listener_, nullptr, nullptr);
             const auto be = [](std::uint32_t v) {
