@@ -459,37 +459,40 @@ TEST(ShellRun, ATerminalServersTroubleIsToldAsWhatItIs) {
         Result result;
         std::string says;  // the shell's
         bool erased;
-        long received;  // firmware lines the adapter got
+        long received;       // firmware lines the adapter got
+        const char* logged;  // the logs' hang-up; none: no hang-up
     } cases[] = {
         {"suspended for good", [](auto& o) { o.suspendAfter = 4; }, held, held + "\r" + erasedNow,
          Result::Failed,
          "the server held back our output (RFC 2217 flow control) and did not release it "
          "within 10 s; check the server",
-         true, 4},
+         true, 4, nullptr},
         {"server closed in the transfer",
          [](auto& o) {
              o.vanishAfter = 4;
              o.loss = PortLoss::ServerClosed;
          },
          closedAtLine, closedAtLine + "\r" + erasedNow, Result::Gone,
-         "the server closed the connection at line 4/10; check the server", true, 4},
+         "the server closed the connection at line 4/10; check the server", true, 4,
+         "the server closed the connection"},
         {"server closed at N",
          [](auto& o) {
              o.vanishOn = "N";
              o.loss = PortLoss::ServerClosed;
          },
          closedAtN, closedAtN + "\r" + keptNow, Result::Gone,
-         "the server closed the connection at step \"N\"; check the server", false, 10},
+         "the server closed the connection at step \"N\"; check the server", false, 10,
+         "the server closed the connection"},
         {"link lost in the erase",
          [](auto& o) {
              o.vanishOn = "Y";
              o.loss = PortLoss::LinkLost;
          },
          lostAtY, lostAtY + "\r" + erasedNow, Result::Gone,
-         "the link to the server was lost at step \"Y\"; check the server and the network", true,
-         0},
+         "the link to the server was lost at step \"Y\"; check the server and the network", true, 0,
+         "the connection was lost"},
         {"a local device gone", [](auto& o) { o.vanishAfter = 4; }, unplugged, unplugged,
-         Result::Gone, unplugged, true, 4},
+         Result::Gone, unplugged, true, 4, "the device hung up or was unplugged"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -506,6 +509,11 @@ TEST(ShellRun, ATerminalServersTroubleIsToldAsWhatItIs) {
         EXPECT_EQ(m.dialogs->shown().back().text, c.box);
         EXPECT_FALSE(m.form->Comm1.isOpen());
         EXPECT_EQ(adapter.firmwareLines(), c.received);
+        const auto hangUps = m.portEvents(PortEvent::HangUp);
+        ASSERT_EQ(hangUps.size(), c.logged ? 1u : 0u);
+        if (c.logged) {
+            EXPECT_EQ(hangUps[0].bytes, c.logged);
+        }
         // The shell.
         const Event r = m.resultEvent();
         EXPECT_EQ(m.run->result(), c.result);
