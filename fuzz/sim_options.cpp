@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(o.baud >= 0 && o.baud <= 4000000);
         require(o.holdEvery >= 0 && o.holdMs >= 0 && o.holdMs <= 600000);
         require(o.vanishAfter >= -1 && o.vanishAfter <= 10000000);
+        require(o.suspendAfter >= -1 && o.suspendAfter <= 10000000);
         require(o.chunk <= 10000000);
         require(o.late >= -1 && o.late <= 600000);
         require(o.repeat >= 0 && o.repeat <= 600000);

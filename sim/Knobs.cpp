@@ -133,6 +133,19 @@ bool parseAdapterOptions(std::string_view knobs, AdapterOptions& out, std::strin
             if (!number(0, kMaxCount))
                 return outOfRange(0, kMaxCount);
             out.vanishAfter = static_cast<long>(n);
+        } else if (key == "suspend") {
+            if (!number(0, kMaxCount))
+                return outOfRange(0, kMaxCount);
+            out.suspendAfter = static_cast<long>(n);
+        } else if (key == "loss") {
+            if (val == "device")
+                out.loss = PortLoss::Device;
+            else if (val == "closed")
+                out.loss = PortLoss::ServerClosed;
+            else if (val == "link")
+                out.loss = PortLoss::LinkLost;
+            else
+                return badValue(key, "one of device, closed, link");
         } else if (key == "hold") {
             const auto slash = val.find('/');
             long long every = 0, ms = 0;

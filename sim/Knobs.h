@@ -69,8 +69,18 @@
 //                   one group: all (the bare word), switchtype, spid,
 //                   numbers (MSNs and sub-addresses), standby, codec,
 //                   calltype; may be given again, each adds one
-// The line rate, hold-offs and vanishing take effect in the transports; the
-// adapter itself only counts firmware lines and marks itself vanished.
+//   suspend=N       the adapter sits behind a terminal server that suspends
+//                   our output (flow control) after N firmware lines
+//                   (0..10000000) and never resumes it: nothing more
+//                   crosses, and the port says that the server holds it
+//   loss=WHAT       how the port tells the device vanishing: device (a
+//                   local device gone, the default), closed (a terminal
+//                   server closed the connection) or link (the link to the
+//                   server was lost)
+// The line rate, hold-offs, suspension and vanishing take effect in the
+// transports; the adapter itself only counts firmware lines and marks
+// itself vanished. suspend and loss are the in-process port's: on a
+// pseudo-terminal a real server stands in front.")
 // For the settings commands:
 //   model=TEXT      the ATI5 line
 //   noreply=CMD     no line and no "OK" to that query (its echo still goes
@@ -111,6 +121,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Comm.h"
 #include "platform/EventLoop.h"
 #include "sim/AdapterSettings.h"
 
@@ -136,8 +147,10 @@ struct AdapterOptions {
     int holdEvery = 0;       // firmware lines between hold-offs; 0: none
     Millis holdMs = 0;       // length of one hold-off
     long vanishAfter = -1;   // firmware lines before the device is gone; -1: never
-    std::string vanishOn{};  // a command's beginning, upper case; empty: never
-    int noise = -1;          // the byte that starts every reply line; -1: none
+    long suspendAfter = -1;  // firmware lines before the server holds our output; -1: never
+    PortLoss loss = PortLoss::Device;  // what the port says the vanishing was
+    std::string vanishOn{};            // a command's beginning, upper case; empty: never
+    int noise = -1;                    // the byte that starts every reply line; -1: none
     bool lineEnds = true;
     std::size_t bigReply = 0;  // bytes of the identification reply; 0: as it is
     Millis programMs = -1;     // termination record's arrival to its answer; -1: the reply delay

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <limits>
 #include <map>
 #include <optional>
 #include <vector>
@@ -34,10 +35,10 @@ class SimConnection : public PortConnection {
           clock_(adapter.options().baud) {
         const auto& o = adapter.options();
         holds_ = o.holdEvery > 0 && o.holdMs > 0;
-        paced_ = o.baud > 0 || holds_ || o.vanishAfter >= 0;
+        paced_ = o.baud > 0 || holds_ || o.vanishAfter >= 0 || o.suspendAfter >= 0;
         // The transfer blocks the loop: a vanishing device must be known
         // when the bytes are written, not when the loop next runs.
-        if (paced_ && (holds_ || o.vanishAfter >= 0 || !o.vanishOn.empty()))
+        if (paced_ && (holds_ || o.vanishAfter >= 0 || o.suspendAfter >= 0 || !o.vanishOn.empty()))
             forecast_.emplace(adapter.forecast());
         inUse_ = true;
     }
@@ -81,6 +82,10 @@ class SimConnection : public PortConnection {
             sink_(due);
     }
     bool hungUp() const override { return goneAt_ && loop_.now() >= *goneAt_; }
+    PortLoss loss() const override { return adapter_.options().loss; }
+    bool outputHeld() const override {
+        return heldFrom_ && clock_.units(loop_.now()) >= *heldFrom_;
+    }
     void onHangUp(HangUp fn) override {
         onHangUp_ = std::move(fn);
         if (goneAt_ && loop_.now() >= *goneAt_) {
@@ -89,7 +94,7 @@ class SimConnection : public PortConnection {
             hangUpAlarm_ = 0;
             hangUpTold_ = true;
             auto f = onHangUp_;
-            f(kVanished);
+            f(lossWords());
             return;
         }
         armHangUp();
@@ -187,6 +192,11 @@ class SimConnection : public PortConnection {
                 gone_ = true;
                 // With the piece's last byte; the hold-off below never comes.
                 vanishes(clock_.ms(wireFree_));
+            } else if (o.suspendAfter >= 0 && !heldFrom_ &&
+                       forecast_->firmwareLines() >= o.suspendAfter) {
+                // Suspended for good: nothing after this line crosses.
+                heldFrom_ = wireFree_;
+                wireFree_ = kNever;
             } else if (holds_ && forecast_->firmwareLines() != before &&
                        forecast_->firmwareLines() % o.holdEvery == 0)
                 wireFree_ += clock_.units(o.holdMs);
@@ -245,7 +255,7 @@ class SimConnection : public PortConnection {
             hangUpAlarm_ = 0;
             hangUpTold_ = true;
             auto fn = onHangUp_;
-            fn(kVanished);
+            fn(lossWords());
         });
     }
 
@@ -344,6 +354,20 @@ class SimConnection : public PortConnection {
     std::optional<Adapter> forecast_;
     std::deque<Flight> flights_;
     std::int64_t wireFree_ = 0;
+    // The server holds our output from this time (in line units) on, for good.
+    std::optional<std::int64_t> heldFrom_;
+    static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max() / 4;
+    std::string lossWords() const {
+        switch (adapter_.options().loss) {
+            case PortLoss::ServerClosed:
+                return "the server closed the connection";
+            case PortLoss::LinkLost:
+                return "the connection was lost";
+            case PortLoss::Device:
+                break;
+        }
+        return kVanished;
+    }
     bool gone_ = false;             // the device takes none of the bytes still to come
     std::optional<Millis> goneAt_;  // when the device vanishes, once known
     HangUp onHangUp_;

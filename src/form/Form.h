@@ -129,7 +129,7 @@ struct FormState {
     std::string CmdText;               // at most 80 characters
     std::string ExpectText;            // at most 80 characters
     std::array<int, 81> ExpectFail{};  // fallback table of ExpectText for the matcher
-    std::array<std::string, 71> Msg;   // msg::Count
+    std::array<std::string, 78> Msg;   // msg::Count
     SavedPotsRec SavedPots;
 };
 
@@ -242,6 +242,12 @@ class TForm1 {
         std::string reply;        // the adapter's last reply line there; empty: none
         int line = 0, lines = 0;  // where the transfer stood
         bool erased = false;      // left between the erase and the step after the file
+        // What the port told of the end: the device lost, a terminal
+        // server that closed the connection or whose link was lost
+        // (HungUp), or our output the server held until the transfer gave
+        // up (StepFailed). None where the port told nothing.
+        enum class Cause { None, DeviceLost, ServerClosed, LinkLost, OutputHeld };
+        Cause cause = Cause::None;
     };
     const RunOutcome& runOutcome() const {
         return runOutcome_;
@@ -372,7 +378,12 @@ class TForm1 {
     void stopRun(RunOutcome::End end);
     void endTransfer(Transfer result);
     void stopOnHangUp(const std::string& text);
-    std::string hangUpText() const;   // the status for a lost device, where the run is
+    std::string hangUpText() const;  // the status for a lost device, where the run is
+    // The terminal server held our output until the transfer gave up.
+    void stopOnHeldOutput();
+    // What to do after a terminal server's trouble, as the adapter is left.
+    std::string serverWhatNow() const;
+    RunOutcome::Cause endCause_ = RunOutcome::Cause::None;  // for the next endRun
     std::string runPosition() const;  // "line i/n" in a transfer, else the step
     Transfer interrupted();
     // Takes what the adapter has said into the watch (and `kept`); on a

@@ -2,6 +2,7 @@
 // (SendCMD); in each step Timer3 looks once at the reply (CheckResponse) and
 // Timer2 ends the step, judges it by ExpectMet and starts the next (Timer2C).
 #include <string_view>
+#include <utility>
 
 #include "dialogue/Script.h"
 #include "form/Form.h"
@@ -38,6 +39,7 @@ void TForm1::endRun(RunOutcome::End end) {
     runOutcome_.line = transferLine_;
     runOutcome_.lines = transferLines_;
     runOutcome_.erased = erased_ && end != RunOutcome::End::Done;
+    runOutcome_.cause = std::exchange(endCause_, RunOutcome::Cause::None);
 }
 
 void TForm1::stopRun(RunOutcome::End end) {
@@ -87,6 +89,14 @@ void TForm1::Comm1HangUp(const std::string& why) {
 
 void TForm1::stopOnHangUp(const std::string& text) {
     const bool upgrading = upgradeRunning_;
+    const PortLoss loss = Comm1.loss();
+    using Cause = RunOutcome::Cause;
+    endCause_ = loss == PortLoss::ServerClosed ? Cause::ServerClosed
+                : loss == PortLoss::LinkLost   ? Cause::LinkLost
+                                               : Cause::DeviceLost;
+    // A terminal server's loss is no fault of the adapter's: what to check,
+    // and what the adapter needs now.
+    const std::string box = loss == PortLoss::Device ? text : text + "\r" + serverWhatNow();
     Panel14.setText(text);
     Comm1.note(text);
     // No further byte: the rest of a file must not go to whatever takes
@@ -100,7 +110,7 @@ void TForm1::stopOnHangUp(const std::string& text) {
         endSettingsWalk();
     }
     Repaint();
-    dialogs.message(DialogKind::Error, text);
+    dialogs.message(DialogKind::Error, box);
 }
 
 void TForm1::SendCMD() {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "form/Form.h"
@@ -44,9 +45,42 @@ std::string TForm1::runPosition() const {
 }
 
 std::string TForm1::hangUpText() const {
+    // The words for where the run was (a line, or a command) and what was lost.
+    const auto [atLine, atStep] = [&]() -> std::pair<int, int> {
+        switch (Comm1.loss()) {
+            case PortLoss::ServerClosed:
+                return {msg::ServerClosedLine, msg::ServerClosedStep};
+            case PortLoss::LinkLost:
+                return {msg::LinkLostLine, msg::LinkLostStep};
+            case PortLoss::Device:
+                break;
+        }
+        return {msg::HangUpLine, msg::HangUpStep};
+    }();
     if (transferLine_ > 0)
-        return formatEntry(state.Msg[msg::HangUpLine], transferLine_, transferLines_);
-    return formatEntry(state.Msg[msg::HangUpStep], stepName().c_str());
+        return formatEntry(state.Msg[atLine], transferLine_, transferLines_);
+    return formatEntry(state.Msg[atStep], stepName().c_str());
+}
+
+std::string TForm1::serverWhatNow() const {
+    // From the erase on, the adapter's driver takes whatever comes as
+    // firmware records: only a restart gets it to listen again.
+    return state.Msg[erased_ ? msg::ServerErasedWhatNow : msg::ServerWhatNow];
+}
+
+void TForm1::stopOnHeldOutput() {
+    const std::string text =
+        formatEntry(state.Msg[msg::OutputHeld], static_cast<int>(kStall / 1000));
+    Panel14.setText(text);
+    Comm1.note("upgrade stopped at " + runPosition() +
+               ": the terminal server held our output (flow control) for " +
+               std::to_string(kStall / 1000) + " s");
+    // Released later, the rest must not trickle into the adapter.
+    Comm1.CommClose();
+    endCause_ = RunOutcome::Cause::OutputHeld;
+    stopRun(RunOutcome::End::StepFailed);
+    Repaint();
+    dialogs.message(DialogKind::Error, text + "\r" + serverWhatNow());
 }
 
 void TForm1::endTransfer(Transfer result) {
@@ -65,6 +99,11 @@ void TForm1::endTransfer(Transfer result) {
             end = RunOutcome::End::FileError;
             break;
         case Transfer::Stalled:
+            // Not the adapter's silence: the server asked us to wait, and never said go.
+            if (Comm1.outputHeld()) {
+                stopOnHeldOutput();
+                return;
+            }
             Panel14.setText(state.Msg[msg::UpgradeError]);
             noteStepFailure(lastReplyLine());
             break;

@@ -4,7 +4,7 @@ namespace isdnta {
 
 namespace {
 
-// One table per language set: entries 0 to 70 (3 is never filled),
+// One table per language set: entries 0 to 77 (3 is never filled),
 // then the layout shift in pixels.
 // English
 const MessageSet kEnglish = {
@@ -87,7 +87,18 @@ const MessageSet kEnglish = {
      "The settings from before the upgrade are saved in %s. [Restore settings] writes them back.",
      "Restore settings",
      "The upgrade changed %d settings: [Restore settings] writes them back.",
-     "The settings could not be read again after the upgrade: %s."},
+     "The settings could not be read again after the upgrade: %s.",
+     "The terminal server held back our output and did not release it within %d s "
+     "(flow control). Port closed.",
+     "The terminal server closed the connection at line %d/%d. Port closed.",
+     "The terminal server closed the connection at \"%s\". Port closed.",
+     "The link to the terminal server was lost at line %d/%d. Port closed.",
+     "The link to the terminal server was lost at \"%s\". Port closed.",
+     "The adapter's flash is erased, and it is still waiting for the rest of its firmware. Check "
+     "the terminal server and the network, switch the adapter off and on, click [COM PORT] to "
+     "detect it, then upgrade again.",
+     "The adapter keeps its firmware. Check the terminal server and the network, then click [COM "
+     "PORT] to detect the adapter again."},
     0};
 
 // Spanish
@@ -175,7 +186,18 @@ const MessageSet kSpanish = {
      "la vuelve a escribir.",
      "Restaurar configuración",
      "La actualización cambió %d valores: [Restaurar configuración] los vuelve a escribir.",
-     "No se pudo leer de nuevo la configuración tras la actualización: %s."},
+     "No se pudo leer de nuevo la configuración tras la actualización: %s.",
+     "El servidor de terminales retuvo nuestra salida y no la liberó en %d s "
+     "(control de flujo). Puerto cerrado.",
+     "El servidor de terminales cerró la conexión en la línea %d/%d. Puerto cerrado.",
+     "El servidor de terminales cerró la conexión en \"%s\". Puerto cerrado.",
+     "Se perdió el enlace con el servidor de terminales en la línea %d/%d. Puerto cerrado.",
+     "Se perdió el enlace con el servidor de terminales en \"%s\". Puerto cerrado.",
+     "La memoria flash del módem está borrada y el módem aún espera el resto de su firmware. "
+     "Compruebe el servidor de terminales y la red, apague y encienda el módem, pulse en [PUERTO "
+     "COM] y actualice de nuevo.",
+     "El módem conserva su firmware. Compruebe el servidor de terminales y la red, y pulse en "
+     "[PUERTO COM] para volver a detectar el módem."},
     60};
 
 // Norwegian
@@ -262,7 +284,18 @@ const MessageSet kNorwegian = {
      "dem tilbake.",
      "Gjenopprett innstillinger",
      "Oppgraderingen endret %d innstillinger: [Gjenopprett innstillinger] skriver dem tilbake.",
-     "Innstillingene kunne ikke leses igjen etter oppgraderingen: %s."},
+     "Innstillingene kunne ikke leses igjen etter oppgraderingen: %s.",
+     "Terminalserveren holdt tilbake utdataene våre og slapp dem ikke innen %d s "
+     "(flytkontroll). Porten er lukket.",
+     "Terminalserveren lukket forbindelsen ved linje %d/%d. Porten er lukket.",
+     "Terminalserveren lukket forbindelsen ved \"%s\". Porten er lukket.",
+     "Forbindelsen til terminalserveren ble brutt ved linje %d/%d. Porten er lukket.",
+     "Forbindelsen til terminalserveren ble brutt ved \"%s\". Porten er lukket.",
+     "Modemets flashminne er slettet, og modemet venter fortsatt på resten av fastvaren. "
+     "Kontroller terminalserveren og nettverket, slå modemet av og på, klikk "
+     "[Kommunikasjonsutgang] og oppgrader på nytt.",
+     "Modemet beholder fastvaren sin. Kontroller terminalserveren og nettverket, og klikk "
+     "[Kommunikasjonsutgang] for å søke etter modemet på nytt."},
     70};
 
 // Dutch
@@ -351,7 +384,18 @@ const MessageSet kDutch = {
      "ze terug.",
      "Instellingen terugzetten",
      "De upgrade heeft %d instellingen veranderd: [Instellingen terugzetten] schrijft ze terug.",
-     "De instellingen konden na de upgrade niet opnieuw worden gelezen: %s."},
+     "De instellingen konden na de upgrade niet opnieuw worden gelezen: %s.",
+     "De terminalserver hield onze uitvoer vast en gaf hem niet binnen %d s vrij "
+     "(flow control). Poort gesloten.",
+     "De terminalserver heeft de verbinding verbroken bij regel %d/%d. Poort gesloten.",
+     "De terminalserver heeft de verbinding verbroken bij \"%s\". Poort gesloten.",
+     "De verbinding met de terminalserver is weggevallen bij regel %d/%d. Poort gesloten.",
+     "De verbinding met de terminalserver is weggevallen bij \"%s\". Poort gesloten.",
+     "Het flashgeheugen van de TA is gewist en hij wacht nog op de rest van zijn firmware. "
+     "Controleer de terminalserver en het netwerk, zet de TA uit en weer aan, druk op [COM poort] "
+     "en update opnieuw.",
+     "De TA behoudt zijn firmware. Controleer de terminalserver en het netwerk en druk op [COM "
+     "poort] om de TA opnieuw te detecteren."},
     20};
 
 // Traditional Chinese
@@ -431,7 +475,15 @@ const MessageSet kChineseTraditional = {
      "升級前的設定已儲存於 %s。按 [還原設定] 即可寫回。",
      "還原設定",
      "升級改變了 %d 項設定：按 [還原設定] 即可寫回。",
-     "升級後無法再次讀取設定：%s。"},
+     "升級後無法再次讀取設定：%s。",
+     "終端伺服器暫停了我們的輸出，%d 秒內未恢復（流量控制）。通訊埠已關閉。",
+     "終端伺服器在第 %d/%d 行關閉了連線。通訊埠已關閉。",
+     "終端伺服器在「%s」時關閉了連線。通訊埠已關閉。",
+     "與終端伺服器的連線在第 %d/%d 行中斷。通訊埠已關閉。",
+     "與終端伺服器的連線在「%s」時中斷。通訊埠已關閉。",
+     "數據機的快閃記憶體已清除，仍在等待其餘的韌體。請檢查終端伺服器和網路，關閉再開啟數據機，按["
+     "通訊埠]偵測，然後再更新一次。",
+     "數據機的韌體未受影響。請檢查終端伺服器和網路，然後按[通訊埠]重新偵測數據機。"},
     0};
 
 // Simplified Chinese
@@ -512,7 +564,15 @@ const MessageSet kChineseSimplified = {
      "升级前的设置已保存于 %s。按 [还原设置] 即可写回。",
      "还原设置",
      "升级改变了 %d 项设置：按 [还原设置] 即可写回。",
-     "升级后无法再次读取设置：%s。"},
+     "升级后无法再次读取设置：%s。",
+     "终端服务器暂停了我们的输出，%d 秒内未恢复（流量控制）。端口已关闭。",
+     "终端服务器在第 %d/%d 行关闭了连接。端口已关闭。",
+     "终端服务器在“%s”时关闭了连接。端口已关闭。",
+     "与终端服务器的连接在第 %d/%d 行中断。端口已关闭。",
+     "与终端服务器的连接在“%s”时中断。端口已关闭。",
+     "调制解调器的闪存已擦除，仍在等待其余的韧件。请检查终端服务器和网络，关闭再打开调制解调器，按["
+     "端口]连接，然后再升级一次。",
+     "调制解调器的韧件未受影响。请检查终端服务器和网络，然后按[端口]重新连接调制解调器。"},
     0};
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Messages: the status and dialog texts of each language set.
 //
-// How it works: a MessageSet holds the texts of entries 0, 1, 2 and 4 to 70
+// How it works: a MessageSet holds the texts of entries 0, 1, 2 and 4 to 77
 // of the message table (UTF-8; "\r" stands where a text breaks its line) and
 // the set's layout shift, the pixels by which the file field, the gauge and
 // the port box move right to make room for longer labels. Some entries are
@@ -13,8 +13,9 @@
 // program unknown (port number, device). 20 to 34 guard the upgrade, 35 to
 // 44 the settings, 45 to 47 make the port list's hint, 48 to 51 tell of a
 // failure the adapter reported and of an interrupted upgrade, 52 to 54 of a
-// setting not read and a step not answered (the constants below say what
-// each is and what it takes).
+// setting not read and a step not answered, 71 to 77 of a terminal server
+// that held our output, closed the connection or lost its link, and what
+// to do then (the constants below say what each is and what it takes).
 #pragma once
 
 #include <array>
@@ -98,7 +99,15 @@ constexpr int RestoreWhat = 67;          // file: what the restore button does
 constexpr int RestoreButton = 68;        // the button's caption
 constexpr int SettingsChanged = 69;      // how many changed: the line under the table
 constexpr int NotReadAfter = 70;         // why (60): not read again after the upgrade
-constexpr int Count = 71;
+// Added for adapters on terminal servers.
+constexpr int OutputHeld = 71;           // seconds: the server held our output that long
+constexpr int ServerClosedLine = 72;     // line, lines: the server closed the connection
+constexpr int ServerClosedStep = 73;     // command: the same at a command
+constexpr int LinkLostLine = 74;         // line, lines: the link to the server was lost
+constexpr int LinkLostStep = 75;         // command: the same at a command
+constexpr int ServerErasedWhatNow = 76;  // after 71 to 75 with the flash erased
+constexpr int ServerWhatNow = 77;        // after 71 to 75 with the firmware kept
+constexpr int Count = 78;
 }  // namespace msg
 
 enum class LangSet { English, Spanish, Norwegian, Dutch, ChineseTraditional, ChineseSimplified };

@@ -119,7 +119,11 @@ bool Comm::hungUp() {
         return false;
     if (!hangUpTold_) {
         hangUpTold_ = true;
-        notify(PortEvent::HangUp, "the device hung up or was unplugged");
+        const PortLoss loss = conn_->loss();
+        notify(PortEvent::HangUp,
+               loss == PortLoss::ServerClosed ? "the server closed the connection"
+               : loss == PortLoss::LinkLost   ? "the connection was lost"
+                                              : "the device hung up or was unplugged");
     }
     return true;
 }

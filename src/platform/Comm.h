@@ -40,6 +40,9 @@
 //                         observers hear of it); writes then go nowhere
 //   setOnHangUp(fn)       told on the main thread, once per port, of a lost
 //                         device, with why; the port stays open until closed
+//   loss()                what the loss was: a device gone, or a terminal
+//                         server's connection closed by it or lost with its link
+//   outputHeld()          a terminal server holds our output (flow control)
 //   note(text)            a line for the observers (the logs) about this port
 //   addObserver(fn)       told of every open, close, hang-up, note, and bytes
 //                         sent and received
@@ -75,6 +78,10 @@
 
 namespace isdnta {
 
+// What a lost port was: a device that hung up or went, or a terminal
+// server that closed the connection or whose link died without a word.
+enum class PortLoss { Device, ServerClosed, LinkLost };
+
 class PortConnection {
   public:
     virtual ~PortConnection() = default;  // closes the port
@@ -102,6 +109,11 @@ class PortConnection {
     virtual void onHangUp(HangUp fn) { (void)fn; }
     // True once the device is lost (safe from the main thread at any time).
     virtual bool hungUp() const { return false; }
+    // What the loss was, once hungUp(); any thread.
+    virtual PortLoss loss() const { return PortLoss::Device; }
+    // The far end has asked us to hold our output and not yet released it
+    // (a terminal server's flow control); what is written waits. Any thread.
+    virtual bool outputHeld() const { return false; }
 };
 
 // What stands behind a port, for people: a device's name, or an emulated
@@ -179,6 +191,8 @@ class Comm {
 
     bool hungUp();
     void setOnHangUp(std::function<void(const std::string& why)> fn) { onHangUp_ = std::move(fn); }
+    PortLoss loss() const { return conn_ ? conn_->loss() : PortLoss::Device; }
+    bool outputHeld() const { return conn_ && conn_->outputHeld(); }
     void note(std::string_view text) const { notify(PortEvent::Note, text); }
 
     void setOnReceiveData(std::string name, ReceiveHandler fn);

@@ -109,13 +109,15 @@ bool NetPortDriver::openOnWorker() {
         checkSentOnWorker();
     });
     QObject::connect(socket_, &QTcpSocket::errorOccurred, socket_, [this] {
-        failOnWorker(socket_->error() == QAbstractSocket::RemoteHostClosedError
-                         ? "the server closed the connection"
-                         : "the connection was lost (" + socket_->errorString().toStdString() +
-                               ")");
+        if (socket_->error() == QAbstractSocket::RemoteHostClosedError)
+            failOnWorker(PortLoss::ServerClosed, "the server closed the connection");
+        else
+            failOnWorker(PortLoss::LinkLost,
+                         "the connection was lost (" + socket_->errorString().toStdString() + ")");
     });
-    QObject::connect(socket_, &QTcpSocket::disconnected, socket_,
-                     [this] { failOnWorker("the server closed the connection"); });
+    QObject::connect(socket_, &QTcpSocket::disconnected, socket_, [this] {
+        failOnWorker(PortLoss::ServerClosed, "the server closed the connection");
+    });
     closed_ = false;
     return true;
 }
@@ -157,6 +159,7 @@ std::string NetPortDriver::dataOf(const QByteArray& received) {
         return bytes;
     std::string data = telnet_->feed(bytes);
     sendOnWorker(telnet_->takeReplies());
+    suspended_ = holdingOutput();
     return data;
 }
 
@@ -182,9 +185,10 @@ bool NetPortDriver::holdingOutput() const {
     return telnet_ && telnet_->confirmed().suspended;
 }
 
-void NetPortDriver::failOnWorker(const std::string& why) {
+void NetPortDriver::failOnWorker(PortLoss loss, const std::string& why) {
     if (closed_.exchange(true))
         return;
+    loss_ = loss;
     std::fprintf(stderr, "isdnta: %s: %s; port closed\n", name_.c_str(), why.c_str());
     callbacks_.lost(why);
     callbacks_.allSent();  // nothing is left to send

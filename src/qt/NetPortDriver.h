@@ -16,7 +16,8 @@
 // is 0, looking at the kernel's count again after about the time the line
 // needs for it. The server closing the
 // connection or any socket error once open is a loss: said once on stderr,
-// told once to the hang-up callback; later writes go nowhere. Keep-alive
+// told once to the hang-up callback, and kept as what it was (loss(): the
+// server closed it, or the link was lost); later writes go nowhere. Keep-alive
 // probes find a link that died quietly while idle (about 5 s), a loss too;
 // with bytes waiting, the form's bound on a queue that does not move
 // decides, as on a local line held off by CTS.
@@ -29,11 +30,13 @@
 // Each read is fed to the client, its data given on and its answers sent;
 // writes go out encoded (each 0xFF doubled); a purge also asks the server to
 // drop what it holds from the line; and while the server has asked us to
-// hold our output (flow control suspended), the writes wait in the list.
+// hold our output (flow control suspended), the writes wait in the list
+// and outputHeld() says so.
 //
 // Interface:
 //   NetPortDriver::open(url, sink, why)   null when the server cannot be had
-//   write / purgeRx / outQueue / onAllSent / onHangUp / hungUp: PortConnection
+//   write / purgeRx / outQueue / onAllSent / onHangUp / hungUp / loss /
+//   outputHeld: PortConnection
 #pragma once
 
 #include <atomic>
@@ -74,6 +77,8 @@ class NetPortDriver : public PortConnection {
     bool onAllSent(std::function<void()> fn) override;
     void onHangUp(HangUp fn) override;
     bool hungUp() const override { return callbacks_.hungUp(); }
+    PortLoss loss() const override { return loss_; }
+    bool outputHeld() const override { return suspended_; }
 
   private:
     NetPortDriver(PortUrl url, PortProvider::Sink sink);
@@ -84,7 +89,7 @@ class NetPortDriver : public PortConnection {
     std::string dataOf(const QByteArray& received);
     void receiveOnWorker();
     bool holdingOutput() const;
-    void failOnWorker(const std::string& why);
+    void failOnWorker(PortLoss loss, const std::string& why);
     void runOpsOnWorker();
     void purgeOnWorker();
     void checkSentOnWorker();
@@ -102,6 +107,8 @@ class NetPortDriver : public PortConnection {
     std::unique_ptr<QThread> thread_;
     QTcpSocket* socket_ = nullptr;  // belongs to the worker thread
     std::atomic<bool> closed_{true};
+    std::atomic<PortLoss> loss_{PortLoss::Device};
+    std::atomic<bool> suspended_{false};  // the worker's telnet_ says so, for other threads
     DriverCallbacks callbacks_;
     std::mutex opsLock_;
     std::vector<Op> ops_;

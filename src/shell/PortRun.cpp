@@ -29,6 +29,28 @@ std::string driverText(TForm1::InDriver d, const std::string& port) {
            " FILE)";
 }
 
+// A terminal server's trouble in the shell's words, where the run was; empty
+// for what the port did not tell (a local device's loss keeps the window's).
+std::string serverWords(const TForm1::RunOutcome& o) {
+    using Cause = TForm1::RunOutcome::Cause;
+    const std::string at = o.line > 0
+                               ? "at line " + std::to_string(o.line) + "/" + std::to_string(o.lines)
+                               : "at step \"" + o.step + "\"";
+    switch (o.cause) {
+        case Cause::OutputHeld:
+            return "the server held back our output (RFC 2217 flow control) and did not "
+                   "release it within 10 s; check the server";
+        case Cause::ServerClosed:
+            return "the server closed the connection " + at + "; check the server";
+        case Cause::LinkLost:
+            return "the link to the server was lost " + at + "; check the server and the network";
+        case Cause::None:
+        case Cause::DeviceLost:
+            break;
+    }
+    return {};
+}
+
 const char* kindWord(DialogKind k) {
     switch (k) {
         case DialogKind::Error:
@@ -465,12 +487,16 @@ void PortRun::runEnded() {
     std::string text = o.text;
     if (!form_.Panel14.Hint().empty())
         text += " (" + form_.Panel14.Hint() + ")";
+    if (const std::string server = serverWords(o); !server.empty())
+        text = server;
     if (o.end == End::HungUp || hungUp_)
         finish(Result::Gone, text);
     else if (o.end == End::Stopped || form_.loop.stopping())
         finish(Result::Interrupted, stoppedAt());
     else if (o.end == End::Done)
         finish(Result::Done, text);
+    else if (o.end == End::StepFailed && o.cause == TForm1::RunOutcome::Cause::OutputHeld)
+        finish(Result::Failed, text);
     else if (o.end == End::StepFailed)
         // The window's words are a prompt to click again; ours say what the adapter did.
         finish(Result::Failed, "failed at step \"" + o.step + "\": " +

@@ -10,7 +10,9 @@
 // settings are read as the window reads them; then
 //   upgrade:       the port and file are put in, Upgrade is clicked, and
 //                  the run's end is judged from the status line, a hang-up
-//                  and the boxes; what became of the settings the form
+//                  and the boxes, a terminal server's trouble told in our
+//                  own words from the run's outcome; what became of the
+//                  settings the form
 //                  saved first is told as a "settings" event;
 //   settings get:  the settings page's controls become a profile (a field
 //                  not read is left out, with why);

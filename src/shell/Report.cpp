@@ -170,7 +170,10 @@ void Report::finish() {
 }
 
 void Report::note(const std::string& port, const std::string& text) {
-    const std::string line = (port.empty() ? "" : port + ": ") + oneLine(text) + "\n";
+    // A child's line that names its port already needs no second name.
+    const std::string said = oneLine(text);
+    const bool named = port.empty() || said.find(port + ":") != std::string::npos;
+    const std::string line = (named ? "" : port + ": ") + said + "\n";
     if (style_ == Style::Json) {
         (notes_ ? notes_ : write_)(line);
     } else if (style_ == Style::Plain) {
@@ -269,7 +272,10 @@ std::string Report::table() const {
             out += ": " + oneLine(r.result.text);
         out += "\n";
         if (r.result.erased)
-            out += r.port + ": the adapter is left without whole firmware: upgrade it again\n";
+            // Its driver takes whatever comes as firmware records until it restarts.
+            out += r.port +
+                   ": the adapter is left without whole firmware, waiting for the rest of it: "
+                   "switch it off and on, then upgrade it again\n";
     }
     // What became of the settings, with the way back where they changed.
     for (const Row& r : rows_)

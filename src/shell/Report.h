@@ -38,7 +38,8 @@ class Report {
 
     void add(const Event& e);
     // A line from outside the events (a child's standard error): above the
-    // live block, timestamped in plain style, to `notes` with JSON.
+    // live block, timestamped in plain style, to `notes` with JSON; after
+    // its port's name, unless it names the port itself.
     void note(const std::string& port, const std::string& text);
     void setNoteWriter(std::function<void(const std::string&)> notes) { notes_ = std::move(notes); }
     // The terminal's width: a live line longer than this would wrap.

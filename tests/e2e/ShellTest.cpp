@@ -862,8 +862,8 @@ TEST_F(ShellTest, AdaptersOnATerminalServerAreScannedUpgradedAndSet) {
 }
 
 // The terminal server switched off mid-transfer: each run stops within a
-// second, told as a local device's hang-up with the adapter left erased,
-// and nothing hangs.
+// second, told as the server closing the connection with the adapter left
+// erased and waiting, each port named once, and nothing hangs.
 TEST_F(ShellTest, ATerminalServerGoneMidTransferStopsTheRunsAtOnce) {
     Ser2net server(dir_, {{Ser2net::Kind::Rfc2217, startSim(1, {"--baud", "9600"})},
                           {Ser2net::Kind::Tcp, startSim(2, {"--baud", "9600"})}});
@@ -897,12 +897,20 @@ TEST_F(ShellTest, ATerminalServerGoneMidTransferStopsTheRunsAtOnce) {
         SCOPED_TRACE(url);
         ASSERT_GE(row(url).size(), 3u) << out();
         EXPECT_EQ(row(url)[2], "device gone (left erased)") << out();
-        EXPECT_NE(out().find(url + ": device gone: Device hung up or unplugged at line "),
+        EXPECT_NE(out().find(url + ": device gone: the server closed the connection at line "),
                   std::string::npos)
             << out();
-        EXPECT_NE(err().find(url + ": the server closed the connection; port closed"),
+        EXPECT_NE(out().find(url + ": the adapter is left without whole firmware, waiting for "
+                                   "the rest of it: switch it off and on"),
                   std::string::npos)
-            << err();
+            << out();
+        // The worker's own line, naming its port once.
+        const std::string said =
+            "isdnta: " + url + ": the server closed the connection; port closed";
+        const auto at = err().find(said);
+        ASSERT_NE(at, std::string::npos) << err();
+        const auto begins = err().rfind('\n', at) + 1;
+        EXPECT_EQ(err().substr(begins, at - begins).find(url), std::string::npos) << err();
     }
 }
 

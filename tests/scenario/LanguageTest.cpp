@@ -362,13 +362,18 @@ TEST(Language, EveryFormatTakesTheEnglishArguments) {
                                                    {msg::ReplyUnusable, "s"},
                                                    {msg::RefusedLine, "ss"},
                                                    {msg::PortLine, "ds"},
-                                                   {msg::Emulated, "s"}};
+                                                   {msg::Emulated, "s"},
+                                                   {msg::OutputHeld, "d"},
+                                                   {msg::ServerClosedLine, "dd"},
+                                                   {msg::ServerClosedStep, "s"},
+                                                   {msg::LinkLostLine, "dd"},
+                                                   {msg::LinkLostStep, "s"}};
     for (const auto& [entry, args] : formats)
         EXPECT_EQ(conversions(english.entries[static_cast<std::size_t>(entry)]), args) << entry;
     for (int i = msg::FindingFirst; i < msg::HangUpLine; ++i)
         EXPECT_EQ(conversions(english.entries[static_cast<std::size_t>(i)]), "") << i;
     for (int i : {msg::NoReply, msg::ReplyError, msg::RefusedHead, msg::NotStored, msg::ReadingBack,
-                  msg::NoDevice})
+                  msg::NoDevice, msg::ServerErasedWhatNow, msg::ServerWhatNow})
         EXPECT_EQ(conversions(english.entries[static_cast<std::size_t>(i)]), "") << i;
     for (LangSet set : {LangSet::Spanish, LangSet::Norwegian, LangSet::Dutch,
                         LangSet::ChineseTraditional, LangSet::ChineseSimplified}) {

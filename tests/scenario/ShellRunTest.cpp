@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "shell/PortRun.h"
+#include "shell/Report.h"
 #include "support/Rig.h"
 #include "support/SRecords.h"
 #include "support/Texts.h"
@@ -436,6 +437,118 @@ TEST(ShellRun, GoneInTheTransferSaysTheLine) {
         << r.text;
     // The line events end at the line in hand when it went.
     EXPECT_EQ(m.named("line").back().line, 4);
+}
+
+// A terminal server's trouble told as what it is, in the window (the status
+// line, the box with the adapter's state and what to do) and in the shell
+// (the result, its code, the table's advice), beside a local device's loss:
+// output the server suspends for good, the server closing the connection
+// in the transfer and at a command after it, the link lost in the erase.
+TEST(ShellRun, ATerminalServersTroubleIsToldAsWhatItIs) {
+    const std::string erasedNow = english(msg::ServerErasedWhatNow);
+    const std::string keptNow = english(msg::ServerWhatNow);
+    const std::string held = formatEntry(english(msg::OutputHeld), 10);
+    const std::string closedAtLine = formatEntry(english(msg::ServerClosedLine), 4, 10);
+    const std::string closedAtN = formatEntry(english(msg::ServerClosedStep), "N");
+    const std::string lostAtY = formatEntry(english(msg::LinkLostStep), "Y");
+    const std::string unplugged = formatEntry(english(msg::HangUpLine), 4, 10);
+    const struct {
+        const char* name;
+        std::function<void(AdapterOptions&)> knob;
+        std::string status, box;  // the window's
+        Result result;
+        std::string says;  // the shell's
+        bool erased;
+        long received;       // firmware lines the adapter got
+        const char* logged;  // the logs' hang-up; none: no hang-up
+    } cases[] = {
+        {"suspended for good", [](auto& o) { o.suspendAfter = 4; }, held, held + "\r" + erasedNow,
+         Result::Failed,
+         "the server held back our output (RFC 2217 flow control) and did not release it "
+         "within 10 s; check the server",
+         true, 4, nullptr},
+        {"server closed in the transfer",
+         [](auto& o) {
+             o.vanishAfter = 4;
+             o.loss = PortLoss::ServerClosed;
+         },
+         closedAtLine, closedAtLine + "\r" + erasedNow, Result::Gone,
+         "the server closed the connection at line 4/10; check the server", true, 4,
+         "the server closed the connection"},
+        {"server closed at N",
+         [](auto& o) {
+             o.vanishOn = "N";
+             o.loss = PortLoss::ServerClosed;
+         },
+         closedAtN, closedAtN + "\r" + keptNow, Result::Gone,
+         "the server closed the connection at step \"N\"; check the server", false, 10,
+         "the server closed the connection"},
+        {"link lost in the erase",
+         [](auto& o) {
+             o.vanishOn = "Y";
+             o.loss = PortLoss::LinkLost;
+         },
+         lostAtY, lostAtY + "\r" + erasedNow, Result::Gone,
+         "the link to the server was lost at step \"Y\"; check the server and the network", true, 0,
+         "the connection was lost"},
+        {"a local device gone", [](auto& o) { o.vanishAfter = 4; }, unplugged, unplugged,
+         Result::Gone, unplugged, true, 4, "the device hung up or was unplugged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        m.putFile();
+        auto& adapter = m.ports.add(3, knobs(c.knob));
+        m.start();
+        m.run->upgrade(kFile);
+        m.finish();
+        // The window.
+        EXPECT_EQ(m.form->Panel14.Text(), c.status);
+        ASSERT_FALSE(m.dialogs->shown().empty());
+        EXPECT_EQ(m.dialogs->shown().back().kind, DialogKind::Error);
+        EXPECT_EQ(m.dialogs->shown().back().text, c.box);
+        EXPECT_FALSE(m.form->Comm1.isOpen());
+        EXPECT_EQ(adapter.firmwareLines(), c.received);
+        const auto hangUps = m.portEvents(PortEvent::HangUp);
+        ASSERT_EQ(hangUps.size(), c.logged ? 1u : 0u);
+        if (c.logged) {
+            EXPECT_EQ(hangUps[0].bytes, c.logged);
+        }
+        // The shell.
+        const Event r = m.resultEvent();
+        EXPECT_EQ(m.run->result(), c.result);
+        EXPECT_EQ(r.code, c.result == Result::Gone ? 5 : 1);
+        EXPECT_EQ(r.text, c.says);
+        EXPECT_EQ(r.erased, c.erased);
+        std::string table;
+        shell::Report report(
+            shell::Report::Style::Json, [](const std::string&) {}, [] { return "12:00:00"; });
+        for (const Event& e : m.events)
+            report.add(e);
+        EXPECT_EQ(report.table().find("COM3: the adapter is left without whole firmware, waiting "
+                                      "for the rest of it: switch it off and on, then upgrade it "
+                                      "again\n") != std::string::npos,
+                  c.erased)
+            << report.table();
+    }
+}
+
+// Suspended for good, the transfer gives up 10 s after its last line was
+// handed over, as on a line held off by CTS, and no sooner.
+TEST(ShellRun, OutputTheServerHoldsIsGivenUpOnAfterTenSeconds) {
+    Machine m;
+    m.putFile();
+    m.ports.add(3, knobs([](auto& o) { o.suspendAfter = 4; }));
+    m.start();
+    m.run->upgrade(kFile);
+    m.finish();
+    const auto tx = m.portEvents(PortEvent::Tx);
+    const auto closes = m.portEvents(PortEvent::Close, tx.back().at);
+    ASSERT_FALSE(closes.empty());
+    EXPECT_EQ(closes.front().at - tx.back().at, 10000);
+    EXPECT_EQ(m.portEvents(PortEvent::Note).back().bytes,
+              "upgrade stopped at line 10/10: the terminal server held our output (flow "
+              "control) for 10 s");
 }
 
 // A file the run cannot send, or may not: refused before the adapter is

@@ -562,8 +562,9 @@ void PrintTo(const KnobCase& c, std::ostream* os) {
 auto fields(const AdapterOptions& o) {
     return std::tuple(o.mode, o.versionLine, o.newVersionLine, o.replyDelay, o.chunk, o.chunkGap,
                       o.upgradeStart, o.mute, o.baud, o.holdEvery, o.holdMs, o.vanishAfter,
-                      o.vanishOn, o.noise, o.lineEnds, o.bigReply, o.programMs, o.ack,
-                      o.echoFirmware, o.errorAt, o.retry, o.late, o.repeat, o.errorFor, o.answer);
+                      o.suspendAfter, o.loss, o.vanishOn, o.noise, o.lineEnds, o.bigReply,
+                      o.programMs, o.ack, o.echoFirmware, o.errorAt, o.retry, o.late, o.repeat,
+                      o.errorFor, o.answer);
 }
 
 class KnobWords : public testing::TestWithParam<KnobCase> {};
@@ -614,6 +615,14 @@ INSTANTIATE_TEST_SUITE_P(
                 .programMs = 0, .ack = ". OK", .echoFirmware = true, .errorAt = 1, .retry = true}},
         KnobCase{"program=600000,errorat=10000000",
                  AdapterOptions{.programMs = 600000, .errorAt = 10000000}},
+        KnobCase{"suspend=0,loss=link",
+                 AdapterOptions{.suspendAfter = 0, .loss = PortLoss::LinkLost}},
+        KnobCase{"suspend=10000000,loss=device,loss=closed",
+                 AdapterOptions{.suspendAfter = 10000000, .loss = PortLoss::ServerClosed}},
+        KnobCase{"suspend=10000001", std::nullopt,
+                 "adapter option suspend=10000001: suspend must be a whole number in 0..10000000"},
+        KnobCase{"loss=gone", std::nullopt,
+                 "adapter option loss=gone: loss must be one of device, closed, link"},
         KnobCase{"late=0,repeat=1", AdapterOptions{.late = 0, .repeat = 1}},
         KnobCase{"sim,late=600000,repeat=600000", AdapterOptions{.late = 600000, .repeat = 600000}},
         KnobCase{"errorfor=atspid0=,errorfor=AT&W,errorfor=ATP?,errorfor=at&w",

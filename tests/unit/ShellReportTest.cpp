@@ -483,9 +483,16 @@ TEST_F(ShellReport, JsonStyleWritesEventsAndSendsNotesApart) {
     const Event e = line("COM1", 3, 10, 77);
     report->add(e);
     report->note("COM1", "a child's complaint");
+    // A line that names its port already names it once.
+    const std::string url = "rfc2217://127.0.0.1:2001";
+    report->note(url, "isdnta: " + url + ": the server closed the connection; port closed");
+    report->note(url, "isdnta: cannot open " + url + ": Connection refused");
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0], toJson(e) + "\n");
-    EXPECT_EQ(notes, std::vector<std::string>{"COM1: a child's complaint\n"});
+    EXPECT_EQ(notes, (std::vector<std::string>{
+                         "COM1: a child's complaint\n",
+                         "isdnta: " + url + ": the server closed the connection; port closed\n",
+                         "isdnta: cannot open " + url + ": Connection refused\n"}));
 }
 
 // A worker and its parent both tell the port's device: a script reads it once.
