@@ -160,8 +160,7 @@ TEST_F(NetPortDriverTest, AServerThatCannotGiveTheLineFailsTheOpen) {
         {"rfc2217://" + nobody, "Connection refused"},
         {"tcp://" + nobody, "Connection refused"},
         {telnetOnly(), "the server refused the COM port option (RFC 2217)"},
-        {"rfc2217://127.0.0.1:" + silentPort,
-         "no answer from the server to binary data, the COM port option within 3 s"},
+        {"rfc2217://127.0.0.1:" + silentPort, "the server sent nothing within 3 s"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.url);
