@@ -1,9 +1,9 @@
 // The telnet client's parser on fuzzed server streams (after a first byte
 // that sets the pieces' sizes), fed whole and in pieces: the same data,
-// answers and record either way; never more data than bytes; a stream
-// without an IAC is all data and asks nothing; an answer is the line's
-// settings or three bytes, agrees to nothing but BINARY and our COM port
-// option, and needs an IAC of the server's.
+// answers, record and reason either way; a reason unless ready; never more
+// data than bytes; a stream without an IAC is all data and asks nothing; an
+// answer is the line's settings or three bytes, agrees to nothing but
+// BINARY and our COM port option, and needs an IAC of the server's.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -63,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(pieces.report == whole.report && pieces.state == whole.state &&
             pieces.why == whole.why);
     require(whole.data.size() <= stream.size());
+    require((whole.state == Rfc2217Client::State::Ready) == whole.why.empty());
     const auto iacs = static_cast<std::size_t>(std::count(stream.begin(), stream.end(), '\xff'));
     if (iacs == 0)
         require(whole.data == stream && whole.replies.empty());

@@ -198,6 +198,14 @@ def rfc2217_feed():
                   sub(112, b"\x01") + sub(101, b"\x00\x00\xff\xff"),
         "malformed": b"\x05" + bytes([iac, sb, 44, 101, 0, 1, iac, 251, 1]) + b"x" +
                      bytes([iac, sb, 44, 100]) + b"p" * 100 + bytes([iac, se, iac, 241, iac, 65]),
+        # As real servers answered our opening and settings: sredird gives
+        # the baud rate in 8 bytes; pyserial's server also says WILL 44.
+        "sredird": b"\x04" + cmd(251, 0) + cmd(253, 0) + cmd(251, 1) + cmd(251, 3) +
+                   cmd(253, 3) + cmd(253, 44) + sub(101, (115200).to_bytes(4, "big") + bytes(4)) +
+                   confirmed[10:] + sub(107, b"\xdd") + sub(107, b"\x0d") + sub(107, b"\x00"),
+        "pyserial": b"\x06" + cmd(251, 1) + cmd(251, 3) + cmd(253, 0) + cmd(251, 44) +
+                    cmd(251, 0) + cmd(253, 44) + sub(107, b"\x00") + confirmed,
+        "banner": b"\x09" + b"sredird: RFC 2217 compliant serial port redirector\n",
     }
 
 

@@ -144,6 +144,80 @@ bool NetPortDriver::negotiateOnWorker(int deadlineMs) {
     return true;
 }
 
+bool NetPortDriver::park(int idleMs) {
+    closed_ = true;  // writes from now on go nowhere, data is dropped
+    callbacks_.onHangUp(nullptr);
+    callbacks_.onAllSent(nullptr);
+    callbacks_.onPurged(nullptr);
+    bool kept = false;
+    QMetaObject::invokeMethod(
+        socket_,
+        [this, idleMs] {
+            {
+                const std::lock_guard lock(opsLock_);
+                ops_.clear();
+            }
+            posted_ = 0;
+            // Output the socket still holds cannot be taken back: a close drops it.
+            if (!fitToKeepOnWorker() || socket_->bytesToWrite() > 0)
+                return false;
+            const unsigned parking = ++parkings_;
+            QTimer::singleShot(idleMs, socket_, [this, parking] {
+                if (parkings_ != parking)
+                    return;
+                {
+                    const std::lock_guard lock(fdLock_);
+                    fd_ = -1;
+                }
+                socket_->abort();
+            });
+            return true;
+        },
+        Qt::BlockingQueuedConnection, &kept);
+    return kept;
+}
+
+bool NetPortDriver::reuse(PortProvider::Sink sink) {
+    bool ok = false;
+    QMetaObject::invokeMethod(
+        socket_,
+        [this, &sink] {
+            ++parkings_;  // no idle close now
+            if (socket_->state() != QAbstractSocket::ConnectedState)
+                return false;
+            bool ended = false;
+            // Telnet's commands among it are still read, so none is lost.
+            dataOf(takeInputOnWorker(&ended));
+            if (ended || !fitToKeepOnWorker())
+                return false;
+            sink_ = std::move(sink);
+            closed_ = false;
+            return true;
+        },
+        Qt::BlockingQueuedConnection, &ok);
+    return ok;
+}
+
+bool NetPortDriver::fitToKeepOnWorker() const {
+    if (socket_->state() != QAbstractSocket::ConnectedState || callbacks_.hungUp())
+        return false;
+    return !telnet_ || (telnet_->state() == Rfc2217Client::State::Ready && !holdingOutput());
+}
+
+// What has come in by now, the socket's buffer and the kernel's, read
+// without waiting; `ended` tells whether the server has closed its side.
+QByteArray NetPortDriver::takeInputOnWorker(bool* ended) {
+    QByteArray received = socket_->readAll();
+    const int fd = static_cast<int>(socket_->socketDescriptor());
+    char more[4096];
+    ssize_t n = 0;
+    while ((n = ::recv(fd, more, sizeof more, MSG_DONTWAIT)) > 0)
+        received.append(more, n);
+    if (ended)
+        *ended = n == 0;
+    return received;
+}
+
 bool NetPortDriver::failOpenOnWorker(const std::string& detail) {
     std::fprintf(stderr, "isdnta: cannot open %s: %s\n", name_.c_str(), detail.c_str());
     failure_ = {OpenFailure::Kind::Other, name_, {}, {}, 0, detail};
@@ -257,13 +331,8 @@ void NetPortDriver::purgeOnWorker() {
         return;
     if (telnet_)
         sendOnWorker(Rfc2217Client::purgeRx());
-    QByteArray received = socket_->readAll();
-    const int fd = static_cast<int>(socket_->socketDescriptor());
-    char more[4096];
-    for (ssize_t n; (n = ::recv(fd, more, sizeof more, MSG_DONTWAIT)) > 0;)
-        received.append(more, n);
     // Telnet's commands among them are still read, so none is lost.
-    std::string dropped = dataOf(received);
+    std::string dropped = dataOf(takeInputOnWorker());
     if (dropped.empty())
         return;
     callbacks_.purged(std::move(dropped));

@@ -33,8 +33,19 @@
 // hold our output (flow control suspended), the writes wait in the list
 // and outputHeld() says so.
 //
+// A connection may outlive its open, for the next open of the same URL
+// (QtPorts keeps it): park() ends the open as a close does (output still
+// queued to the worker dropped, the callbacks let go, what comes in read
+// for telnet and dropped) and keeps the connection only where it is fit to
+// go on: still connected, the socket holding none of our output, the line
+// as confirmed and not suspended; else the caller closes it. A kept
+// connection closes itself after `idleMs`. reuse(sink) begins the next
+// open: what has come in meanwhile is dropped, as a local port's open drops
+// what waited; false when the connection has ended or is no longer fit.
+//
 // Interface:
 //   NetPortDriver::open(url, sink, why)   null when the server cannot be had
+//   park(idleMs) / reuse(sink)            one connection for several opens
 //   write / purgeRx / outQueue / onAllSent / onHangUp / hungUp / loss /
 //   outputHeld: PortConnection
 #pragma once
@@ -68,6 +79,8 @@ class NetPortDriver : public PortConnection {
                                                OpenFailure* why = nullptr);
     ~NetPortDriver() override;
     NetPortDriver(const NetPortDriver&) = delete;
+    bool park(int idleMs);
+    bool reuse(PortProvider::Sink sink);
     NetPortDriver& operator=(const NetPortDriver&) = delete;
 
     void write(std::string_view bytes) override;
@@ -85,6 +98,8 @@ class NetPortDriver : public PortConnection {
     bool openOnWorker();
     bool negotiateOnWorker(int deadlineMs);
     bool failOpenOnWorker(const std::string& detail);
+    bool fitToKeepOnWorker() const;
+    QByteArray takeInputOnWorker(bool* ended = nullptr);
     void sendOnWorker(const std::string& bytes);
     std::string dataOf(const QByteArray& received);
     void receiveOnWorker();
@@ -115,6 +130,7 @@ class NetPortDriver : public PortConnection {
     std::atomic<long long> posted_{0};
     std::atomic<long long> held_{0};  // in the socket's write buffer
     bool kernelLookArmed_ = false;
+    unsigned parkings_ = 0;      // the worker's: an idle close is for its own parking only
     mutable std::mutex fdLock_;  // fd_ is cleared before the socket closes
     int fd_ = -1;
 };

@@ -43,6 +43,42 @@ bool isSimValue(const std::string& v) {
 
 }  // namespace
 
+struct KeptNetPorts {
+    std::map<std::string, std::unique_ptr<NetPortDriver>> byUrl;
+};
+
+namespace {
+
+// A network connection as the form has it open: closing it parks the
+// connection in QtPorts for the next open of the same URL, or closes it.
+class KeptNetConnection : public PortConnection {
+  public:
+    KeptNetConnection(std::unique_ptr<NetPortDriver> net, std::weak_ptr<KeptNetPorts> kept,
+                      std::string url)
+        : net_(std::move(net)), kept_(std::move(kept)), url_(std::move(url)) {}
+    ~KeptNetConnection() override;
+    KeptNetConnection(const KeptNetConnection&) = delete;
+    KeptNetConnection& operator=(const KeptNetConnection&) = delete;
+
+    void write(std::string_view bytes) override { net_->write(bytes); }
+    void purgeRx() override { net_->purgeRx(); }
+    void onPurged(std::function<void(std::string)> fn) override { net_->onPurged(std::move(fn)); }
+    void deliverDue() override { net_->deliverDue(); }
+    int outQueue() const override { return net_->outQueue(); }
+    bool onAllSent(std::function<void()> fn) override { return net_->onAllSent(std::move(fn)); }
+    void onHangUp(HangUp fn) override { net_->onHangUp(std::move(fn)); }
+    bool hungUp() const override { return net_->hungUp(); }
+    PortLoss loss() const override { return net_->loss(); }
+    bool outputHeld() const override { return net_->outputHeld(); }
+
+  private:
+    std::unique_ptr<NetPortDriver> net_;
+    std::weak_ptr<KeptNetPorts> kept_;
+    std::string url_;
+};
+
+}  // namespace
+
 std::vector<SerialDevice> orderDevices(std::vector<SerialDevice> devices) {
     std::vector<std::tuple<int, unsigned long, std::string, std::string>> ranked;
     for (auto& d : devices)
@@ -185,11 +221,18 @@ std::string PortMap::deviceOf(int n) const {
     return it == ports.end() ? std::string() : describeTarget(it->second);
 }
 
+KeptNetConnection::~KeptNetConnection() {
+    const auto kept = kept_.lock();
+    if (kept && net_->park(QtPorts::kKeptNetMs))
+        kept->byUrl[url_] = std::move(net_);
+}
+
 QtPorts::QtPorts(EventLoop& loop, PortMap map, DeviceList devices, DeviceIdentity identity)
     : map_(std::move(map)),
       devices_(std::move(devices)),
       identity_(std::move(identity)),
-      sim_(loop) {
+      sim_(loop),
+      kept_(std::make_shared<KeptNetPorts>()) {
     for (const auto& [n, t] : map_.ports)
         if (t.kind == PortTarget::Kind::Sim)
             sim_.add(n, t.knobs);
@@ -218,8 +261,22 @@ std::unique_ptr<PortConnection> QtPorts::open(int port, Sink sink) {
         return nullptr;
     if (it->second.kind == PortTarget::Kind::Sim)
         return sim_.open(port, std::move(sink));
-    if (it->second.kind == PortTarget::Kind::Net)
-        return NetPortDriver::open(it->second.url, std::move(sink), &lastFailure_);
+    if (it->second.kind == PortTarget::Kind::Net) {
+        const std::string url = portUrlText(it->second.url);
+        std::unique_ptr<NetPortDriver> net;
+        if (auto k = kept_->byUrl.find(url); k != kept_->byUrl.end()) {
+            net = std::move(k->second);
+            kept_->byUrl.erase(k);
+            // One that has ended is closed before a new connection is asked for.
+            if (!net->reuse(sink))
+                net.reset();
+        }
+        if (!net)
+            net = NetPortDriver::open(it->second.url, std::move(sink), &lastFailure_);
+        if (!net)
+            return nullptr;
+        return std::make_unique<KeptNetConnection>(std::move(net), kept_, url);
+    }
     return SerialPortDriver::open(it->second.device, std::move(sink), &lastFailure_);
 }
 

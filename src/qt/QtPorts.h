@@ -17,6 +17,17 @@
 // device list again and gives the ports set nowhere their devices anew by the same rules; the
 // values read at start-up stay as they were, and a connection already open keeps its device.
 //
+// A network port keeps its connection from a close to the next open of the
+// same URL, so that a run that opens its port several times (the upgrade's
+// read-back, steps and check after) holds one connection throughout: a
+// server that takes one client at a time and is slow to take the next
+// (pyserial's) is asked only once. The close is one for the form: output
+// not yet handed to the socket is dropped, what comes in meanwhile is
+// dropped as a closed local port drops it, and the next open drops what
+// came before it (NetPortDriver::park, reuse). A connection that hung up,
+// or is not fit to go on, is closed instead; a kept one closes itself after
+// kKeptNetMs idle, and at the end, with the QtPorts.
+//
 // Interface:
 //   mapPorts(env, file, devices, identity)  the pure mapping, for tests
 //   giveDevices(map, devices, identity)     the ports set nowhere, anew
@@ -91,8 +102,13 @@ std::optional<unsigned long long> deviceIdentity(const std::string& name);
 // "/dev/ttyUSB0", "tcp://host:2000", or "sim" with its knobs.
 std::string describeTarget(const PortTarget& t);
 
+// The network connections a QtPorts keeps between opens.
+struct KeptNetPorts;
+
 class QtPorts : public PortProvider {
   public:
+    static constexpr int kKeptNetMs = 5000;
+
     // Without a device list, rescan() leaves the map as it is.
     QtPorts(EventLoop& loop, PortMap map, DeviceList devices = {}, DeviceIdentity identity = {});
 
@@ -108,6 +124,9 @@ class QtPorts : public PortProvider {
     DeviceIdentity identity_;
     sim::SimPorts sim_;
     OpenFailure lastFailure_;
+    // Network connections closed by the form, by URL; the connections
+    // handed out put themselves back here, if it still exists.
+    std::shared_ptr<KeptNetPorts> kept_;
 };
 
 std::unique_ptr<QtPorts> makePorts(EventLoop& loop, PortMap map, DeviceList devices = {},

@@ -1,6 +1,8 @@
 #include "upgrade/Rfc2217.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <iterator>
 
 namespace isdnta {
 
@@ -14,6 +16,8 @@ constexpr unsigned char kSetBaud = 1, kSetDataSize = 2, kSetParity = 3, kSetStop
                         kSetControl = 5, kNotifyLineState = 6, kNotifyModemState = 7, kSuspend = 8,
                         kResume = 9, kPurge = 12, kServer = 100;
 constexpr unsigned char kPurgeRx = 1;
+// How much of a server's first data why() may quote.
+constexpr std::size_t kQuoted = 60;
 
 std::string chars(std::initializer_list<unsigned char> bytes) {
     return std::string(bytes.begin(), bytes.end());
@@ -26,6 +30,30 @@ std::string comPortCommand(unsigned char code, std::string_view value) {
 std::string mismatch(const char* what, unsigned got, unsigned wanted) {
     return std::string("the server set ") + what + " to " + std::to_string(got) + ", not " +
            std::to_string(wanted);
+}
+
+// "3 bytes (00 01 C2)": an answer too short to read, as it came.
+std::string shortValue(const std::string& value) {
+    if (value.empty())
+        return "no value";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string hex;
+    for (const char c : value) {
+        const auto b = static_cast<unsigned char>(c);
+        hex += std::string(hex.empty() ? "" : " ") + kHex[b >> 4] + kHex[b & 15];
+    }
+    return std::to_string(value.size()) + (value.size() == 1 ? " byte (" : " bytes (") + hex + ")";
+}
+
+// The first line of what a server sent as data (a banner, a usage text),
+// quoted, unprintable bytes as '?'.
+std::string firstLine(std::string_view data) {
+    const std::size_t start = std::min(data.find_first_not_of("\r\n"), data.size());
+    data = data.substr(start, data.find_first_of("\r\n", start) - start);
+    std::string line;
+    for (const char c : data)
+        line += c >= ' ' && c <= '~' ? c : '?';
+    return '"' + line + '"';
 }
 
 }  // namespace
@@ -54,6 +82,7 @@ std::string Rfc2217Client::purgeRx() {
 std::string Rfc2217Client::feed(std::string_view bytes) {
     std::string data;
     data.reserve(bytes.size());
+    heardAnything_ = heardAnything_ || !bytes.empty();
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
         switch (parse_) {
@@ -96,10 +125,13 @@ std::string Rfc2217Client::feed(std::string_view bytes) {
                 break;
         }
     }
+    if (firstData_.size() < kQuoted)
+        firstData_ += data.substr(0, kQuoted - firstData_.size());
     return data;
 }
 
 void Rfc2217Client::command(unsigned char byte, std::string& data) {
+    heardTelnet_ = heardTelnet_ || byte >= kSe;
     if (byte >= kWill && byte <= kDont) {
         verb_ = byte;
         parse_ = Parse::Verb;
@@ -172,17 +204,22 @@ void Rfc2217Client::subnegotiation() {
         {kServer + kSetControl, &ComLineReport::control},
         {kServer + kNotifyLineState, &ComLineReport::lineState},
         {kServer + kNotifyModemState, &ComLineReport::modemState}};
+    // A value is read as far as RFC 2217 defines it, whatever follows.
+    const std::size_t size = code == kServer + kSetBaud ? 4 : 1;
+    if (code >= kServer + kSetBaud && code <= kServer + kSetControl)
+        shortAnswer_[code - kServer - kSetBaud] =
+            value.size() < size ? std::optional<std::string>(value) : std::nullopt;
     for (const auto& [c, field] : kOneByte)
-        if (c == code && value.size() == 1)
+        if (c == code && !value.empty())
             report_.*field = static_cast<std::uint8_t>(value[0]);
-    if (code == kServer + kSetBaud && value.size() == 4) {
+    if (code == kServer + kSetBaud && value.size() >= size) {
         std::uint32_t baud = 0;
-        for (const char c : value)
+        for (const char c : value.substr(0, size))
             baud = baud << 8 | static_cast<unsigned char>(c);
         report_.baud = baud;
-    } else if ((code == kServer + kSuspend || code == kServer + kResume) && value.empty()) {
+    } else if (code == kServer + kSuspend || code == kServer + kResume) {
         report_.suspended = code == kServer + kSuspend;
-    } else if (code == kServer + kPurge && value.size() == 1 && value[0] >= 1 && value[0] <= 3) {
+    } else if (code == kServer + kPurge && !value.empty() && value[0] >= 1 && value[0] <= 3) {
         ++report_.purges;
     }
     // The signature and the masks: nothing the line needs.
@@ -215,20 +252,33 @@ std::pair<Rfc2217Client::State, std::string> Rfc2217Client::verdict() const {
     for (const auto& s : settings)
         if (s.got && *s.got != s.wanted)
             return {State::Refused, mismatch(s.what, *s.got, s.wanted)};
-    std::string awaited;
+    if (!heardAnything_)
+        return {State::Waiting, "the server sent nothing"};
+    if (!heardTelnet_)
+        return {State::Waiting, "the server sent no telnet, only data: " + firstLine(firstData_)};
+    std::string said, awaited;
     const auto missing = [&awaited](const char* what) {
         awaited += (awaited.empty() ? "" : ", ") + std::string(what);
     };
     if (usBinary_ != Q::Yes || themBinary_ != Q::Yes)
         missing("binary data");
-    if (usComPort_ != Q::Yes)
+    if (usComPort_ != Q::Yes) {
         missing("the COM port option");
-    else
-        for (const auto& s : settings)
-            if (!s.got)
-                missing(s.what);
+    } else {
+        for (std::size_t i = 0; i < std::size(settings); ++i) {
+            if (settings[i].got)
+                continue;
+            if (const auto& value = shortAnswer_[i])
+                said += std::string(said.empty() ? "" : "; ") + "the server answered " +
+                        settings[i].what + " with " + shortValue(*value) + ", too short to read";
+            else
+                missing(settings[i].what);
+        }
+    }
     if (!awaited.empty())
-        return {State::Waiting, "no answer from the server to " + awaited};
+        said += (said.empty() ? "" : "; ") + ("no answer from the server to " + awaited);
+    if (!said.empty())
+        return {State::Waiting, said};
     return {State::Ready, ""};
 }
 

@@ -16,14 +16,20 @@
 // COM-PORT-OPTION records the server's answer to a setting (its code ours +
 // 100) as the line it confirmed, the line and modem states it notifies, a
 // flow suspension and purges done; any other command (NOP, GA, AYT...) is
-// dropped. A subnegotiation is kept to kMaxSubnegotiation bytes: a longer
-// one is skipped to its IAC SE and dropped, as is one whose value does not
-// fit its command; an IAC with neither IAC nor SE after it ends a
-// subnegotiation (dropped) and is taken as the command it starts. An IAC
-// before a byte that is no command drops the IAC alone: a server that did
-// not double a 0xFF loses that byte only. state() says whether the line is
+// dropped. A value longer than RFC 2217's is read as far as the RFC
+// defines it: sredird confirms the baud rate in 8 bytes, the rate and four
+// zeros, of which the first 4 are the rate; a 1-byte value is its first
+// byte; a suspend or resume has none. A shorter value is dropped, and why()
+// tells it. A subnegotiation is kept to kMaxSubnegotiation bytes: a longer
+// one is skipped to its IAC SE and dropped; an IAC with neither IAC nor SE
+// after it ends a subnegotiation (dropped) and is taken as the command it
+// starts. An IAC before a byte that is no command drops the IAC alone: a
+// server that did not double a 0xFF loses that byte only. state() says whether the line is
 // ready (every option agreed, every setting confirmed as asked), still
-// waiting or refused, and why() says for what.
+// waiting or refused, and why() says for what, in the terms of what the
+// server did say: nothing at all, only data (its first line quoted), an
+// answer too short to read, a setting other than asked, or which answers
+// are missing.
 //
 // Interface:
 //   ComLine                     a line's settings: baud, data size, parity,
@@ -108,6 +114,12 @@ class Rfc2217Client {
     std::string sub_;
     bool subTooLong_ = false;
     std::string replies_;
+    // What the server has said, for why(): whether anything, any telnet
+    // command, the start of its data, and each setting's last answer too
+    // short to read (by setting, baud rate first), cleared by a good one.
+    bool heardAnything_ = false, heardTelnet_ = false;
+    std::string firstData_;
+    std::optional<std::string> shortAnswer_[5];
 };
 
 }  // namespace isdnta

@@ -16,7 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/VirtualLoop.h"
 #include "qt/NetPortDriver.h"
+#include "qt/QtPorts.h"
 #include "support/CapturedStderr.h"
 #include "support/FreePort.h"
 #include "support/PortSinks.h"
@@ -160,8 +162,7 @@ TEST_F(NetPortDriverTest, AServerThatCannotGiveTheLineFailsTheOpen) {
         {"rfc2217://" + nobody, "Connection refused"},
         {"tcp://" + nobody, "Connection refused"},
         {telnetOnly(), "the server refused the COM port option (RFC 2217)"},
-        {"rfc2217://127.0.0.1:" + silentPort,
-         "no answer from the server to binary data, the COM port option within 3 s"},
+        {"rfc2217://127.0.0.1:" + silentPort, "the server sent nothing within 3 s"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.url);
@@ -243,8 +244,9 @@ class ScriptedServer {
     void send(const std::string& bytes) {
         ASSERT_EQ(::write(peer_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
-    // Everything the client has sent within `ms`.
-    std::string readFor(int ms) {
+    // Everything the client has sent within `ms`, or until it closed the
+    // connection (then `closed` is set).
+    std::string readFor(int ms, bool* closed = nullptr) {
         if (thread_.joinable())
             thread_.join();
         std::string got;
@@ -255,11 +257,26 @@ class ScriptedServer {
                 continue;
             char buf[4096];
             const ssize_t r = ::read(peer_, buf, sizeof buf);
-            if (r <= 0)
+            if (r <= 0) {
+                if (closed)
+                    *closed = true;
                 break;
+            }
             got.append(buf, static_cast<std::size_t>(r));
         }
         return got;
+    }
+    // Whether the client closes the connection within `ms`, after whatever
+    // it sends first.
+    bool closedWithin(int ms) {
+        bool closed = false;
+        readFor(ms, &closed);
+        return closed;
+    }
+    void hangUp() {
+        if (thread_.joinable())
+            thread_.join();
+        ::shutdown(peer_, SHUT_RDWR);
     }
 
   private:
@@ -313,6 +330,81 @@ TEST(NetPortDriverTelnetTest, ALineSetOtherwiseFailsTheOpen) {
     CapturedStderr err;
     EXPECT_EQ(openUrl(server.url(), rx, &why), nullptr);
     EXPECT_EQ(why.detail, "the server set the baud rate to 9600, not 115200");
+}
+
+// A network port as QtPorts hands it out: one connection serves every
+// open of its URL (the server here takes a single client and never a
+// second), each open a fresh session: what came while it was closed, and
+// before it opened again, is dropped. The connection ends with the QtPorts.
+TEST(KeptNetConnectionTest, OneConnectionServesEveryOpenOfItsUrl) {
+    ScriptedServer server;
+    VirtualLoop loop;
+    PortMap map;
+    map.ports[1] = PortTarget{PortTarget::Kind::Net, {}, {}, {}, *parsePortUrl(server.url())};
+    auto ports = std::make_unique<QtPorts>(loop, map);
+    CapturedStderr err;
+    for (int open = 1; open <= 3; ++open) {
+        SCOPED_TRACE(open);
+        Received rx;
+        auto port = ports->open(1, rx.sink());
+        ASSERT_NE(port, nullptr) << "a second connection is never answered";
+        port->write("ATI" + std::to_string(open) + "\r");
+        EXPECT_TRUE(server.readFor(200).ends_with("ATI" + std::to_string(open) + "\r"));
+        server.send("OK " + std::to_string(open) + "\r\n");
+        EXPECT_EQ(rx.waitFor("\r\n"), "OK " + std::to_string(open) + "\r\n");
+        port.reset();
+        server.send("late\r\n");
+        std::this_thread::sleep_for(100ms);  // read while closed, or at the next open
+    }
+    EXPECT_FALSE(server.closedWithin(100));
+    ports.reset();
+    EXPECT_TRUE(server.closedWithin(2000));
+    EXPECT_EQ(err.text(), "");
+}
+
+// A connection is kept only fit to go on, and not for long: output the
+// server holds back, or a server that has gone, closes it at the close; a
+// server that goes while it is kept fails the next open's reuse, silently
+// (nobody has the port open); a kept one closes itself when idle.
+TEST(KeptNetConnectionTest, AConnectionIsKeptOnlyFitToGoOn) {
+    CapturedStderr err;
+    {
+        ScriptedServer server;
+        Received rx;
+        auto port = openUrl(server.url(), rx);
+        ASSERT_NE(port, nullptr);
+        server.send(ScriptedServer::sub(108) + "x");  // suspended
+        rx.waitFor("x");
+        server.readFor(100);  // the opening and the line's settings
+        port->write("ATI3\r");
+        EXPECT_FALSE(port->park(5000)) << "its output was held";
+        port.reset();
+        bool closed = false;
+        EXPECT_EQ(server.readFor(2000, &closed), "") << "held output is dropped";
+        EXPECT_TRUE(closed);
+    }
+    {
+        ScriptedServer server;
+        Received rx;
+        auto port = openUrl(server.url(), rx);
+        ASSERT_NE(port, nullptr);
+        ASSERT_TRUE(port->park(5000));
+        server.hangUp();
+        std::this_thread::sleep_for(100ms);
+        Received next;
+        EXPECT_FALSE(port->reuse(next.sink()));
+    }
+    {
+        ScriptedServer server;
+        Received rx;
+        auto port = openUrl(server.url(), rx);
+        ASSERT_NE(port, nullptr);
+        ASSERT_TRUE(port->park(100));
+        EXPECT_TRUE(server.closedWithin(2000)) << "idle";
+        Received next;
+        EXPECT_FALSE(port->reuse(next.sink()));
+    }
+    EXPECT_EQ(err.text(), "");
 }
 
 }  // namespace

@@ -42,6 +42,17 @@ const std::string kSettings =
 const std::string kConfirmed =
     sub(101, {0, 1, 0xC2, 0}) + sub(102, {8}) + sub(103, {1}) + sub(104, {1}) + sub(105, {3});
 
+// What kConfirmed records.
+const ComLineReport kAsAsked = [] {
+    ComLineReport r;
+    r.baud = 115200;
+    r.dataSize = 8;
+    r.parity = 1;
+    r.stopSize = 1;
+    r.control = 3;
+    return r;
+}();
+
 TEST(Rfc2217, OpeningAndPurgeBytes) {
     EXPECT_EQ(Rfc2217Client::opening(), cmd(WILL, BINARY) + cmd(DO, BINARY) + cmd(WILL, COMPORT));
     EXPECT_EQ(Rfc2217Client::purgeRx(), sub(12, {1}));
@@ -193,6 +204,75 @@ TEST(Rfc2217, TheServersStreamGivesItsDataAndAnswersHoweverSplit) {
     }
 }
 
+// What real servers sent a client whose opening and settings were ours,
+// captured byte for byte on 127.0.0.1 in front of a pseudo-terminal: each
+// gives a line ready as asked, however its stream is cut.
+TEST(Rfc2217, TheServersPeopleRunGiveTheLineAsAsked) {
+    const struct {
+        const char* name;
+        std::string stream;
+        std::string replies;
+        std::uint8_t modemState;
+    } cases[] = {
+        // Its baud rate in 8 bytes: the rate, then four zeros.
+        {"sredird 2.2.1",
+         cmd(WILL, BINARY) + cmd(DO, BINARY) + cmd(WILL, ECHO) + cmd(WILL, SGA) + cmd(DO, SGA) +
+             cmd(DO, COMPORT) + sub(101, {0, 1, 0xC2, 0, 0, 0, 0, 0}) + sub(102, {8}) +
+             sub(103, {1}) + sub(104, {1}) + sub(105, {3}) + sub(107, {0xDD}) + sub(107, {0x0D}) +
+             sub(107, {0}),
+         cmd(DONT, ECHO) + cmd(DONT, SGA) + cmd(WONT, SGA) + kSettings, 0},
+        // It offers the COM port option as a server should ask for it, too.
+        {"pyserial 3.5 rfc2217_server.py",
+         cmd(WILL, ECHO) + cmd(WILL, SGA) + cmd(DO, BINARY) + cmd(WILL, COMPORT) +
+             cmd(WILL, BINARY) + cmd(DO, COMPORT) + sub(107, {0}) + kConfirmed,
+         cmd(DONT, ECHO) + cmd(DONT, SGA) + cmd(DONT, COMPORT) + kSettings, 0},
+        {"ser2net 4.3.11",
+         cmd(WILL, SGA) + cmd(DO, SGA) + cmd(WILL, ECHO) + cmd(DONT, ECHO) + cmd(DO, BINARY) +
+             cmd(WILL, BINARY) + cmd(DO, COMPORT) + sub(107, {0}) + kConfirmed,
+         cmd(DONT, SGA) + cmd(WONT, SGA) + cmd(DONT, ECHO) + kSettings, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Exchange whole = run({c.stream});
+        EXPECT_EQ(whole.data, "");
+        EXPECT_EQ(whole.replies, c.replies);
+        EXPECT_EQ(whole.why, "");
+        ComLineReport want = kAsAsked;
+        want.modemState = c.modemState;
+        EXPECT_EQ(whole.report, want);
+        expectSplitsAgree(c.stream, whole);
+        Rfc2217Client client;
+        client.feed(c.stream);
+        EXPECT_EQ(client.state(), Rfc2217Client::State::Ready);
+    }
+}
+
+// A value longer than RFC 2217's is read as far as the RFC defines it; the
+// rest of it is dropped, and what follows the subnegotiation is data again.
+TEST(Rfc2217, ValuesLongerThanTheRfcsAreReadAsFarAsItDefinesThem) {
+    const auto report = [](const std::string& stream) {
+        Rfc2217Client client;
+        EXPECT_EQ(client.feed("a" + stream + "b"), "ab");
+        return client.confirmed();
+    };
+    EXPECT_EQ(report(sub(101, {0, 1, 0xC2, 0, 0})).baud, 115200u);
+    EXPECT_EQ(report(sub(101, {0, 0, IAC, IAC, IAC, IAC, IAC, IAC, 7})).baud, 65535u);
+    EXPECT_EQ(report(sub(102, {7, 8})).dataSize, 7);
+    EXPECT_EQ(report(sub(103, {3, 0, 0, 0})).parity, 3);
+    EXPECT_EQ(report(sub(104, {2, 1})).stopSize, 2);
+    EXPECT_EQ(report(sub(105, {3, 3})).control, 3);
+    EXPECT_EQ(report(sub(106, {0x60, 0})).lineState, 0x60);
+    EXPECT_EQ(report(sub(107, {0x30, 0x10})).modemState, 0x30);
+    EXPECT_TRUE(report(sub(108, {0})).suspended);
+    EXPECT_FALSE(report(sub(108, {}) + sub(109, {1, 2})).suspended);
+    EXPECT_EQ(report(sub(112, {1, 9})).purges, 1);
+    EXPECT_EQ(report(sub(112, {9, 1})).purges, 0) << "no purge 9";
+    // The baud rate as sredird confirms it readies the line.
+    Rfc2217Client client;
+    client.feed(kAgreed + sub(101, {0, 1, 0xC2, 0, 0, 0, 0, 0}) + kConfirmed.substr(10));
+    EXPECT_EQ(client.state(), Rfc2217Client::State::Ready) << client.why();
+}
+
 TEST(Rfc2217, TheLineIsReadyOnlyWhenEverythingIsAgreedAndConfirmed) {
     using S = Rfc2217Client::State;
     const struct {
@@ -202,11 +282,35 @@ TEST(Rfc2217, TheLineIsReadyOnlyWhenEverythingIsAgreedAndConfirmed) {
         S state;
         std::string why;
     } cases[] = {
-        {"nothing heard",
+        {"nothing heard", {}, "", S::Waiting, "the server sent nothing"},
+        {"data only: its first line quoted",
          {},
-         "",
+         "\r\nsredird: RFC 2217 compliant\tserial port redirector\nVersion 2.2.1\n",
+         S::Waiting,
+         "the server sent no telnet, only data: \"sredird: RFC 2217 compliant?serial port "
+         "redirector\""},
+        {"a doubled 0xFF is data, not telnet",
+         {},
+         b({'O', 'K', IAC, IAC}),
+         S::Waiting,
+         "the server sent no telnet, only data: \"OK?\""},
+        {"a command only",
+         {},
+         cmd(WILL, ECHO),
          S::Waiting,
          "no answer from the server to binary data, the COM port option"},
+        {"answers too short to read",
+         {},
+         kAgreed + sub(101, {0, 1, 0xC2}) + sub(102, {8}) + sub(103, {}) + sub(105, {3}),
+         S::Waiting,
+         "the server answered the baud rate with 3 bytes (00 01 C2), too short to read; the "
+         "server answered the parity with no value, too short to read; no answer from the "
+         "server to the stop size"},
+        {"a short answer mended by a good one",
+         {},
+         kAgreed + sub(101, {0xC2}) + kConfirmed,
+         S::Ready,
+         ""},
         {"binary one way only",
          {},
          cmd(DO, BINARY) + cmd(DO, COMPORT),
@@ -279,12 +383,7 @@ TEST(Rfc2217, TheLineIsReadyOnlyWhenEverythingIsAgreedAndConfirmed) {
 TEST(Rfc2217, ConfirmationsAndNotificationsAreRecorded) {
     Rfc2217Client client;
     client.feed(kAgreed + kConfirmed);
-    ComLineReport want;
-    want.baud = 115200;
-    want.dataSize = 8;
-    want.parity = 1;
-    want.stopSize = 1;
-    want.control = 3;
+    ComLineReport want = kAsAsked;
     EXPECT_EQ(client.confirmed(), want);
     const struct {
         std::string stream;
@@ -297,9 +396,8 @@ TEST(Rfc2217, ConfirmationsAndNotificationsAreRecorded) {
         {sub(108, {}), 0x60, 0x20, true, 0},
         {sub(112, {1}), 0x60, 0x20, true, 1},
         {sub(109, {}) + sub(112, {3}), 0x60, 0x20, false, 2},
-        // Values that do not fit: nothing changes.
-        {sub(106, {}) + sub(107, {1, 2}) + sub(108, {1}) + sub(112, {7}) + sub(112, {1, 1}), 0x60,
-         0x20, false, 2},
+        // Values too short or out of range: nothing changes.
+        {sub(106, {}) + sub(107, {}) + sub(112, {7}) + sub(112, {}), 0x60, 0x20, false, 2},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(testing::PrintToString(s.stream));
@@ -324,7 +422,6 @@ TEST(Rfc2217, BadAndOversizeSubnegotiationsAreDroppedKeepingTheDataAround) {
         std::optional<std::uint8_t> dataSize;  // from the stream's last good answer
     } cases[] = {
         {"a baud rate short of a byte", "a" + sub(101, {0, 1, 0xC2}) + "b", "ab", "", {}},
-        {"a baud rate a byte too long", "a" + sub(101, {0, 1, 0xC2, 0, 0}) + "b", "ab", "", {}},
         {"a data size without its value", "a" + sub(102, {}) + "b", "ab", "", {}},
         {"an empty subnegotiation", b({'a', IAC, SB, IAC, SE, 'b'}), "ab", "", {}},
         {"another option's subnegotiation",
