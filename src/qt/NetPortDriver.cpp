@@ -6,7 +6,9 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <QAbstractEventDispatcher>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QTcpSocket>
 #include <QThread>
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <future>
 #include <utility>
 
 namespace isdnta::qt {
@@ -29,6 +32,8 @@ constexpr long long kMostKernelLookMs = 100;
 std::string seconds(int ms) {
     return std::to_string(ms / 1000) + " s";
 }
+
+constexpr const char* kAbandoned = "the program is ending";
 
 std::string noAnswer() {
     return "no answer within " + seconds(NetPortDriver::kConnectMs);
@@ -49,20 +54,69 @@ void watchForDeadLink(int fd) {
 }  // namespace
 
 std::unique_ptr<NetPortDriver> NetPortDriver::open(const PortUrl& url, PortProvider::Sink sink,
-                                                   OpenFailure* why) {
+                                                   OpenFailure* why, EventLoop* loop) {
     std::unique_ptr<NetPortDriver> d(new NetPortDriver(url, std::move(sink)));
     d->thread_ = std::make_unique<QThread>();
     d->thread_->setObjectName(QString::fromStdString("net " + d->name_));
     d->socket_ = new QTcpSocket;
     d->socket_->moveToThread(d->thread_.get());
     d->thread_->start();
-    bool ok = false;
     NetPortDriver* raw = d.get();
+    auto opened = std::make_shared<std::promise<bool>>();
+    std::future<bool> result = opened->get_future();
     QMetaObject::invokeMethod(
-        d->socket_, [raw] { return raw->openOnWorker(); }, Qt::BlockingQueuedConnection, &ok);
+        d->socket_,
+        [raw, opened, loop] {
+            opened->set_value(raw->openOnWorker());
+            if (loop)
+                loop->nudge();
+        },
+        Qt::QueuedConnection);
+    // The main thread sleeps as in the form's other waits, so a signal
+    // meanwhile ends the open at once instead of after up to 3 s.
+    constexpr int kOpenLookMs = 50;
+    while (loop && result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        if (loop->stopping()) {
+            raw->abandonOpen();
+            break;
+        }
+        loop->sleepUntilNudged(kOpenLookMs);
+    }
+    const bool ok = result.get();
     if (why)
         *why = ok ? OpenFailure{} : d->failure_;
     return ok ? std::move(d) : nullptr;
+}
+
+// From the main thread: the worker's blocking wait for the server is cut
+// short (shutdown wakes a connect or a read in progress on any thread).
+void NetPortDriver::abandonOpen() {
+    abandoned_ = true;
+    {
+        const std::lock_guard lock(openingLock_);
+        if (openingFd_ >= 0)
+            ::shutdown(openingFd_, SHUT_RDWR);
+    }
+    // Wakes the worker's wait for the connection.
+    QMetaObject::invokeMethod(
+        socket_, [] {}, Qt::QueuedConnection);
+}
+
+// The connection made, driven by the worker's own events (a timed-out
+// waitForConnected would drop the attempt, so it cannot be waited in
+// slices); false at the deadline, on an error or once the open is given up.
+bool NetPortDriver::waitConnectedOnWorker(const QDeadlineTimer& deadline) {
+    QTimer wake;  // the deadline ends the wait for events
+    wake.setSingleShot(true);
+    wake.start(static_cast<int>(std::max<qint64>(0, deadline.remainingTime())));
+    QAbstractEventDispatcher* events = QThread::currentThread()->eventDispatcher();
+    while (socket_->state() != QAbstractSocket::ConnectedState) {
+        if (abandoned_ || deadline.hasExpired() ||
+            socket_->state() == QAbstractSocket::UnconnectedState)
+            return false;
+        events->processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 NetPortDriver::NetPortDriver(PortUrl url, PortProvider::Sink sink)
@@ -88,10 +142,20 @@ NetPortDriver::~NetPortDriver() {
 bool NetPortDriver::openOnWorker() {
     QDeadlineTimer deadline(kConnectMs);
     socket_->connectToHost(QString::fromStdString(url_.host), static_cast<quint16>(url_.port));
-    if (!socket_->waitForConnected(kConnectMs))
-        return failOpenOnWorker(socket_->error() == QAbstractSocket::SocketTimeoutError
+    const bool connected = waitConnectedOnWorker(deadline);
+    if (abandoned_)
+        return failOpenOnWorker(kAbandoned);
+    if (!connected)
+        return failOpenOnWorker(socket_->state() != QAbstractSocket::UnconnectedState
                                     ? noAnswer()
                                     : socket_->errorString().toStdString());
+    {
+        // The negotiation's reads wait on it; a shutdown cuts them short.
+        const std::lock_guard lock(openingLock_);
+        openingFd_ = static_cast<int>(socket_->socketDescriptor());
+        if (abandoned_)
+            ::shutdown(openingFd_, SHUT_RDWR);
+    }
     // Each firmware line goes out at once, not held back for the next.
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     const int fd = static_cast<int>(socket_->socketDescriptor());
@@ -102,6 +166,10 @@ bool NetPortDriver::openOnWorker() {
     {
         const std::lock_guard lock(fdLock_);
         fd_ = fd;
+    }
+    {
+        const std::lock_guard lock(openingLock_);
+        openingFd_ = -1;
     }
     QObject::connect(socket_, &QTcpSocket::readyRead, socket_, [this] { receiveOnWorker(); });
     QObject::connect(socket_, &QTcpSocket::bytesWritten, socket_, [this] {
@@ -132,8 +200,10 @@ bool NetPortDriver::negotiateOnWorker(int deadlineMs) {
     while (telnet_->state() == Rfc2217Client::State::Waiting) {
         if (deadline.hasExpired())
             return failOpenOnWorker(telnet_->why() + " within " + seconds(kConnectMs));
-        if (!socket_->waitForReadyRead(static_cast<int>(deadline.remainingTime())) &&
-            socket_->error() != QAbstractSocket::SocketTimeoutError)
+        const bool read = socket_->waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+        if (abandoned_)
+            return failOpenOnWorker(kAbandoned);
+        if (!read && socket_->error() != QAbstractSocket::SocketTimeoutError)
             return failOpenOnWorker(socket_->error() == QAbstractSocket::RemoteHostClosedError
                                         ? "the server closed the connection"
                                         : socket_->errorString().toStdString());
@@ -219,8 +289,14 @@ QByteArray NetPortDriver::takeInputOnWorker(bool* ended) {
 }
 
 bool NetPortDriver::failOpenOnWorker(const std::string& detail) {
-    std::fprintf(stderr, "isdnta: cannot open %s: %s\n", name_.c_str(), detail.c_str());
+    // An open the program gave up on is no news to the user.
+    if (!abandoned_)
+        std::fprintf(stderr, "isdnta: cannot open %s: %s\n", name_.c_str(), detail.c_str());
     failure_ = {OpenFailure::Kind::Other, name_, {}, {}, 0, detail};
+    {
+        const std::lock_guard lock(openingLock_);
+        openingFd_ = -1;
+    }
     socket_->abort();
     return false;
 }

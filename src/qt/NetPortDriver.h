@@ -3,19 +3,17 @@
 // How it works: as SerialPortDriver, the socket lives in a worker thread of
 // its own, so output keeps flowing while the main thread sleeps inside the
 // form's waits. open() connects from the worker and waits at most
-// kConnectMs; a name that does not resolve, a refusal or the time running
-// out fails the open with OpenFailure::Kind::Other and the system's words
-// (said on stderr too, as a local port's failure is). write() and purgeRx()
-// join one ordered list that the worker takes whole, the first of a batch
-// waking it. A purge drops what has come in by then: the socket's buffer and
-// what the kernel holds, read without waiting, told to onPurged's function.
-// outQueue() is what is queued to the worker, what the socket still holds
-// and what the kernel has not yet had acknowledged (SIOCOUTQ); what the
-// terminal server holds for its own line is beyond our sight (Comm's wire
-// clock stands in for it). The worker tells onAllSent's function when that
-// is 0, looking at the kernel's count again after about the time the line
-// needs for it. The server closing the
-// connection or any socket error once open is a loss: said once on stderr,
+// kConnectMs, the main thread sleeping on the form's loop meanwhile, so that
+// a signal ends the open at once (the worker's wait is cut short); a name that does not resolve, a
+// refusal or the time running out fails the open with OpenFailure::Kind::Other and the system's
+// words (said on stderr too, as a local port's failure is). write() and purgeRx() join one ordered
+// list that the worker takes whole, the first of a batch waking it. A purge drops what has come in
+// by then: the socket's buffer and what the kernel holds, read without waiting, told to onPurged's
+// function. outQueue() is what is queued to the worker, what the socket still holds and what the
+// kernel has not yet had acknowledged (SIOCOUTQ); what the terminal server holds for its own line
+// is beyond our sight (Comm's wire clock stands in for it). The worker tells onAllSent's function
+// when that is 0, looking at the kernel's count again after about the time the line needs for it.
+// The server closing the connection or any socket error once open is a loss: said once on stderr,
 // told once to the hang-up callback, and kept as what it was (loss(): the
 // server closed it, or the link was lost); later writes go nowhere. Keep-alive
 // probes find a link that died quietly while idle (about 5 s), a loss too;
@@ -44,7 +42,8 @@
 // what waited; false when the connection has ended or is no longer fit.
 //
 // Interface:
-//   NetPortDriver::open(url, sink, why)   null when the server cannot be had
+//   NetPortDriver::open(url, sink, why, loop)
+//                                         null when the server cannot be had
 //   park(idleMs) / reuse(sink)            one connection for several opens
 //   write / purgeRx / outQueue / onAllSent / onHangUp / hungUp / loss /
 //   outputHeld: PortConnection
@@ -66,6 +65,7 @@
 #include "upgrade/PortUrl.h"
 #include "upgrade/Rfc2217.h"
 
+class QDeadlineTimer;
 class QThread;
 class QTcpSocket;
 
@@ -75,8 +75,11 @@ class NetPortDriver : public PortConnection {
   public:
     static constexpr int kConnectMs = 3000;
 
+    // With a loop, the main thread sleeps on it meanwhile, and a signal
+    // (stopping()) ends the open at once.
     static std::unique_ptr<NetPortDriver> open(const PortUrl& url, PortProvider::Sink sink,
-                                               OpenFailure* why = nullptr);
+                                               OpenFailure* why = nullptr,
+                                               EventLoop* loop = nullptr);
     ~NetPortDriver() override;
     NetPortDriver(const NetPortDriver&) = delete;
     bool park(int idleMs);
@@ -96,6 +99,8 @@ class NetPortDriver : public PortConnection {
   private:
     NetPortDriver(PortUrl url, PortProvider::Sink sink);
     bool openOnWorker();
+    void abandonOpen();
+    bool waitConnectedOnWorker(const QDeadlineTimer& deadline);
     bool negotiateOnWorker(int deadlineMs);
     bool failOpenOnWorker(const std::string& detail);
     bool fitToKeepOnWorker() const;
@@ -130,8 +135,11 @@ class NetPortDriver : public PortConnection {
     std::atomic<long long> posted_{0};
     std::atomic<long long> held_{0};  // in the socket's write buffer
     bool kernelLookArmed_ = false;
-    unsigned parkings_ = 0;      // the worker's: an idle close is for its own parking only
-    mutable std::mutex fdLock_;  // fd_ is cleared before the socket closes
+    unsigned parkings_ = 0;               // the worker's: an idle close is for its own parking only
+    std::atomic<bool> abandoned_{false};  // the program is ending: the open gives up
+    std::mutex openingLock_;              // openingFd_ is cleared before the socket closes
+    int openingFd_ = -1;                  // the socket while the open waits on it
+    mutable std::mutex fdLock_;           // fd_ is cleared before the socket closes
     int fd_ = -1;
 };
 

@@ -231,6 +231,7 @@ QtPorts::QtPorts(EventLoop& loop, PortMap map, DeviceList devices, DeviceIdentit
     : map_(std::move(map)),
       devices_(std::move(devices)),
       identity_(std::move(identity)),
+      loop_(loop),
       sim_(loop),
       kept_(std::make_shared<KeptNetPorts>()) {
     for (const auto& [n, t] : map_.ports)
@@ -272,7 +273,7 @@ std::unique_ptr<PortConnection> QtPorts::open(int port, Sink sink) {
                 net.reset();
         }
         if (!net)
-            net = NetPortDriver::open(it->second.url, std::move(sink), &lastFailure_);
+            net = NetPortDriver::open(it->second.url, std::move(sink), &lastFailure_, &loop_);
         if (!net)
             return nullptr;
         return std::make_unique<KeptNetConnection>(std::move(net), kept_, url);

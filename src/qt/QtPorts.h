@@ -122,6 +122,7 @@ class QtPorts : public PortProvider {
     PortMap map_;
     DeviceList devices_;
     DeviceIdentity identity_;
+    EventLoop& loop_;
     sim::SimPorts sim_;
     OpenFailure lastFailure_;
     // Network connections closed by the form, by URL; the connections

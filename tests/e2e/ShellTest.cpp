@@ -959,6 +959,30 @@ TEST_F(ShellTest, CtrlCInTheWaitAfterTheLastLineEndsAtOnce) {
     EXPECT_LE(std::chrono::steady_clock::now() - signalled, 500ms);
 }
 
+// Ctrl-C while a terminal server takes the connection but says nothing (the
+// open waits up to 3 s for its answer): the program ends at once, in the
+// scan and in an upgrade.
+TEST_F(ShellTest, CtrlCWhileAServerSaysNothingEndsAtOnce) {
+    int port = 0;
+    const int silent = listeningOnLoopback(&port);  // the kernel accepts; nobody answers
+    const std::string url = "rfc2217://127.0.0.1:" + std::to_string(port);
+    const std::string fw = firmware(16384);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"scan", "--port", url},
+          std::vector<std::string>{"upgrade", "--port", url, fw}}) {
+        SCOPED_TRACE(args[0]);
+        start(args);
+        std::this_thread::sleep_for(1s);
+        ASSERT_FALSE(app_->waitExit(0ms)) << err();
+        app_->signal(SIGINT);
+        const auto signalled = std::chrono::steady_clock::now();
+        EXPECT_EQ(app_->waitExit(10s), 130) << err();
+        EXPECT_LE(std::chrono::steady_clock::now() - signalled, 500ms);
+        EXPECT_EQ(err().find("cannot open"), std::string::npos) << err();
+    }
+    ::close(silent);
+}
+
 // Eight adapters, each behind its own port of one terminal server, the two
 // kinds taking turns: upgraded at once, every image exact.
 TEST_F(ShellTest, EightNetworkPortsUpgradeAtOnce) {
