@@ -125,6 +125,10 @@ bool parseAdapterOptions(std::string_view knobs, AdapterOptions& out, std::strin
             if (!number(0, kMaxBaud))
                 return outOfRange(0, kMaxBaud);
             out.baud = static_cast<long>(n);
+        } else if (key == "hidden") {
+            if (!number(0, kMaxCount))
+                return outOfRange(0, kMaxCount);
+            out.hiddenQueue = static_cast<long>(n);
         } else if (key == "vanish") {
             if (!number(0, kMaxCount))
                 return outOfRange(0, kMaxCount);

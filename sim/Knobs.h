@@ -26,6 +26,12 @@
 //                   A muted adapter still takes everything in.
 //   baud=N          line rate host to adapter, 10 bits a byte (0..4000000;
 //                   0: instant)
+//   hidden=N        the port's count of bytes still to go leaves out the
+//                   last N of them (0..10000000; 0: an honest count): a USB
+//                   adapter that under-reports its queue, or, with N beyond
+//                   any file, a pseudo-terminal or a terminal server, whose
+//                   count is always 0. In-process ports only: on a pty the
+//                   kernel's count is what it is
 //   hold=N/MS       CTS held off for MS ms after every N firmware lines
 //                   (N 0..10000000, 0: never; MS 0..600000)
 //   vanish=N        the device is gone after N firmware lines (0..10000000;
@@ -126,6 +132,7 @@ struct AdapterOptions {
     UpgradeStart upgradeStart = UpgradeStart::Ask;
     Step mute = Step::None;
     long baud = 0;           // 0: bytes arrive the moment they are written
+    long hiddenQueue = 0;    // bytes on their way the port's count leaves out
     int holdEvery = 0;       // firmware lines between hold-offs; 0: none
     Millis holdMs = 0;       // length of one hold-off
     long vanishAfter = -1;   // firmware lines before the device is gone; -1: never

@@ -105,7 +105,7 @@ class SimConnection : public PortConnection {
             if (gone == n)
                 break;
         }
-        return static_cast<int>(left);
+        return static_cast<int>(std::max<std::int64_t>(0, left - adapter_.options().hiddenQueue));
     }
 
   private:

@@ -25,13 +25,12 @@
 // a forecast copy of the adapter, since the writer may block the loop for a
 // whole transfer; the bytes reach the adapter by alarms at their arrival, or
 // all that have arrived at the next write. outQueue() counts the bytes not yet
-// across at now(). A device that vanishes takes nothing more, and what it
-// said as it went is lost with it, as a hang-up flushes a driver; writes are
-// dropped and its port does not open again. The connection reports that as
-// a hang-up from the arrival of the vanishing bytes on: hungUp() is true from
-// then, and onHangUp's function is called once at that time (at once when it
-// is given later). With none of these knobs set, written bytes reach the
-// adapter at once, within write().
+// across at now(), less the hidden knob's bytes, which no count shows. A device that vanishes takes
+// nothing more, and what it said as it went is lost with it, as a hang-up flushes a driver; writes
+// are dropped and its port does not open again. The connection reports that as a hang-up from the
+// arrival of the vanishing bytes on: hungUp() is true from then, and onHangUp's function is called
+// once at that time (at once when it is given later). With none of these knobs set, written bytes
+// reach the adapter at once, within write().
 //
 // A port that another program holds is modelled by setBusy().
 #pragma once

@@ -1,5 +1,6 @@
 // The firmware transfer: a file sent line by line inside one runner step,
 // blocking the main thread, with the gauge and the status line following.
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -19,6 +20,12 @@ constexpr Millis kStall = 10000;
 // After a failure word, the rest of the adapter's line comes within this.
 constexpr Millis kWordsWait = 500;
 constexpr Millis kWordsLook = 10;
+// How far the lines may run ahead of the wire: bytes that a terminal server,
+// a pseudo-terminal or a USB adapter holds where no count shows them must
+// still leave soon, so that a failure or a signal stops the sending nearly
+// at once, and the drain before the final pause has little to wait for.
+// A line paced by its 4 ms pause never comes near it.
+constexpr Millis kWireLead = 500;
 
 // Message entries by transfer kind: 1 the upgrade file, 2 the init file.
 int startEntry(int kind) {
@@ -177,7 +184,8 @@ TForm1::Transfer TForm1::Send2File(const std::string& path, int kind) {
     const Transfer sent = sendLines(path, kind, [&](const std::string& line, const auto& shown) {
         // The pause counts from the previous line's hand-over: the window's
         // work for it falls inside, and the adapter still has 4 ms or more.
-        loop.sleepWith(kLinePause, shown);
+        // Lines longer than the wire takes in 4 ms wait for the wire.
+        loop.sleepWith(std::max(kLinePause, Comm1.wireBacklog() - kWireLead), shown);
         if (const Transfer t = interrupted(); t != Transfer::Sent)
             return t;
         // The line in hand stays unsent once the adapter has failed.
@@ -204,7 +212,12 @@ TForm1::Transfer TForm1::Send2File(const std::string& path, int kind) {
         return refused(n);
     // The adapter's answer is judged after the pause: every line must have
     // left by then, also behind a slow line or CTS.
-    const bool drained = Comm1.CommWaitSent(kStall, [this](int queued) { planDrain(queued); });
+    // A line paced by its 4 ms pause has had its wire time inside the final
+    // pause, as it always has; a file paced by the wire ends when its last
+    // byte can have left, whatever the port's count says.
+    const Millis slack = Comm1.wireBacklog() <= kLinePause ? kLinePause : 0;
+    const bool drained = Comm1.CommWaitSent(
+        kStall, [this](int queued) { planDrain(queued); }, slack);
     Transfer t = interrupted();
     if (t == Transfer::Sent && !drained)
         t = Transfer::Stalled;
@@ -234,8 +247,9 @@ TForm1::Transfer TForm1::Send2File(const std::string& path, int kind) {
 TForm1::Transfer TForm1::SendFile(const std::string& path, int kind) {
     const Transfer sent = sendLines(path, kind, [this](const std::string& line, const auto& shown) {
         shown();
-        // At most one line in the driver at a time.
-        const bool drained = Comm1.CommWaitSent(kStall);
+        // At most one line in the driver at a time, and no more than a
+        // line's pause of it where the driver cannot see it.
+        const bool drained = Comm1.CommWaitSent(kStall, {}, kLinePause);
         if (const Transfer t = interrupted(); t != Transfer::Sent)
             return t;
         if (!drained)

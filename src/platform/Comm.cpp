@@ -7,6 +7,13 @@
 
 namespace isdnta {
 
+namespace {
+constexpr std::int64_t kByteUnits = 10 * 1000;  // 10 bits, in 1/kBaudRate ms
+std::int64_t units(Millis ms) {
+    return ms * Comm::kBaudRate;
+}
+}  // namespace
+
 // What posted deliveries need to find out whether their port is still the
 // open one, also after Comm itself is gone.
 struct Comm::Shared {
@@ -75,6 +82,7 @@ bool Comm::CommOpen() {
     failure_ = {};
     openPort_ = port_;
     hangUpTold_ = false;
+    wireFree_ = 0;
     // The loop outlives the connection, whose thread ends with it.
     tellsAllSent_ = conn_->onAllSent([loop] { loop->nudge(); });
     conn_->onPurged([weak, gen](std::string bytes) {
@@ -134,6 +142,7 @@ void Comm::CommWrite(const char* data, std::uint16_t count) {
     std::string_view bytes(data, count);
     notify(PortEvent::Tx, bytes);
     conn_->write(bytes);
+    wireFree_ = std::max(wireFree_, units(loop_.now())) + count * kByteUnits;
 }
 
 void Comm::CommPurgeRx() {
@@ -147,15 +156,35 @@ int Comm::CommOutQueue() const {
     return conn_ ? conn_->outQueue() : 0;
 }
 
-bool Comm::CommWaitSent(Millis stall, const std::function<void(int)>& meanwhile) {
+Millis Comm::wireBacklog() const {
+    if (!conn_)
+        return 0;
+    const std::int64_t left = wireFree_ - units(loop_.now());
+    return left <= 0 ? 0 : (left + kBaudRate - 1) / kBaudRate;
+}
+
+bool Comm::CommWaitSent(Millis stall, const std::function<void(int)>& meanwhile, Millis slack) {
     // The loop stands still meanwhile, as in the form's other blocking
     // waits. A driver that tells when all is sent is looked at every
     // kStallLook ms and when it says so; others every ms, which in virtual
     // time moves the clock.
     constexpr Millis kStallLook = 100;
+    // The line's own time first: the clock always moves, so no stall here.
+    for (Millis wire; (wire = wireBacklog()) > slack;) {
+        if (loop_.stopping())
+            return false;
+        loop_.sleep(std::min(wire - slack, kStallLook));
+        if (meanwhile && wireBacklog() > 0) {
+            const std::int64_t units = wireFree_ - isdnta::units(loop_.now());
+            meanwhile(static_cast<int>((units + kByteUnits - 1) / kByteUnits));
+        }
+    }
     int left = CommOutQueue();
     Millis progressAt = loop_.now();
     while (left > 0) {
+        // Sleeps return at once now; the caller stops.
+        if (loop_.stopping())
+            return false;
         const Millis still = loop_.now() - progressAt;
         if (still >= stall)
             return false;

@@ -24,12 +24,15 @@
 //   CommWrite(p, n)       queue bytes; nothing happens with no port open
 //   CommPurgeRx()         drop what the driver still holds, undelivered
 //   CommOutQueue()        bytes not yet on the wire (ours, the driver's, the kernel's)
-//   CommWaitSent(stall, meanwhile)
-//                         block until CommOutQueue() is 0; false when it made
-//                         no progress for `stall` ms (CTS held off for good).
-//                         A driver that tells when all is sent lets the
-//                         thread sleep until then; others are polled
-//                         every ms
+//   wireBacklog()         ms the line still needs, at its own rate, for all
+//                         written so far (the wire clock, below)
+//   CommWaitSent(stall, meanwhile, slack)
+//                         block until the wire clock shows at most `slack`
+//                         ms left and CommOutQueue() is 0; false when the queue made no
+//                         progress for `stall` ms (CTS held off for good) or
+//                         the program is ending (a signal). A driver that
+//                         tells when all is sent lets the thread sleep until
+//                         then; others are polled every ms
 //   CommDelay(ms)         block the main thread for ms
 //   setOnReceiveData(..)  install the receive handler
 //   hungUp()              the open port's device is lost (checked at once,
@@ -51,6 +54,14 @@
 // A purge drops, besides the driver's input, every block already on its way
 // to the main thread: only what arrives after it can answer a later wait.
 // While deliveries are held, what a purge drops is kept for takeHeld().
+//
+// The wire clock: the line runs at kBaudRate, 10 bits a byte, and no byte
+// can have left before the line had time for it and every byte before it.
+// Each write moves the clock on from then (or from now, if the line was
+// idle). Buffers a driver cannot see (a pseudo-terminal's, a terminal
+// server's, a USB adapter that under-reports its queue) count 0 in
+// CommOutQueue(), so the clock is what tells a caller how long the bytes
+// still take; an honest count that says more (CTS held off) still wins.
 #pragma once
 
 #include <cstdint>
@@ -138,6 +149,9 @@ enum class PortEvent { Open, Close, Tx, Rx, HangUp, Note };
 
 class Comm {
   public:
+    // The line's rate, 8N1: 11,520 bytes a second.
+    static constexpr long kBaudRate = 115200;
+
     using ReceiveHandler = std::function<void(const std::uint8_t* buf, std::uint16_t count)>;
     using Observer = std::function<void(PortEvent, int port, std::string_view bytes)>;
 
@@ -157,8 +171,10 @@ class Comm {
     void CommWrite(const char* data, std::uint16_t count);
     void CommPurgeRx();
     int CommOutQueue() const;
+    Millis wireBacklog() const;
     // `meanwhile` runs after each look at the queue, with what is left in it.
-    bool CommWaitSent(Millis stall, const std::function<void(int)>& meanwhile = {});
+    bool CommWaitSent(Millis stall, const std::function<void(int)>& meanwhile = {},
+                      Millis slack = 0);
     void CommDelay(Millis ms) { loop_.sleep(ms); }
 
     bool hungUp();
@@ -197,6 +213,9 @@ class Comm {
     std::function<void(const std::string&)> onHangUp_;
     bool hangUpTold_ = false;    // this port's loss is in the logs
     bool tellsAllSent_ = false;  // the driver nudges the loop when all is sent
+    // When the last byte written can have left, in 1/kBaudRate ms (a byte
+    // is 10,000 of them, so the clock never rounds).
+    std::int64_t wireFree_ = 0;
     std::vector<Observer> observers_;
 };
 

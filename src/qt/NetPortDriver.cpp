@@ -11,6 +11,8 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <utility>
@@ -18,8 +20,11 @@
 namespace isdnta::qt {
 
 namespace {
-// What the kernel holds unacknowledged is looked at again this often.
-constexpr int kKernelLookMs = 2;
+// What the kernel holds unacknowledged is looked at again after about the
+// time the server's line needs for it (acknowledgements on a LAN come
+// sooner), within these bounds: a long wait costs no processor.
+constexpr long long kLeastKernelLookMs = 2;
+constexpr long long kMostKernelLookMs = 100;
 
 std::string seconds(int ms) {
     return std::to_string(ms / 1000) + " s";
@@ -272,13 +277,16 @@ bool NetPortDriver::onAllSent(std::function<void()> fn) {
 void NetPortDriver::checkSentOnWorker() {
     if (posted_ + held_ > 0 || kernelLookArmed_)
         return;
-    if (kernelQueue() <= 0) {
+    const long long kernel = kernelQueue();
+    if (kernel <= 0) {
         callbacks_.allSent();
         return;
     }
     // No signal says when the peer has acknowledged the bytes.
+    const long long ms =
+        std::clamp(kernel * 10 * 1000 / Comm::kBaudRate, kLeastKernelLookMs, kMostKernelLookMs);
     kernelLookArmed_ = true;
-    QTimer::singleShot(kKernelLookMs, socket_, [this] {
+    QTimer::singleShot(std::chrono::milliseconds(ms), socket_, [this] {
         kernelLookArmed_ = false;
         if (!closed_)
             checkSentOnWorker();

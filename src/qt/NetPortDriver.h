@@ -11,8 +11,10 @@
 // what the kernel holds, read without waiting, told to onPurged's function.
 // outQueue() is what is queued to the worker, what the socket still holds
 // and what the kernel has not yet had acknowledged (SIOCOUTQ); what the
-// terminal server holds for its own line is beyond our sight. The worker
-// tells onAllSent's function when that is 0. The server closing the
+// terminal server holds for its own line is beyond our sight (Comm's wire
+// clock stands in for it). The worker tells onAllSent's function when that
+// is 0, looking at the kernel's count again after about the time the line
+// needs for it. The server closing the
 // connection or any socket error once open is a loss: said once on stderr,
 // told once to the hang-up callback; later writes go nowhere. Keep-alive
 // probes find a link that died quietly while idle (about 5 s), a loss too;

@@ -32,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Comm.h"
 #include "platform/EventLoop.h"
 
 namespace isdnta {
@@ -46,7 +47,7 @@ constexpr Millis kLookAfterAnswer = 6000;  // after "Y" or "N"
 constexpr Millis kEarlyEnd = 300;
 constexpr Millis kLinePause = 4;
 constexpr Millis kEndPause = 3000;
-constexpr long kLineBits = 115200;  // the port's line rate, 10 bits a byte
+constexpr long kLineBits = Comm::kBaudRate;  // the port's line rate, 10 bits a byte
 
 // Whether a look at this step's replies can find anything: `before` for the
 // step before it; after the upgrade file they are only watched for a

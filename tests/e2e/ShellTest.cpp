@@ -906,6 +906,51 @@ TEST_F(ShellTest, ATerminalServerGoneMidTransferStopsTheRunsAtOnce) {
     }
 }
 
+// The processor time a process has used so far (user and system).
+std::chrono::milliseconds cpuTime(pid_t pid) {
+    const std::string stat = fileText("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i < 14; ++i)  // from the state to utime
+        rest >> field;
+    long long user = 0, system = 0;
+    rest >> user >> system;
+    return std::chrono::milliseconds((user + system) * 1000 / sysconf(_SC_CLK_TCK));
+}
+
+// Ctrl-C while the last lines are still on their way (a slow line behind a
+// pty whose buffer is full, so the driver's own queue holds them): the
+// program ends at once, and the wait before it costs next to no processor.
+TEST_F(ShellTest, CtrlCInTheWaitAfterTheLastLineEndsAtOnce) {
+    startSim(1, {"--baud", "2400"});
+    const std::string fw = firmware(32768);  // 88 KB: more than the pty holds
+    start({"upgrade", "--port", "COM1", "--json", fw});
+    const auto lastLine = [this] {
+        for (const QJsonObject& o : jsonLines(out()))
+            if (o["event"] == "line" && o["line"] == o["lines"])
+                return true;
+        return false;
+    };
+    const auto end = std::chrono::steady_clock::now() + kRunTimeout;
+    while (!lastLine() && std::chrono::steady_clock::now() < end && !app_->waitExit(0ms))
+        std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(lastLine()) << out() << err();
+    std::this_thread::sleep_for(500ms);  // the last line handed over, the wait begun
+
+    const auto cpu0 = cpuTime(app_->pid());
+    const auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(3s);
+    const auto waited = std::chrono::steady_clock::now() - t0;
+    const auto cpu = cpuTime(app_->pid()) - cpu0;
+    EXPECT_LT(cpu * 20, waited) << cpu.count() << " ms of processor in the wait";
+    ASSERT_EQ(out().find("Upgrade over,wait"), std::string::npos) << "the wait was over";
+
+    app_->signal(SIGINT);
+    const auto signalled = std::chrono::steady_clock::now();
+    EXPECT_EQ(app_->waitExit(10s), 130) << err();
+    EXPECT_LE(std::chrono::steady_clock::now() - signalled, 500ms);
+}
+
 // Eight adapters, each behind its own port of one terminal server, the two
 // kinds taking turns: upgraded at once, every image exact.
 TEST_F(ShellTest, EightNetworkPortsUpgradeAtOnce) {

@@ -6,6 +6,7 @@
 // count, address and data bytes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -42,6 +43,24 @@ inline std::string srecordFile(const std::vector<std::uint8_t>& data, std::size_
         out += srecord('1', static_cast<std::uint32_t>(at), 2, data.data() + at, n) + "\r\n";
     }
     return out + srecord('9', 0, 2, nullptr, 0) + "\r\n";
+}
+
+// As `srec_cat in.bin -binary -o out.s37 -address-length=4
+// -execution-start-address=0` writes it: its S0 header, S3 records of 32
+// data bytes (78 characters), an S5 record count and an S7 termination, each
+// line ended by LF alone.
+inline std::string srecCatFile(const std::vector<std::uint8_t>& data) {
+    const std::string header = "http://srecord.sourceforge.net/";
+    std::string out =
+        srecord('0', 0, 2, reinterpret_cast<const std::uint8_t*>(header.data()), header.size()) +
+        "\n";
+    std::uint32_t records = 0;
+    for (std::size_t at = 0; at < data.size(); at += 32, ++records)
+        out += srecord('3', static_cast<std::uint32_t>(at), 4, data.data() + at,
+                       std::min<std::size_t>(32, data.size() - at)) +
+               "\n";
+    return out + srecord('5', records, 2, nullptr, 0) + "\n" + srecord('7', 0, 4, nullptr, 0) +
+           "\n";
 }
 
 // The file with the checksum of line `line` (1-based, CR LF line ends)
