@@ -1,8 +1,9 @@
 // A large firmware file on adapters whose line takes 11,520 B/s (115200
 // baud), the real binary's `upgrade` on three at once: one on a pseudo-
 // terminal, one behind a real ser2net's RFC 2217 accepter and one behind its
-// raw TCP accepter on 127.0.0.1. The file is srec_cat's own, as it writes one
-// by default (32 data bytes a record, LF line ends): some 54 s of wire time,
+// raw TCP accepter on 127.0.0.1. The file is srec_cat's own, with its default
+// 32 data bytes a record and LF line ends, in S3 records (78 characters a
+// line) as for a processor with 32-bit addresses: some 56 s of wire time,
 // paced by the wire rather than by the pauses between lines, so whatever the
 // ports' buffers hold when the last line is handed over is still to cross
 // when the step after the transfer starts waiting. In real time (about two
@@ -75,22 +76,21 @@ TEST_F(BigFirmwareTest, AWirePacedFileUpgradesExactlyOnEveryKindOfPort) {
     const std::string bin = dir_ + "/image.bin", fw = dir_ + "/fw.s37";
     std::ofstream(bin, std::ios::binary).write(image.data(), std::streamsize(image.size()));
     ASSERT_EQ(std::system(("srec_cat " + bin + " -binary -o " + fw +
-                           " -motorola -execution-start-address=0")
+                           " -motorola -address-length=4 -execution-start-address=0")
                               .c_str()),
               0);
 
-    // The file is what it should be: every data record 32 bytes, and more
-    // wire time than the step's wait by far (each line goes with a CR).
+    // The file is what it should be: every data record 32 bytes in a line of
+    // 78, and more wire time than the step's wait by far (each line goes with
+    // a CR).
     std::istringstream file(fileText(fw));
-    std::size_t lines = 0, wireBytes = 0;
+    std::size_t lines = 0, records = 0, wireBytes = 0;
     for (std::string line; std::getline(file, line); ++lines) {
         wireBytes += line.size() + 1;
-        if (line[1] >= '1' && line[1] <= '3') {
-            ASSERT_EQ(std::stoi(line.substr(2, 2), nullptr, 16), 32 + (line[1] - '0') + 2)
-                << "line " << lines + 1 << ": " << line;
-        }
+        records += line.starts_with("S325") && line.size() == 78;
     }
-    ASSERT_EQ(lines, kImageBytes / 32 + 3);  // S0, the data, S5, S8
+    ASSERT_EQ(records, kImageBytes / 32);
+    ASSERT_EQ(lines, records + 3);  // S0, the data, S5, S7
     ASSERT_GT(double(wireBytes) / kLineBytesPerSecond, 4 * kStepWaitSeconds);
 
     const std::string local = startSim("ta1");
