@@ -1,0 +1,133 @@
+// A large firmware file on adapters whose line takes 11,520 B/s (115200
+// baud), the real binary's `upgrade` on three at once: one on a pseudo-
+// terminal, one behind a real ser2net's RFC 2217 accepter and one behind its
+// raw TCP accepter on 127.0.0.1. The file is srec_cat's own, with its default
+// 32 data bytes a record and LF line ends, in S3 records (78 characters a
+// line) as for a processor with 32-bit addresses: some 56 s of wire time,
+// paced by the wire rather than by the pauses between lines, so whatever the
+// ports' buffers hold when the last line is handed over is still to cross
+// when the step after the transfer starts waiting. In real time (about two
+// minutes); no duration is asserted.
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/ChildProcess.h"
+#include "support/FileText.h"
+#include "support/SRecords.h"
+#include "support/ScratchDir.h"
+#include "support/Ser2net.h"
+
+namespace isdnta::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::size_t kImageBytes = 256 * 1024;
+constexpr long kLineBytesPerSecond = 11520;  // 115200 baud, 10 bits a byte
+// The wait a step allows after the transfer; a backlog longer than this
+// fails an upgrade that cannot see it.
+constexpr double kStepWaitSeconds = 12;
+constexpr auto kRunLimit = 360s;
+
+class BigFirmwareTest : public ScratchDirTest {
+  protected:
+    // An adapter reading at the line rate, writing what it was sent to
+    // <link>.img.
+    std::string startSim(const std::string& name) {
+        const std::string link = dir_ + "/" + name;
+        sims_.push_back(std::make_unique<ChildProcess>(
+            std::vector<std::string>{ISDNTA_SIM_BIN, "--link", link, "--image", link + ".img",
+                                     "--baud", "115200", "--new-version", "ISDN TA big 2.00"},
+            ChildProcess::EnvChanges{}, ChildProcess::Options{true, {}}));
+        EXPECT_TRUE(sims_.back()->readLine(20s).has_value()) << link << " did not start";
+        return link;
+    }
+
+    // The --json result event of each port, keyed by port.
+    static std::map<std::string, QJsonObject> results(const std::string& json) {
+        std::map<std::string, QJsonObject> out;
+        std::istringstream in(json);
+        for (std::string line; std::getline(in, line);) {
+            const QJsonObject e = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+            if (e.value("event").toString() == "result")
+                out[e.value("port").toString().toStdString()] = e;
+        }
+        return out;
+    }
+
+    std::vector<std::unique_ptr<ChildProcess>> sims_;
+};
+
+TEST_F(BigFirmwareTest, AWirePacedFileUpgradesExactlyOnEveryKindOfPort) {
+    if (std::system("command -v srec_cat >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "srec_cat is not installed (Debian package srecord)";
+    const std::vector<std::uint8_t> data = testImage(kImageBytes);
+    const std::string image(data.begin(), data.end());
+    const std::string bin = dir_ + "/image.bin", fw = dir_ + "/fw.s37";
+    std::ofstream(bin, std::ios::binary).write(image.data(), std::streamsize(image.size()));
+    ASSERT_EQ(std::system(("srec_cat " + bin + " -binary -o " + fw +
+                           " -motorola -address-length=4 -execution-start-address=0")
+                              .c_str()),
+              0);
+
+    // The file is what it should be: every data record 32 bytes in a line of
+    // 78, and more wire time than the step's wait by far (each line goes with
+    // a CR).
+    std::istringstream file(fileText(fw));
+    std::size_t lines = 0, records = 0, wireBytes = 0;
+    for (std::string line; std::getline(file, line); ++lines) {
+        wireBytes += line.size() + 1;
+        records += line.starts_with("S325") && line.size() == 78;
+    }
+    ASSERT_EQ(records, kImageBytes / 32);
+    ASSERT_EQ(lines, records + 3);  // S0, the data, S5, S7
+    ASSERT_GT(double(wireBytes) / kLineBytesPerSecond, 4 * kStepWaitSeconds);
+
+    const std::string local = startSim("ta1");
+    const Ser2net server(
+        dir_, {{Ser2net::Kind::Rfc2217, startSim("ta2")}, {Ser2net::Kind::Tcp, startSim("ta3")}});
+    if (!server.installed())
+        GTEST_SKIP() << "ser2net is not installed";
+    const std::vector<std::string> ports = {"COM1", server.urls()[0], server.urls()[1]};
+
+    ChildProcess::EnvChanges env{{"LANG", "C.UTF-8"},
+                                 {"XDG_CONFIG_HOME", dir_ + "/config"},
+                                 {"XDG_STATE_HOME", dir_ + "/state"},
+                                 {"ISDNTA_COM1", local}};
+    for (int n = 2; n <= 8; ++n)
+        env.emplace_back("ISDNTA_COM" + std::to_string(n), std::string());
+    const std::string out = dir_ + "/out", err = dir_ + "/err";
+    const char* toFiles = "out=$0; err=$1; shift; exec \"$@\" >$out 2>$err";
+    std::vector<std::string> argv{"/bin/sh", "-c",       toFiles,   out,
+                                  err,       ISDNTA_BIN, "upgrade", "--json"};
+    for (const std::string& port : ports)
+        argv.insert(argv.end(), {"--port", port});
+    argv.push_back(fw);
+    ChildProcess app(argv, env, ChildProcess::Options{false, dir_});
+    ASSERT_TRUE(app.started());
+
+    EXPECT_EQ(app.waitExit(kRunLimit), 0) << fileText(err);
+    const std::map<std::string, QJsonObject> result = results(fileText(out));
+    for (std::size_t n = 0; n < ports.size(); ++n) {
+        SCOPED_TRACE(ports[n]);
+        const QJsonObject r = result.count(ports[n]) ? result.at(ports[n]) : QJsonObject();
+        EXPECT_EQ(r.value("result").toString().toStdString(), "done")
+            << r.value("text").toString().toStdString();
+        EXPECT_EQ(r.value("new").toString().toStdString(), "ISDN TA big 2.00");
+        EXPECT_TRUE(fileText(dir_ + "/ta" + std::to_string(n + 1) + ".img") == image)
+            << "the image differs";
+    }
+}
+
+}  // namespace
+}  // namespace isdnta::test
