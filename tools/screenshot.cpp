@@ -16,6 +16,8 @@
 // question that comes before anything is sent into <dir>/<prefix>preflight.png; with
 // --unplug the emulated adapter vanishes in the middle of the transfer and
 // <dir>/<prefix>upgrade-unplugged.png shows the window with its error box; with
+// --server-gone the adapter's terminal server closes the connection there
+// instead (<dir>/<prefix>upgrade-server-gone.png); with
 // --refused the adapter reports a failure in the middle of the transfer
 // (<dir>/<prefix>upgrade-refused.png, the window with its error box); with
 // --interrupted the adapter is in its upgrade driver, as after an interrupted
@@ -27,7 +29,8 @@
 //   LC_ALL=es_ES.UTF-8 isdnta-screenshot --prefix es- docs/screenshots
 // gives the Spanish pictures.
 //
-// Usage: isdnta-screenshot [--upgrade|--preflight|--unplug|--refused|--interrupted|--settings]
+// Usage: isdnta-screenshot [--upgrade|--preflight|--unplug|--server-gone|--refused|
+//                           --interrupted|--settings]
 //                          [--prefix P] [--wait MS] DIR
 //                          [-- PARAMETERS]
 #include <QApplication>
@@ -226,15 +229,14 @@ int preflight(App& app, const QDir& out, const QString& prefix) {
     });
 }
 
-// The adapter unplugged in the middle of the transfer.
-int unplug(App& app, const QDir& out, const QString& prefix) {
+// The adapter unplugged, or its terminal server gone, in the middle of the
+// transfer.
+int unplug(App& app, const QDir& out, const QString& name) {
     TempFirmware fw(kFirmwareLines);
     if (!fw.ok)
         return 1;
-    return afterClick(app, fw.path, [&] {
-        return grabBoxAndClose(app.window(), out.filePath(prefix + "upgrade-unplugged.png")) ? 0
-                                                                                             : -1;
-    });
+    return afterClick(app, fw.path,
+                      [&] { return grabBoxAndClose(app.window(), out.filePath(name)) ? 0 : -1; });
 }
 
 // The adapter reports a failure in the middle of the transfer.
@@ -417,6 +419,7 @@ int main(int argc, char** argv) {
     QString prefix;
     QString dir;
     bool upgradeRun = false, preflightRun = false, unplugRun = false, settingsRun = false;
+    bool serverGoneRun = false;
     bool refusedRun = false, interruptedRun = false;
     int waitMs = 8000;                  // the scan of eight ports ends after about six seconds
     std::vector<std::string> formArgs;  // after "--": the program's own parameters
@@ -437,6 +440,8 @@ int main(int argc, char** argv) {
             preflightRun = true;
         else if (args[i] == QLatin1String("--unplug"))
             unplugRun = true;
+        else if (args[i] == QLatin1String("--server-gone"))
+            serverGoneRun = true;
         else if (args[i] == QLatin1String("--settings"))
             settingsRun = true;
         else if (args[i] == QLatin1String("--refused"))
@@ -455,6 +460,8 @@ int main(int argc, char** argv) {
 
     if (unplugRun)
         com3 = "sim,vanish=" + std::to_string(kFirmwareLines / 2);
+    if (serverGoneRun)
+        com3 = "sim,loss=closed,vanish=" + std::to_string(kFirmwareLines / 2);
     if (settingsRun)
         com3 = "sim,answer=ATSPID0?/SPID0=12;&F,errorfor=AT&ZI0=";
     if (refusedRun)
@@ -471,7 +478,9 @@ int main(int argc, char** argv) {
     if (preflightRun)
         return preflight(app, out, prefix);
     if (unplugRun)
-        return unplug(app, out, prefix);
+        return unplug(app, out, prefix + "upgrade-unplugged.png");
+    if (serverGoneRun)
+        return unplug(app, out, prefix + "upgrade-server-gone.png");
     if (settingsRun)
         return settingsSafety(app, out, prefix);
     if (refusedRun)
