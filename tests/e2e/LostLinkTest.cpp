@@ -403,6 +403,9 @@ TEST_F(LostLinkTest, ADroppedLinkIsToldAsTheLinkToTheServerLost) {
     const std::string url = server.urls()[0];
     upgrade(url);
     ASSERT_TRUE(waitFor("step", "Y")) << err();
+    // Once "Y" has crossed: with bytes unacknowledged the kernel retries
+    // them instead of probing, and only the step's time-out would tell.
+    std::this_thread::sleep_for(1s);
     ASSERT_TRUE(OwnNetwork::setLoopback(false));
     EXPECT_EQ(app_->waitExit(kRunTimeout), 5) << err();
     const std::string lost = formatEntry(english(msg::LinkLostStep), "Y");
