@@ -28,35 +28,38 @@ bool sameCaseless(char a, char upper) {
     return std::toupper(static_cast<unsigned char>(a)) == upper;
 }
 
-// Whether `word` stands in `line` as a word: nothing of a word before it
-// and, if whole, after it; one at the end of an unended line is not known.
-bool stands(std::string_view line, const Word& word, bool ended) {
-    for (auto at = line.begin();; ++at) {
-        at = std::search(at, line.end(), word.text.begin(), word.text.end(), sameCaseless);
-        if (at == line.end())
-            return false;
-        const auto end = at + static_cast<std::ptrdiff_t>(word.text.size());
-        if (at != line.begin() && letter(*(at - 1)))
-            continue;
-        if (!word.whole)
-            return true;
-        if (end == line.end()) {
-            if (ended)
-                return true;
-            continue;
-        }
-        if (!letter(*end))
-            return true;
-    }
+// Whether `word` ends `line` as its last bytes, with nothing of a word
+// before it. Only the line's end is looked at, so a byte costs the same
+// however long the line kept so far.
+bool endsWith(std::string_view line, std::string_view word) {
+    if (line.size() < word.size())
+        return false;
+    const std::size_t at = line.size() - word.size();
+    if (at > 0 && letter(line[at - 1]))
+        return false;
+    return std::equal(word.begin(), word.end(), line.begin() + static_cast<std::ptrdiff_t>(at),
+                      [](char upper, char c) { return sameCaseless(c, upper); });
+}
+
+// Whether `word` stands in the line just now: one that needs no end ends
+// the line; a whole one ends it as it ends (`ended`) or just before its last
+// byte, which is no letter. Every earlier place was judged as its bytes came.
+bool standsAtEnd(std::string_view line, const Word& word, bool ended) {
+    if (!word.whole)
+        return !ended && endsWith(line, word.text);
+    if (ended)
+        return endsWith(line, word.text);
+    return !line.empty() && !letter(line.back()) &&
+           endsWith(line.substr(0, line.size() - 1), word.text);
 }
 
 }  // namespace
 
 bool FailureWatch::failing(std::string_view line, bool ended) {
     for (const Word& word : kFailures)
-        if (stands(line, word, ended))
+        if (standsAtEnd(line, word, ended))
             return true;
-    if (lineAsked_ || !stands(line, {kQuestion, false}, ended))
+    if (lineAsked_ || !standsAtEnd(line, {kQuestion, false}, ended))
         return false;
     if (questions_ >= questionsAllowed_) {
         // The question before was about a record, not the last one's answer.
@@ -85,6 +88,9 @@ void FailureWatch::feed(std::string_view bytes) {
             }
             failed_ = failing(line_, true);
             complete_ = complete_ || failed_;
+            // A word that ends a long line is kept among the words shown.
+            if (failed_ && line_.size() > kWords)
+                line_.erase(0, line_.size() - kWords / 2);
             if (!failed_) {
                 if (lineAsked_)
                     asked_ = line_;
