@@ -5,7 +5,12 @@
 namespace isdnta::sim {
 
 void Flood::follow(const Adapter& a, Millis at) {
-    if (from_ <= 0 || ended_)
+    if (from_ <= 0)
+        return;
+    // A new upgrade floods afresh from its own line N.
+    if (ended_ && a.inFirmwarePhase() && a.firmwareLines() < from_)
+        *this = Flood(from_, rate_, ends_);
+    if (ended_)
         return;
     if (!started_) {
         if (!a.inFirmwarePhase() || a.firmwareLines() < from_)

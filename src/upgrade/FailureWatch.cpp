@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 namespace isdnta {
 
@@ -20,25 +19,28 @@ constexpr std::size_t kLongest = 512;
 constexpr std::size_t kKeep = 64;
 constexpr std::size_t kWords = 80;
 
-bool letter(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+// ASCII only: a byte of a multibyte character is no letter of a word.
+constexpr char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool sameCaseless(char a, char upper) {
-    return std::toupper(static_cast<unsigned char>(a)) == upper;
+constexpr bool letter(char c) {
+    c = upper(c);
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
 // Whether `word` ends `line` as its last bytes, with nothing of a word
 // before it. Only the line's end is looked at, so a byte costs the same
-// however long the line kept so far.
+// however long the line kept so far; from the last byte back, since nearly
+// every byte differs there.
 bool endsWith(std::string_view line, std::string_view word) {
     if (line.size() < word.size())
         return false;
     const std::size_t at = line.size() - word.size();
-    if (at > 0 && letter(line[at - 1]))
-        return false;
-    return std::equal(word.begin(), word.end(), line.begin() + static_cast<std::ptrdiff_t>(at),
-                      [](char upper, char c) { return sameCaseless(c, upper); });
+    for (std::size_t i = word.size(); i-- > 0;)
+        if (upper(line[at + i]) != word[i])
+            return false;
+    return at == 0 || !letter(line[at - 1]);
 }
 
 // Whether `word` stands in the line just now: one that needs no end ends
@@ -53,9 +55,33 @@ bool standsAtEnd(std::string_view line, const Word& word, bool ended) {
            endsWith(line.substr(0, line.size() - 1), word.text);
 }
 
+// The last bytes of the words, those that must end a word and the others:
+// nearly every byte is none of them, and is passed over at once.
+struct LastBytes {
+    std::array<bool, 256> whole{};
+    std::array<bool, 256> loose{};
+};
+constexpr LastBytes kLast = [] {
+    LastBytes t;
+    for (const Word& w : kFailures)
+        (w.whole ? t.whole : t.loose)[static_cast<unsigned char>(w.text.back())] = true;
+    t.loose[static_cast<unsigned char>(kQuestion.back())] = true;
+    return t;
+}();
+
+bool mayEndAWord(std::string_view line) {
+    const char c = upper(line.back());
+    if (kLast.loose[static_cast<unsigned char>(c)])
+        return true;
+    return line.size() > 1 && !letter(c) &&
+           kLast.whole[static_cast<unsigned char>(upper(line[line.size() - 2]))];
+}
+
 }  // namespace
 
 bool FailureWatch::failing(std::string_view line, bool ended) {
+    if (!ended && !mayEndAWord(line))
+        return false;
     for (const Word& word : kFailures)
         if (standsAtEnd(line, word, ended))
             return true;
