@@ -12,6 +12,10 @@
 // from a line's first byte to its CR (handing the line over).
 // The adapter is put into its firmware phase first, as the script's ATUPG
 // and Y steps do, and answers N afterwards, so each round starts afresh.
+// Transfer/quiet, Transfer/flood and Transfer/flood_lines run side by side:
+// the last two with the line chattering at 1 MB/s from line 10 to the last
+// (isdnta-sim's flood knob), without line ends or in lines of 62; their
+// `ratio` against the quiet one's is the pace a flood costs.
 //
 // The window is shown, so a display is needed:
 //   xvfb-run -a build/isdnta-bench --benchmark_filter=Transfer
@@ -66,7 +70,7 @@ bool exchange(TForm1& form, const char* command, const char* answer) {
     return test::processEventsUntil([&] { return form.state.ExpectMet == 1; }, kLimitMs);
 }
 
-void Transfer(benchmark::State& st) {
+void Transfer(benchmark::State& st, const char* knobs) {
     if (!haveDisplay()) {
         st.SkipWithError(kNoDisplay);
         return;
@@ -86,7 +90,12 @@ void Transfer(benchmark::State& st) {
         return;
     }
     out.close();
-    isdnta::test::ChildProcess sim({ISDNTA_SIM_BIN, "--link", link}, {}, {true, {}});
+    std::vector<std::string> simArgs{ISDNTA_SIM_BIN, "--link", link};
+    if (*knobs) {
+        simArgs.emplace_back("--knobs");
+        simArgs.emplace_back(knobs);
+    }
+    isdnta::test::ChildProcess sim(simArgs, {}, {true, {}});
     if (!sim.readLine(20s)) {
         st.SkipWithError("isdnta-sim did not start");
         return;
@@ -186,7 +195,18 @@ void Transfer(benchmark::State& st) {
     st.counters["work_us"] = C(workUs, C::kAvgIterations);
     st.counters["work_med_us"] = C(workMedUs, C::kAvgIterations);
 }
-BENCHMARK(Transfer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Transfer, quiet, "")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Transfer, flood, "flood=10")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Transfer, flood_lines, "flood=10,floodends")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace isdnta::qt

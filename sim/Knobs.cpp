@@ -17,6 +17,7 @@ constexpr long long kMaxMs = 600000;
 constexpr long long kMaxCount = 10000000;
 constexpr long long kMaxBaud = 4000000;
 constexpr long long kMaxReply = 1000000;
+constexpr long long kMaxRate = 100000000;
 
 constexpr std::array<std::pair<Step, std::string_view>, 8> kSteps{{
     {Step::Atupg, "atupg"},
@@ -186,6 +187,18 @@ bool parseAdapterOptions(std::string_view knobs, AdapterOptions& out, std::strin
             if (!number(1, kMaxCount))
                 return outOfRange(1, kMaxCount);
             out.errorAt = static_cast<long>(n);
+        } else if (key == "flood") {
+            const auto slash = val.find('/');
+            long long line = 0, rate = 1000000;
+            if (!parseNumber(val.substr(0, slash), 1, kMaxCount, line) ||
+                (slash != std::string_view::npos &&
+                 !parseNumber(val.substr(slash + 1), 1, kMaxRate, rate)))
+                return badValue(key, "N or N/RATE with N in " + rangeText(1, kMaxCount) +
+                                         " and RATE in " + rangeText(1, kMaxRate));
+            out.floodFrom = static_cast<long>(line);
+            out.floodRate = static_cast<long>(rate);
+        } else if (word == "floodends") {
+            out.floodEnds = true;
         } else if (word == "retry") {
             out.retry = true;
         } else if (word == "driver") {

@@ -77,6 +77,11 @@
 //                   local device gone, the default), closed (a terminal
 //                   server closed the connection) or link (the link to the
 //                   server was lost)
+//   flood=N[/RATE]  a line that chatters: from firmware line N (1..10000000)
+//                   until the termination record, RATE bytes a second
+//                   (1..100000000, default 1000000) of '~' without line ends
+//                   come between the replies (sim/Flood.h)
+//   floodends       the flood comes in lines of 62, each ended CR LF
 // The line rate, hold-offs, suspension and vanishing take effect in the
 // transports; the adapter itself only counts firmware lines and marks
 // itself vanished. suspend and loss are the in-process port's: on a
@@ -162,7 +167,10 @@ struct AdapterOptions {
     // What a good upgrade resets to AdapterSettings{}: "all" or groups
     // (losesettings); empty: it keeps them.
     std::set<std::string> loseSettings{};
-    long sayAt = 0;  // the firmware line answered with sayText; 0: none
+    long floodFrom = 0;        // the firmware line a flood begins at; 0: none
+    long floodRate = 1000000;  // its bytes a second
+    bool floodEnds = false;    // in lines, or without line ends
+    long sayAt = 0;            // the firmware line answered with sayText; 0: none
     std::string sayText{};
     std::string model = "KL3208 ISDN TA";
     std::set<std::string> noReply{};   // queries, upper case

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "sim/Flood.h"
+
 namespace isdnta::sim {
 
 namespace {
@@ -32,7 +34,8 @@ class SimConnection : public PortConnection {
           adapter_(adapter),
           sink_(std::move(sink)),
           inUse_(inUse),
-          clock_(adapter.options().baud) {
+          clock_(adapter.options().baud),
+          flood_(adapter.options()) {
         const auto& o = adapter.options();
         holds_ = o.holdEvery > 0 && o.holdMs > 0;
         paced_ = o.baud > 0 || holds_ || o.vanishAfter >= 0 || o.suspendAfter >= 0;
@@ -48,6 +51,7 @@ class SimConnection : public PortConnection {
         closing_ = true;
         catchUp(loop_.now());
         loop_.cancel(pump_);
+        loop_.cancel(floodAlarm_);
         loop_.cancel(hangUpAlarm_);
         for (const auto& [key, r] : replies_)
             loop_.cancel(r.id);
@@ -150,9 +154,11 @@ class SimConnection : public PortConnection {
         for (const auto& [at, key] : due) {
             const auto r = replies_.find(key);
             loop_.cancel(r->second.id);
+            out += flood_.take(at);
             out += r->second.bytes;
             replies_.erase(r);
         }
+        out += flood_.take(now);
         return out;
     }
 
@@ -263,6 +269,7 @@ class SimConnection : public PortConnection {
     // follows its delay from there.
     void deliver(const std::string& bytes, Millis at) {
         const std::vector<Adapter::Said> said = adapter_.hear(bytes);
+        flood_.follow(adapter_, at);
         if (adapter_.vanished()) {
             vanishes(at);
             // Whatever it had not sent yet is lost with it.
@@ -282,6 +289,20 @@ class SimConnection : public PortConnection {
             return;
         for (const auto& piece : said)
             schedule(piece, at + piece.after);
+        if (!floodAlarm_ && flood_.running(at))
+            armFlood(at);
+    }
+
+    // Between the replies, a millisecond's worth at a time while the loop runs.
+    void armFlood(Millis from) {
+        floodAlarm_ = loop_.arm(std::max<Millis>(0, from - loop_.now()), [this] {
+            floodAlarm_ = 0;
+            const Millis now = loop_.now();
+            if (const std::string bytes = flood_.take(now); !bytes.empty())
+                sink_(bytes);
+            if (flood_.running(now))
+                armFlood(now + 1);
+        });
     }
 
     // Pieces go out one after another, each whole, in the order they are
@@ -374,6 +395,8 @@ class SimConnection : public PortConnection {
     EventLoop::AlarmId hangUpAlarm_ = 0;
     bool hangUpTold_ = false;
     EventLoop::AlarmId pump_ = 0;
+    Flood flood_;
+    EventLoop::AlarmId floodAlarm_ = 0;
     std::map<std::uint64_t, Reply> replies_;  // armed, not yet delivered
     std::uint64_t nextReply_ = 0;
     std::vector<Piece> waiting_;  // not begun when last seen, in the order they go

@@ -32,6 +32,9 @@
 // once at that time (at once when it is given later). With none of these knobs set, written bytes
 // reach the adapter at once, within write().
 //
+// The flood knob's bytes (sim/Flood.h) are delivered between the replies,
+// a millisecond's worth at a time, and with them by a purge or deliverDue().
+//
 // A port that another program holds is modelled by setBusy().
 #pragma once
 

@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "sim/Adapter.h"
+#include "sim/Flood.h"
 #include "sim/LinePacer.h"
 #include "sim/SettingsFile.h"
 
@@ -67,6 +68,10 @@ Millis nowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
+// The most of a flood written at once: a line that chatters keeps nothing
+// for a reader that falls behind.
+constexpr std::size_t kFloodPiece = 4096;
 
 // How often to look for a client while none has the slave open.
 constexpr int kNoClientPollMs = 10;
@@ -120,6 +125,10 @@ void usage(std::FILE* to) {
         "  --echofw          echo each firmware line as it arrives, ended by CR LF\n"
         "  --errorat N       answer firmware line N with ERROR (1..10000000); a good\n"
         "                    record there is still taken\n"
+        "  --flood N[/RATE]  from firmware line N to the termination record, send\n"
+        "                    RATE bytes a second (default 1000000) of '~' between\n"
+        "                    the replies, without line ends\n"
+        "  --flood-ends      the flood comes in lines of 62, each ended CR LF\n"
         "  --retry           answer a bad record \"Bad record <line>: <why>. Retry\n"
         "                    <Y/N>?\"\n"
         "  --sayat N/TEXT    answer a good record on firmware line N with the line\n"
@@ -195,6 +204,8 @@ constexpr KnobFlag kKnobFlags[] = {
     {"--echofw", "echofw", false},
     {"--errorat", "errorat", true},
     {"--retry", "retry", false},
+    {"--flood", "flood", true},
+    {"--flood-ends", "floodends", false},
     {"--driver", "driver", false},
     {"--lose-settings", "losesettings", true},
     {"--sayat", "sayat", true},
@@ -330,6 +341,7 @@ class Server {
         : master_(master),
           adapter_(o.adapter),
           pacer_(o.adapter.baud),
+          flood_(o.adapter),
           log_(log),
           imagePath_(o.image),
           settingsPath_(o.settings) {}
@@ -358,6 +370,12 @@ class Server {
                 wakeAt(holdUntil_);
             else if (!mayRead)
                 wakeAt(pacer_.nextAt(now));
+            if (pendingFlood_.empty() && !midPiece_)
+                pendingFlood_ = flood_.take(now, kFloodPiece);
+            if (!pendingFlood_.empty())
+                events |= POLLOUT;
+            else if (flood_.running(now))
+                wakeAt(now + 1);
             if (!out_.empty()) {
                 if (out_.front().due <= now)
                     events |= POLLOUT;
@@ -399,7 +417,9 @@ class Server {
                 noClient_ = true;
             }
             begin(nowMs());
-            if (!out_.empty() && out_.front().due <= nowMs())
+            if (!pendingFlood_.empty() && !midPiece_)
+                sendFlood();
+            if (pendingFlood_.empty() && !out_.empty() && out_.front().due <= nowMs())
                 send();
         }
         return 0;
@@ -435,6 +455,7 @@ class Server {
             logLine(piece, adapter_.inFirmwarePhase());
             for (auto& part : adapter_.hear(piece))
                 said.push_back(std::move(part));
+            flood_.follow(adapter_, arrived);
             if (adapter_.vanished())
                 return;
             if (!imagePath_.empty() && adapter_.upgraded() != imageWritten_)
@@ -514,8 +535,20 @@ class Server {
             return;
         }
         p.bytes.erase(0, static_cast<std::size_t>(n));
-        if (p.bytes.empty())
+        midPiece_ = !p.bytes.empty();
+        if (!midPiece_)
             out_.pop_front();
+    }
+
+    // Between replies, never inside one; what the pty cannot take now waits.
+    void sendFlood() {
+        const ssize_t n = ::write(master_, pendingFlood_.data(), pendingFlood_.size());
+        if (n < 0) {
+            if (errno != EAGAIN && errno != EINTR)
+                pendingFlood_.clear();
+            return;
+        }
+        pendingFlood_.erase(0, static_cast<std::size_t>(n));
     }
 
     int master_;
@@ -534,7 +567,10 @@ class Server {
     Millis lineFree_ = 0;                         // the last piece on the line goes then
     Millis inTurn_ = 0;                           // when the last reply said in turn was ready
     bool noClient_ = false;                       // the last look found the slave closed
-    sig_atomic_t seenCycles_ = 0;                 // power cycles acted on
+    isdnta::sim::Flood flood_;
+    std::string pendingFlood_;     // taken from the flood, not yet written
+    bool midPiece_ = false;        // the first piece on the line is partly written
+    sig_atomic_t seenCycles_ = 0;  // power cycles acted on
 };
 
 }  // namespace

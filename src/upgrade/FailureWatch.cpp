@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 namespace isdnta {
 
@@ -20,43 +19,73 @@ constexpr std::size_t kLongest = 512;
 constexpr std::size_t kKeep = 64;
 constexpr std::size_t kWords = 80;
 
-bool letter(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+// ASCII only: a byte of a multibyte character is no letter of a word.
+constexpr char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool sameCaseless(char a, char upper) {
-    return std::toupper(static_cast<unsigned char>(a)) == upper;
+constexpr bool letter(char c) {
+    c = upper(c);
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-// Whether `word` stands in `line` as a word: nothing of a word before it
-// and, if whole, after it; one at the end of an unended line is not known.
-bool stands(std::string_view line, const Word& word, bool ended) {
-    for (auto at = line.begin();; ++at) {
-        at = std::search(at, line.end(), word.text.begin(), word.text.end(), sameCaseless);
-        if (at == line.end())
+// Whether `word` ends `line` as its last bytes, with nothing of a word
+// before it. Only the line's end is looked at, so a byte costs the same
+// however long the line kept so far; from the last byte back, since nearly
+// every byte differs there.
+bool endsWith(std::string_view line, std::string_view word) {
+    if (line.size() < word.size())
+        return false;
+    const std::size_t at = line.size() - word.size();
+    for (std::size_t i = word.size(); i-- > 0;)
+        if (upper(line[at + i]) != word[i])
             return false;
-        const auto end = at + static_cast<std::ptrdiff_t>(word.text.size());
-        if (at != line.begin() && letter(*(at - 1)))
-            continue;
-        if (!word.whole)
-            return true;
-        if (end == line.end()) {
-            if (ended)
-                return true;
-            continue;
-        }
-        if (!letter(*end))
-            return true;
-    }
+    return at == 0 || !letter(line[at - 1]);
+}
+
+// Whether `word` stands in the line just now: one that needs no end ends
+// the line; a whole one ends it as it ends (`ended`) or just before its last
+// byte, which is no letter. Every earlier place was judged as its bytes came.
+bool standsAtEnd(std::string_view line, const Word& word, bool ended) {
+    if (!word.whole)
+        return !ended && endsWith(line, word.text);
+    if (ended)
+        return endsWith(line, word.text);
+    return !line.empty() && !letter(line.back()) &&
+           endsWith(line.substr(0, line.size() - 1), word.text);
+}
+
+// The last bytes of the words, those that must end a word and the others:
+// nearly every byte is none of them, and is passed over at once.
+struct LastBytes {
+    std::array<bool, 256> whole{};
+    std::array<bool, 256> loose{};
+};
+constexpr LastBytes kLast = [] {
+    LastBytes t;
+    for (const Word& w : kFailures)
+        (w.whole ? t.whole : t.loose)[static_cast<unsigned char>(w.text.back())] = true;
+    t.loose[static_cast<unsigned char>(kQuestion.back())] = true;
+    return t;
+}();
+
+bool mayEndAWord(std::string_view line) {
+    const char c = upper(line.back());
+    if (kLast.loose[static_cast<unsigned char>(c)])
+        return true;
+    return line.size() > 1 && !letter(c) &&
+           kLast.whole[static_cast<unsigned char>(upper(line[line.size() - 2]))];
 }
 
 }  // namespace
 
 bool FailureWatch::failing(std::string_view line, bool ended) {
+    if (!ended && !mayEndAWord(line))
+        return false;
     for (const Word& word : kFailures)
-        if (stands(line, word, ended))
+        if (standsAtEnd(line, word, ended))
             return true;
-    if (lineAsked_ || !stands(line, {kQuestion, false}, ended))
+    if (lineAsked_ || !standsAtEnd(line, {kQuestion, false}, ended))
         return false;
     if (questions_ >= questionsAllowed_) {
         // The question before was about a record, not the last one's answer.
@@ -85,6 +114,9 @@ void FailureWatch::feed(std::string_view bytes) {
             }
             failed_ = failing(line_, true);
             complete_ = complete_ || failed_;
+            // A word that ends a long line is kept among the words shown.
+            if (failed_ && line_.size() > kWords)
+                line_.erase(0, line_.size() - kWords / 2);
             if (!failed_) {
                 if (lineAsked_)
                     asked_ = line_;

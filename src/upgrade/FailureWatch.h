@@ -14,7 +14,13 @@
 // to its end (for a question too many, the question before it, since that
 // one was about a record): the adapter's words, made printable (control bytes become
 // "?") and cut at 80 characters; a failure deep in a line that never ends
-// (an adapter without line ends) keeps the 40 characters before the word.
+// (an adapter without line ends), or at the end of a long one, keeps the 40
+// characters before the word.
+//
+// Each byte is judged by the line's last few bytes alone (every earlier
+// place was judged as it came), so a byte costs the same however much of a
+// line is kept: a flood of bytes without line ends at the adapter's full
+// rate is watched as cheaply as its lines. A long line keeps only its tail.
 //
 // Interface:
 //   FailureWatch(questionsAllowed)

@@ -236,6 +236,15 @@ const FailureCase kFailures[] = {
     // Its words come in pieces, and late: they are shown whole.
     {"ErrorAtRecord50InPieces", "errorat=50,chunk=2,gap=30", 0, "ERROR", 50},
     {"QuestionAtRecord50Late", "sayat=50/Abort <Y/N>?,delay=150", 0, "Abort <Y/N>?", 50},
+    // Inside a flood (a line that chatters at 1 MB/s from line 10), with
+    // or without line ends, in the flood's lines or in the endless one.
+    {"ErrorAtRecord50InAFlood", "flood=10,errorat=50", 0, "ERROR", 50},
+    {"BadRecord50InAFloodOfLines", "flood=10,floodends", 50, "Bad record 50: checksum", 50},
+    {"ErrorAtRecord50InAnEndlessLine", "flood=10,errorat=50,nolineends", 0,
+     "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~ERROR~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~", 50},
+    {"QuestionAtRecord50InAnEndlessLine", "flood=10,sayat=50/Abort <Y/N>?,nolineends", 0,
+     "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~Abort <Y/N>?~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~", 50},
+    {"ErrorToTheLastRecordInAFlood", "flood=10,errorat=100", 0, "ERROR", 0},
     // The answer to the last record.
     {"ErrorToTheLastRecord", "errorat=100", 0, "ERROR", 0},
     {"BadLastRecord", "", 100, "Bad record 100: checksum", 0},

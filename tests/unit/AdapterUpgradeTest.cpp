@@ -564,7 +564,7 @@ auto fields(const AdapterOptions& o) {
                       o.upgradeStart, o.mute, o.baud, o.holdEvery, o.holdMs, o.vanishAfter,
                       o.suspendAfter, o.loss, o.vanishOn, o.noise, o.lineEnds, o.bigReply,
                       o.programMs, o.ack, o.echoFirmware, o.errorAt, o.retry, o.late, o.repeat,
-                      o.errorFor, o.answer);
+                      o.errorFor, o.answer, o.floodFrom, o.floodRate, o.floodEnds);
 }
 
 class KnobWords : public testing::TestWithParam<KnobCase> {};
@@ -585,6 +585,8 @@ TEST_P(KnobWords, ParseOrSayWhyNot) {
 
 const std::string kBaudRule = "baud must be a whole number in 0..4000000";
 const std::string kHoldRule = "hold must be N/MS with N in 0..10000000 and MS in 0..600000";
+const std::string kFloodRule =
+    "flood must be N or N/RATE with N in 1..10000000 and RATE in 1..100000000";
 using Start = AdapterOptions::UpgradeStart;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -615,6 +617,15 @@ INSTANTIATE_TEST_SUITE_P(
                 .programMs = 0, .ack = ". OK", .echoFirmware = true, .errorAt = 1, .retry = true}},
         KnobCase{"program=600000,errorat=10000000",
                  AdapterOptions{.programMs = 600000, .errorAt = 10000000}},
+        KnobCase{"flood=10,floodends", AdapterOptions{.floodFrom = 10, .floodEnds = true}},
+        KnobCase{"flood=10000000/100000000",
+                 AdapterOptions{.floodFrom = 10000000, .floodRate = 100000000}},
+        KnobCase{"flood=0", std::nullopt, "adapter option flood=0: " + kFloodRule},
+        KnobCase{"flood=5/0", std::nullopt, "adapter option flood=5/0: " + kFloodRule},
+        KnobCase{"flood=/5", std::nullopt, "adapter option flood=/5: " + kFloodRule},
+        KnobCase{"flood=5/", std::nullopt, "adapter option flood=5/: " + kFloodRule},
+        KnobCase{"flood", std::nullopt, "adapter option flood: " + kFloodRule},
+        KnobCase{"floodends=1", std::nullopt, "unknown adapter option: floodends=1"},
         KnobCase{"suspend=0,loss=link",
                  AdapterOptions{.suspendAfter = 0, .loss = PortLoss::LinkLost}},
         KnobCase{"suspend=10000000,loss=device,loss=closed",

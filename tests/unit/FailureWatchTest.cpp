@@ -38,6 +38,14 @@ TEST_P(FailureWatchTable, FailsOnAFailureWordWithTheAdaptersLine) {
 }
 
 const std::string kLong(100, '.');
+// A second of a 1 MB/s line that chatters: no line ends, or lines of 64.
+const std::string kFlood(1 << 20, '~');
+const std::string kFloodLines = [] {
+    std::string s;
+    while (s.size() < (1 << 20))
+        s += std::string(62, '~') + "\r\n";
+    return s;
+}();
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, FailureWatchTable,
@@ -87,6 +95,50 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   std::string(34, '.') + "ERROR...",
                   false},
+        // A flood of bytes with or without line ends, a word inside it, split
+        // across deliveries, and a word that only looks like one where the
+        // kept tail of a long line begins.
+        WatchCase{"floodWithoutLineEnds", {kFlood, kFlood}, 0, false, ""},
+        WatchCase{"floodOfLines", {kFloodLines, kFloodLines}, 0, false, ""},
+        WatchCase{"floodOfLetters", {std::string(1 << 20, 'x') + "ERROR~"}, 0, false, ""},
+        WatchCase{"wordInsideAFlood",
+                  {kFlood, "ERROR", kFlood},
+                  0,
+                  true,
+                  std::string(40 - 6, '~') + "ERROR" + std::string(41, '~'),
+                  false},
+        WatchCase{"wordSplitInsideAFlood",
+                  {kFlood, "~ER", "R", "OR", "~~"},
+                  0,
+                  true,
+                  std::string(40 - 6, '~') + "ERROR~~",
+                  false},
+        WatchCase{"wordEndingALongLine",
+                  {kFlood, " NO DIAL", " TONE\r\n", kFlood},
+                  0,
+                  true,
+                  std::string(40 - 13, '~') + " NO DIAL TONE"},
+        WatchCase{"badRecordInAFloodOfLines",
+                  {kFloodLines, "Bad record 12: checksum\r\n", kFloodLines},
+                  0,
+                  true,
+                  "Bad record 12: checksum"},
+        WatchCase{"questionInsideAFlood",
+                  {kFlood, "<Y/N", ">?", kFlood},
+                  0,
+                  true,
+                  std::string(40 - 5, '~') + "<Y/N>?" + std::string(39, '~'),
+                  false},
+        WatchCase{"answerAfterAFlood",
+                  {kFlood, "\r\nProgramming done. Keep settings <Y/N>?\r\n", kFlood},
+                  1,
+                  false,
+                  ""},
+        WatchCase{"letterBeforeTheKeptTail",
+                  {std::string(449, 'x') + "ERROR" + std::string(600, '~')},
+                  0,
+                  false,
+                  ""},
         // Shown safely and briefly.
         WatchCase{
             "controlBytes", {std::string("\r\n\x1b[2J ERROR\x7f\r\n")}, 0, true, "?[2J ERROR?"},
