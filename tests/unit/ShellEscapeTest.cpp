@@ -8,6 +8,7 @@
 #include "core/Printable.h"
 #include "shell/Event.h"
 #include "shell/Report.h"
+#include "support/Steers.h"
 
 namespace isdnta::shell {
 namespace {
@@ -21,29 +22,7 @@ const std::string kHostile = std::string(
                              "\x80 \xff \xe4\xb8\xad\xe6\x96\x87 \xc2\x85" + std::string(1, '\0') +
                              "end";
 
-// Why `s` could steer a terminal or is not UTF-8, or empty. The live block's
-// own cursor moves (ESC [ n F, ESC [ 2 K, ESC [ J) are allowed where `live`.
-std::string steers(const std::string& s, bool live) {
-    if (!isUtf8(s))
-        return "not UTF-8";
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c == '\x1b' && live && i + 1 < s.size() && s[i + 1] == '[') {
-            std::size_t j = i + 2;
-            while (j < s.size() && s[j] >= '0' && s[j] <= '9')
-                ++j;
-            if (j < s.size() && (s[j] == 'F' || s[j] == 'K' || s[j] == 'J')) {
-                i = j;
-                continue;
-            }
-        }
-        if ((c < 0x20 && c != '\n') || c == 0x7F)
-            return "control " + std::to_string(c) + " at " + std::to_string(i);
-        if (isC1(s, i))
-            return "C1 control at " + std::to_string(i);
-    }
-    return {};
-}
+using test::steers;
 
 Event identified(const std::string& port, const std::string& text) {
     Event e;
