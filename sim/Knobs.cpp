@@ -35,6 +35,23 @@ bool printable(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c >= 0x20 && c != 0x7F; });
 }
 
+// Bytes given as pairs of hex digits; none that would end the line.
+bool hexBytes(std::string_view hex, std::string& out) {
+    std::string bytes;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        unsigned v = 0;
+        const auto [end, err] =
+            std::from_chars(hex.data() + i, hex.data() + std::min(i + 2, hex.size()), v, 16);
+        if (err != std::errc{} || end != hex.data() + i + 2 || v == 0 || v == '\r' || v == '\n')
+            return false;
+        bytes += static_cast<char>(v);
+    }
+    if (bytes.empty())
+        return false;
+    out = bytes;
+    return true;
+}
+
 std::string rangeText(long long lo, long long hi) {
     return std::to_string(lo) + ".." + std::to_string(hi);
 }
@@ -112,6 +129,9 @@ bool parseAdapterOptions(std::string_view knobs, AdapterOptions& out, std::strin
             out.upgradeStart = AdapterOptions::UpgradeStart::Dollar;
         } else if (key == "version" && valued) {
             out.versionLine = std::string(val);
+        } else if (key == "versionhex" && valued) {
+            if (!hexBytes(val, out.versionLine))
+                return badValue(key, "pairs of hex digits, none of them 00, 0a or 0d");
         } else if (key == "newversion" && valued) {
             out.newVersionLine = std::string(val);
         } else if (key == "delay" || key == "gap") {

@@ -12,6 +12,9 @@
 //   chunk=N, gap=MS replies in deliveries of N bytes, MS apart
 //   version=TEXT    the identification line; newversion=TEXT the one after
 //                   a good upgrade
+//   versionhex=HEX  the identification line as the bytes HEX gives, two
+//                   hex digits each (any byte but CR, LF and NUL, which
+//                   would end it): what no command line or knob word can hold
 //   refuse          ATUPG is answered "Upgrade driver V1.3 locked: firmware
 //                   kept (Y/N)?": "driver" and "Y/N" but no "starts:"; a
 //                   following Y or N gets "OK" and nothing is upgraded

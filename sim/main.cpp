@@ -101,6 +101,8 @@ void usage(std::FILE* to) {
         "  --gap MS          between two pieces of a reply (0..600000, default 2)\n"
         "  --version TEXT    the identification line (as the last argument, with no\n"
         "                    TEXT: print this program's version and exit)\n"
+        "  --version-hex HEX the identification line as bytes, two hex digits each\n"
+        "                    (not 00, 0a, 0d)\n"
         "  --new-version TEXT  the identification line after a good upgrade\n"
         "  --refuse          answer ATUPG without \"starts:\" (with \"driver\" and \"Y/N\")\n"
         "  --dollar          answer ATUPG with \"$\" and take the firmware at once\n"
@@ -186,6 +188,7 @@ constexpr KnobFlag kKnobFlags[] = {
     {"--delay", "delay", true},
     {"--chunk", "chunk", true},
     {"--gap", "gap", true},
+    {"--version-hex", "versionhex", true},
     {"--baud", "baud", true},
     {"--hold", "hold", true},
     {"--vanish", "vanish", true},

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "core/Printable.h"
 #include "form/FormDesign.h"
 #include "settings/Fields.h"
 #include "settings/Replies.h"
@@ -114,48 +115,6 @@ std::string_view trim(std::string_view s) {
     if (b == std::string_view::npos)
         return {};
     return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
-
-// The length of the UTF-8 sequence at s[i], or 0 when none starts there.
-std::size_t utf8Length(std::string_view s, std::size_t i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80)
-        return 1;
-    std::size_t len = 0;
-    std::uint32_t cp = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-        len = 2;
-        cp = c & 0x1Fu;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        cp = c & 0x0Fu;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        cp = c & 0x07u;
-    } else {
-        return 0;
-    }
-    if (s.size() - i < len)
-        return 0;
-    for (std::size_t j = 1; j < len; ++j) {
-        const auto t = static_cast<unsigned char>(s[i + j]);
-        if ((t & 0xC0u) != 0x80u)
-            return 0;
-        cp = (cp << 6) | (t & 0x3Fu);
-    }
-    const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
-    const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
-    return overlong || surrogate || cp > 0x10FFFF ? 0 : len;
-}
-
-bool isUtf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const std::size_t n = utf8Length(s, i);
-        if (n == 0)
-            return false;
-        i += n;
-    }
-    return true;
 }
 
 // Outside text quoted in a problem: short, and only printable ASCII.
@@ -322,19 +281,14 @@ bool present(const SettingsProfile& p, int k) {
     return numberOf(p, k)->has_value();
 }
 
-// A comment line: breaks and other controls would end it, bad UTF-8 would spoil the file.
+// A comment line: breaks and tabs as blanks; other controls, C1 ones too,
+// and bytes that are not UTF-8 as escapes, so the file stays UTF-8 and
+// printing it steers no terminal.
 std::string commentLine(std::string_view s) {
-    std::string out = "# ";
-    for (std::size_t i = 0; i < s.size();) {
-        const std::size_t n = utf8Length(s, i);
-        if (n == 0)
-            out += '?';
-        else if (n == 1 && isControl(s[i]))
-            out += ' ';
-        else
-            out.append(s.substr(i, n));
-        i += n == 0 ? 1 : n;
-    }
+    std::string flat(s);
+    std::replace_if(
+        flat.begin(), flat.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t'; }, ' ');
+    std::string out = "# " + printable(flat);
     while (out.back() == ' ')
         out.pop_back();
     return out + "\n";

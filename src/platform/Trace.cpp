@@ -4,21 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-namespace isdnta {
+#include "core/Printable.h"
 
-namespace {
-// Length of the valid UTF-8 sequence starting at s[i], or 0.
-std::size_t utf8Len(std::string_view s, std::size_t i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-    if (n == 0 || i + n > s.size())
-        return 0;
-    for (std::size_t k = 1; k < n; ++k)
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-            return 0;
-    return n;
-}
-}  // namespace
+namespace isdnta {
 
 std::string jsonString(std::string_view s, bool bytes) {
     std::string out = "\"";
@@ -39,7 +27,7 @@ std::string jsonString(std::string_view s, bool bytes) {
             out += buf;
         } else if (c < 0x80) {
             out += static_cast<char>(c);
-        } else if (std::size_t n = bytes ? 0 : utf8Len(s, i); n > 0) {
+        } else if (std::size_t n = bytes ? 0 : utf8Length(s, i); n > 0) {
             out.append(s.substr(i, n));
             i += n - 1;
         } else {

@@ -1,22 +1,91 @@
 #include "shell/Event.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 
-#include "platform/Trace.h"
+#include "core/Printable.h"
 #include "settings/Fields.h"
 
 namespace isdnta::shell {
 
 namespace {
 
-void add(std::string& out, const char* key, const std::string& value) {
-    if (value.empty())
-        return;
+// A JSON string any reader takes and no terminal acts on: valid UTF-8 as it
+// is, every C0 and C1 control and DEL as JSON's own \u escape (a reader
+// gets the very character back), each byte that is not UTF-8 as U+FFFD.
+std::string jsonText(std::string_view s) {
+    std::string out = "\"";
+    char buf[8];
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const std::size_t n = utf8Length(s, i);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7F || isC1(s, i)) {
+            std::snprintf(buf, sizeof buf, "\\u%04x",
+                          c < 0x80 ? c : static_cast<unsigned char>(s[i + 1]));
+            out += buf;
+        } else if (n == 0) {
+            out += "\xEF\xBF\xBD";
+        } else {
+            out.append(s.substr(i, n));
+        }
+        i += n == 0 ? 1 : n;
+    }
+    return out + '"';
+}
+
+std::string hex(std::string_view s) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : s) {
+        out += kDigits[static_cast<unsigned char>(c) >> 4];
+        out += kDigits[static_cast<unsigned char>(c) & 0xF];
+    }
+    return out;
+}
+
+std::optional<std::string> unhex(std::string_view s) {
+    auto digit = [](char h) {
+        return h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : -1;
+    };
+    if (s.empty() || s.size() % 2 != 0)
+        return std::nullopt;
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); i += 2) {
+        const int hi = digit(s[i]), lo = digit(s[i + 1]);
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
+        out += static_cast<char>(hi << 4 | lo);
+    }
+    return out;
+}
+
+// A string field; where it is not UTF-8, its bytes as they are beside it in
+// "<key>_hex", since JSON text cannot hold them.
+void field(std::string& out, const char* key, const std::string& value) {
     out += ",\"";
     out += key;
     out += "\":";
-    out += jsonString(value);
+    out += jsonText(value);
+    if (!isUtf8(value)) {
+        out += ",\"";
+        out += key;
+        out += "_hex\":\"" + hex(value) + '"';
+    }
+}
+
+void add(std::string& out, const char* key, const std::string& value) {
+    if (!value.empty())
+        field(out, key, value);
 }
 
 void add(std::string& out, const char* key, long long value) {
@@ -110,10 +179,12 @@ class Reader {
                         else
                             return std::nullopt;
                     }
-                    // Only what toJson writes: a control byte or a byte
-                    // that was not UTF-8, each kept as that byte.
-                    if (v > 0xFF)
+                    // Only what toJson writes: a C0 or C1 control or DEL,
+                    // each back as its character in UTF-8.
+                    if (v >= 0xA0)
                         return std::nullopt;
+                    if (v >= 0x80)
+                        out += '\xC2';
                     out += static_cast<char>(v);
                     break;
                 }
@@ -162,10 +233,26 @@ class Reader {
 
 // What toJson writes for a key: 's' a string, 'n' a number, 'b' a boolean;
 // 0 for a key it never writes.
+constexpr const char* kStringKeys[] = {"port",   "event", "text", "kind",
+                                       "result", "old",   "new",  "step"};
+
+// The string key whose bytes a "<key>_hex" key carries, or empty.
+std::string_view hexOf(std::string_view key) {
+    if (!key.ends_with("_hex"))
+        return {};
+    key.remove_suffix(4);
+    for (const char* k : kStringKeys)
+        if (key == k)
+            return key;
+    return {};
+}
+
 char kindOf(std::string_view key) {
-    for (const char* k : {"port", "event", "text", "kind", "result", "old", "new", "step"})
+    for (const char* k : kStringKeys)
         if (key == k)
             return 's';
+    if (!hexOf(key).empty())
+        return 's';
     for (const char* k : {"t", "line", "lines", "code", "ms", "left"})
         if (key == k)
             return 'n';
@@ -201,6 +288,18 @@ bool readSettings(Reader& r, std::vector<std::pair<std::string, std::string>>& o
     return !out.empty();
 }
 
+std::string* stringField(Event& e, std::string_view key) {
+    return key == "port"     ? &e.port
+           : key == "event"  ? &e.event
+           : key == "text"   ? &e.text
+           : key == "kind"   ? &e.kind
+           : key == "result" ? &e.result
+           : key == "old"    ? &e.oldVersion
+           : key == "new"    ? &e.newVersion
+           : key == "step"   ? &e.step
+                             : nullptr;
+}
+
 std::optional<int> asInt(std::optional<long long> v) {
     if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max())
         return std::nullopt;
@@ -211,8 +310,8 @@ std::optional<int> asInt(std::optional<long long> v) {
 
 std::string toJson(const Event& e) {
     std::string out = "{\"t\":" + std::to_string(e.t);
-    out += ",\"port\":" + jsonString(e.port);
-    out += ",\"event\":" + jsonString(e.event);
+    field(out, "port", e.port);
+    field(out, "event", e.event);
     add(out, "text", e.text);
     add(out, "kind", e.kind);
     add(out, "line", e.line);
@@ -232,8 +331,8 @@ std::string toJson(const Event& e) {
     if (!e.settings.empty()) {
         out += ",\"settings\":{";
         for (std::size_t i = 0; i < e.settings.size(); ++i)
-            out += (i ? "," : "") + jsonString(e.settings[i].first) + ":" +
-                   jsonString(e.settings[i].second);
+            out += (i ? "," : "") + jsonText(e.settings[i].first) + ":" +
+                   jsonText(e.settings[i].second);
         out += '}';
     }
     out += '}';
@@ -247,6 +346,7 @@ std::optional<Event> fromJson(std::string_view line) {
     if (!r.take('{'))
         return std::nullopt;
     Event e;
+    std::vector<std::pair<std::string*, std::string>> exact;  // the "_hex" fields
     bool first = true;
     while (!r.take('}')) {
         if (!first && !r.take(','))
@@ -269,16 +369,14 @@ std::optional<Event> fromJson(std::string_view line) {
             auto v = r.string();
             if (!v)
                 return std::nullopt;
-            std::string* field = *key == "port"     ? &e.port
-                                 : *key == "event"  ? &e.event
-                                 : *key == "text"   ? &e.text
-                                 : *key == "kind"   ? &e.kind
-                                 : *key == "result" ? &e.result
-                                 : *key == "old"    ? &e.oldVersion
-                                 : *key == "new"    ? &e.newVersion
-                                 : *key == "step"   ? &e.step
-                                                    : nullptr;
-            if (field)
+            if (const std::string_view of = hexOf(*key); !of.empty()) {
+                auto bytes = unhex(*v);
+                if (!bytes)
+                    return std::nullopt;
+                exact.emplace_back(stringField(e, of), std::move(*bytes));
+                continue;
+            }
+            if (std::string* field = stringField(e, *key))
                 *field = std::move(*v);
         } else if (c == 't' || c == 'f') {
             const auto v = r.boolean();
@@ -310,6 +408,9 @@ std::optional<Event> fromJson(std::string_view line) {
             }
         }
     }
+    // The bytes win over their text, which could not hold them.
+    for (auto& [field, bytes] : exact)
+        *field = std::move(bytes);
     if (!r.atEnd() || e.event.empty())
         return std::nullopt;
     return e;

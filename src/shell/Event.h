@@ -9,6 +9,11 @@
 // takes exactly what toJson writes (objects of strings, whole numbers and
 // booleans, and the one nested object "settings": profile keys to strings,
 // each key once) and refuses anything else; it is bounded for any input.
+// A string is written as valid UTF-8 with every control, C1 ones too, as a
+// \u escape, so the line steers no terminal; one that is not UTF-8 also
+// comes whole as "<key>_hex" ("text_hex", "old_hex", ...: two lower-case
+// hex digits a byte), its text having U+FFFD for each bad byte. fromJson
+// takes the bytes from "_hex", so a child's events reach the parent exact.
 //
 // Events, by "event":
 //   device      the device behind the port ("text")

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/Printable.h"
 #include "upgrade/Schedule.h"
 
 namespace isdnta::shell {
@@ -14,20 +15,18 @@ std::string duration(long long ms) {
 
 std::string oneLine(const std::string& text) {
     std::string out;
+    std::size_t from = 0;  // the part since the last line break
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            while (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n'))
-                ++i;
-            if (!out.empty() && i + 1 < text.size())
-                out += "; ";
-        } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            out += '?';
-        } else {
-            out += c;
-        }
+        if (text[i] != '\r' && text[i] != '\n')
+            continue;
+        out += printable(std::string_view(text).substr(from, i - from));
+        while (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n'))
+            ++i;
+        if (!out.empty() && i + 1 < text.size())
+            out += "; ";
+        from = i + 1;
     }
-    return out;
+    return out + printable(std::string_view(text).substr(std::min(from, text.size())));
 }
 
 Report::Report(Style style, std::function<void(const std::string&)> write,
@@ -40,6 +39,7 @@ Report::Row& Report::row(const std::string& port) {
             return r;
     rows_.push_back({});
     rows_.back().port = port;
+    rows_.back().label = oneLine(port);
     return rows_.back();
 }
 
@@ -72,12 +72,12 @@ void Report::add(const Event& e) {
         r.unopened = r.status;
         plain = "not opened: " + r.status;
     } else if (e.event == "step") {
-        r.step = e.step.empty() ? e.text : e.step;
+        r.step = oneLine(e.step.empty() ? e.text : e.step);
         r.line = r.lines = 0;
         r.plainTenth = -1;
         plain = "step " + r.step;
-        if (r.step != e.text)
-            plain += " (" + e.text + ")";
+        if (r.step != oneLine(e.text))
+            plain += " (" + oneLine(e.text) + ")";
         if (e.left >= 0)
             plain += ", " + clockText(e.left) + " left";
     } else if (e.event == "line") {
@@ -100,25 +100,25 @@ void Report::add(const Event& e) {
     } else if (e.event == "result") {
         r.hasResult = true;
         r.result = e;
-        plain = e.result;
+        plain = oneLine(e.result);
         // Why a port did not open was said a line ago; the advice once is enough.
         if (!e.text.empty() && oneLine(e.text) != r.unopened)
             plain += ": " + oneLine(e.text);
     }
     if (style_ == Style::Plain) {
         if (!plain.empty())
-            write_(clock_() + " " + r.port + " " + plain + "\n");
+            write_(clock_() + " " + r.label + " " + plain + "\n");
     } else if (style_ == Style::Live) {
         redraw();
     }
 }
 
 std::string Report::liveLine(const Row& r) const {
-    std::string s = r.port;
+    std::string s = r.label;
     // The clocks go on from the row's last event.
     const long long now = r.t + (mono_ ? std::max(0LL, mono_() - r.heardAt) : 0);
     if (r.hasResult) {
-        s += "  " + r.result.result;
+        s += "  " + oneLine(r.result.result);
         if (!r.result.text.empty())
             s += ": " + oneLine(r.result.text);
         s += "  " + duration(r.result.ms);
@@ -172,8 +172,9 @@ void Report::finish() {
 void Report::note(const std::string& port, const std::string& text) {
     // A child's line that names its port already needs no second name.
     const std::string said = oneLine(text);
-    const bool named = port.empty() || said.find(port + ":") != std::string::npos;
-    const std::string line = (named ? "" : port + ": ") + said + "\n";
+    const std::string name = oneLine(port);
+    const bool named = port.empty() || said.find(name + ":") != std::string::npos;
+    const std::string line = (named ? "" : name + ": ") + said + "\n";
     if (style_ == Style::Json) {
         (notes_ ? notes_ : write_)(line);
     } else if (style_ == Style::Plain) {
@@ -242,13 +243,14 @@ std::string Report::scanTable() const {
                                                         : "no: " + r.unopened;
         // Opened, and nothing answered it.
         const bool silent = r.opened && r.ident.empty() && r.hasResult && r.result.code != 0;
-        cells.push_back({r.port, r.device, opened, silent ? "(no reply)" : oneLine(r.ident)});
+        cells.push_back(
+            {r.label, oneLine(r.device), opened, silent ? "(no reply)" : oneLine(r.ident)});
     }
     std::string out = columns(cells);
     // An adapter whose upgrade was interrupted: what to do, under the table.
     for (const Row& r : rows_)
         if (r.hasResult && r.result.interruptedUpgrade)
-            out += r.port + ": " + oneLine(r.result.text) + "\n";
+            out += r.label + ": " + oneLine(r.result.text) + "\n";
     return out;
 }
 
@@ -259,34 +261,34 @@ std::string Report::table() const {
         if (!r.hasResult)
             continue;
         const Event& e = r.result;
-        std::string result = e.result + (e.erased ? " (left erased)" : "");
-        cells.push_back({r.port, r.device, result, oneLine(e.oldVersion), oneLine(e.newVersion),
-                         duration(e.ms)});
+        std::string result = oneLine(e.result) + (e.erased ? " (left erased)" : "");
+        cells.push_back({r.label, oneLine(r.device), result, oneLine(e.oldVersion),
+                         oneLine(e.newVersion), duration(e.ms)});
     }
     std::string out = columns(cells);
     for (const Row& r : rows_) {
         if (!r.hasResult || r.result.code == 0)
             continue;
-        out += r.port + ": " + r.result.result;
+        out += r.label + ": " + oneLine(r.result.result);
         if (!r.result.text.empty())
             out += ": " + oneLine(r.result.text);
         out += "\n";
         if (r.result.erased)
             // Its driver takes whatever comes as firmware records until it restarts.
-            out += r.port +
+            out += r.label +
                    ": the adapter is left without whole firmware, waiting for the rest of it: "
                    "switch it off and on, then upgrade it again\n";
     }
     // What became of the settings, with the way back where they changed.
     for (const Row& r : rows_)
         if (r.hasResult && !r.settings.empty())
-            out += r.port + ": settings: " + oneLine(r.settings) + "\n";
+            out += r.label + ": settings: " + oneLine(r.settings) + "\n";
     // Upgraded, and still saying what it said before: the wrong file, or
     // the same firmware again.
     for (const Row& r : rows_)
         if (r.hasResult && r.result.code == 0 && !r.result.newVersion.empty() &&
             r.result.newVersion == r.result.oldVersion)
-            out += r.port + ": the new version is the old one (" + oneLine(r.result.newVersion) +
+            out += r.label + ": the new version is the old one (" + oneLine(r.result.newVersion) +
                    "): was the file the firmware meant?\n";
     return out;
 }

@@ -15,7 +15,9 @@
 //   Json   each event as its JSON line, nothing else.
 // table() is the final table: per port its result, old and new version and
 // time, then a line for each port that did not end well, saying why (and
-// that the adapter is left erased where it is).
+// that the adapter is left erased where it is). Every text written, the
+// ports' names too, goes through oneLine(): an adapter's bytes never reach
+// the terminal as controls (core/Printable.h).
 //
 // Interface:
 //   Report(style, write, clock)   clock: the wall time as "HH:MM:SS"
@@ -65,6 +67,7 @@ class Report {
   private:
     struct Row {
         std::string port, device, step, status, ident, unopened;
+        std::string label;     // the port's name as shown
         std::string settings;  // what became of the settings in an upgrade
         bool opened = false;
         int line = 0, lines = 0;
@@ -91,7 +94,8 @@ class Report {
 
 // "1:05" for 65000 ms; hours as "1:01:05".
 std::string duration(long long ms);
-// A box's text on one line: its line breaks as "; ".
+// A text on one line: its line breaks as "; ", other controls and bytes
+// that are not UTF-8 as visible escapes (printable()).
 std::string oneLine(const std::string& text);
 
 }  // namespace isdnta::shell

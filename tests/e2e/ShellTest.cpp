@@ -823,8 +823,8 @@ TEST_F(ShellTest, AdaptersOnATerminalServerAreScannedUpgradedAndSet) {
     const std::vector<std::string>& urls = server.urls();
 
     // The third adapter's reply lines start with its noise byte, as a local
-    // port would give them.
-    const std::string noise = "\xFF";
+    // port would give them, shown as the byte it is.
+    const std::string noise = "\\xff";
     for (const std::string& url : urls) {
         EXPECT_EQ(run({"scan", "--port", url}), 0) << out() << err();
         EXPECT_EQ(row(url),

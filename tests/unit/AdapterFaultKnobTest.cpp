@@ -50,7 +50,23 @@ INSTANTIATE_TEST_SUITE_P(
                     ShapeCase{"nolineends,noise=00", "ATE1", "\0OK"s},
                     // Shorter than the reply itself: nothing to pad.
                     ShapeCase{"bigreply=10", "ATI0", "\r\n" + kVersion + "\r\n\r\nOK\r\n"},
-                    ShapeCase{"bigreply=47000", "ATP?", "\r\nP= 6:Euro ISDN\r\n\r\nOK\r\n"}));
+                    ShapeCase{"bigreply=47000", "ATP?", "\r\nP= 6:Euro ISDN\r\n\r\nOK\r\n"},
+                    // Bytes no knob word could carry: raw CSI, CSI in UTF-8, a comma.
+                    ShapeCase{"versionhex=4953444e9bc29b2cFF1b", "ATI3",
+                              "\r\nISDN\x9b\xc2\x9b,\xff\x1b\r\n\r\nOK\r\n"}));
+
+// The line is bytes, two hex digits each, none that would end it.
+TEST(VersionHex, RefusesWhatIsNoLineOfBytes) {
+    for (const char* words :
+         {"versionhex=", "versionhex=4", "versionhex=49g3", "versionhex=49 3", "versionhex=+4",
+          "versionhex=4900", "versionhex=490d", "versionhex=0a49"}) {
+        AdapterOptions o;
+        std::string why;
+        EXPECT_FALSE(parseAdapterOptions(words, o, &why)) << words;
+        EXPECT_NE(why.find("versionhex must be pairs of hex digits"), std::string::npos) << why;
+        EXPECT_EQ(o.versionLine, kVersion) << words;
+    }
+}
 
 class BigReply : public testing::TestWithParam<std::size_t> {};
 
