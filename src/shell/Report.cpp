@@ -95,6 +95,8 @@ void Report::add(const Event& e) {
     } else if (e.event == "settings") {
         r.settings = e.text;
         plain = "settings: " + oneLine(e.text);
+    } else if (e.event == "before") {
+        r.before = e.text;
     } else if (e.event == "dialog") {
         // A box is the window's prompt; the result says the same in our words.
     } else if (e.event == "result") {
@@ -281,6 +283,10 @@ std::string Report::table() const {
     for (const Row& r : rows_)
         if (r.hasResult && !r.settings.empty())
             out += r.port + ": settings: " + oneLine(r.settings) + "\n";
+    // No copy was saved: the profile itself, to be given back by hand.
+    for (const Row& r : rows_)
+        if (r.hasResult && !r.before.empty())
+            out += r.port + ": the settings as read before the upgrade:\n" + r.before;
     // Upgraded, and still saying what it said before: the wrong file, or
     // the same firmware again.
     for (const Row& r : rows_)

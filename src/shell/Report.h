@@ -15,7 +15,8 @@
 //   Json   each event as its JSON line, nothing else.
 // table() is the final table: per port its result, old and new version and
 // time, then a line for each port that did not end well, saying why (and
-// that the adapter is left erased where it is).
+// that the adapter is left erased where it is), what became of the
+// settings, and the profile read before an upgrade that saved no copy.
 //
 // Interface:
 //   Report(style, write, clock)   clock: the wall time as "HH:MM:SS"
@@ -66,6 +67,7 @@ class Report {
     struct Row {
         std::string port, device, step, status, ident, unopened;
         std::string settings;  // what became of the settings in an upgrade
+        std::string before;    // and the profile read first, where no copy was saved
         bool opened = false;
         int line = 0, lines = 0;
         long long t = 0;
