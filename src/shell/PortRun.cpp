@@ -491,10 +491,12 @@ void PortRun::runEnded() {
         e.text = words;
         send(std::move(e));
     }
-    // Gone on without a copy: the values read before, to be given back by hand.
+    // Gone on without a copy, and not found kept: the values read before,
+    // to be given back by hand.
     using Saved = TForm1::SettingsBackup::Saved;
     const TForm1::SettingsBackup& b = form_.settingsBackup();
-    const bool noCopy = b.saved == Saved::No && !(b.before == SettingsProfile{});
+    const bool noCopy = b.saved == Saved::No && !(b.before == SettingsProfile{}) &&
+                        !(b.compared && b.changes.empty());
     const std::string restore = "isdnta settings set --port " + shellWord(name_) + " FILE";
     if (noCopy) {
         Event e;
@@ -507,7 +509,7 @@ void PortRun::runEnded() {
         e.settings = profileValues(b.before);
         send(std::move(e));
     }
-    if (noCopy && o.end == End::Done && b.readAgain && (!b.compared || !b.changes.empty())) {
+    if (noCopy && o.end == End::Done) {
         finish(Result::NotVerified,
                std::string(b.compared ? "upgraded, but the settings it changed"
                                       : "upgraded, but the settings could not be read again "

@@ -283,10 +283,6 @@ std::string Report::table() const {
     for (const Row& r : rows_)
         if (r.hasResult && !r.settings.empty())
             out += r.port + ": settings: " + oneLine(r.settings) + "\n";
-    // No copy was saved: the profile itself, to be given back by hand.
-    for (const Row& r : rows_)
-        if (r.hasResult && !r.before.empty())
-            out += r.port + ": the settings as read before the upgrade:\n" + r.before;
     // Upgraded, and still saying what it said before: the wrong file, or
     // the same firmware again.
     for (const Row& r : rows_)
@@ -294,6 +290,10 @@ std::string Report::table() const {
             r.result.newVersion == r.result.oldVersion)
             out += r.port + ": the new version is the old one (" + oneLine(r.result.newVersion) +
                    "): was the file the firmware meant?\n";
+    // No copy was saved: the profile itself, last, to be given back by hand.
+    for (const Row& r : rows_)
+        if (r.hasResult && !r.before.empty())
+            out += r.port + ": the settings as read before the upgrade:\n" + r.before;
     return out;
 }
 
