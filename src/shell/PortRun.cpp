@@ -481,7 +481,7 @@ void PortRun::runEnded() {
     if (o.end == End::NoBackup) {
         finish(Result::Failed, "not upgraded: the settings could not be saved first (" +
                                    form_.settingsBackup().why +
-                                   "); nothing was erased. To upgrade without a copy of them: "
+                                   "); nothing was erased; to upgrade without a copy of them, add "
                                    "--without-settings-backup");
         return;
     }

@@ -653,8 +653,8 @@ TEST(ShellRun, NoPlaceForTheSettingsCopyStopsOrGoesOnAsTold) {
             EXPECT_EQ(adapter.stored(), before);
             EXPECT_EQ(r.text,
                       "not upgraded: the settings could not be saved first (/dev/null could not "
-                      "be written: not a folder); nothing was erased. To upgrade without a copy "
-                      "of them: --without-settings-backup");
+                      "be written: not a folder); nothing was erased; to upgrade without a copy "
+                      "of them, add --without-settings-backup");
             EXPECT_TRUE(m.named("settings").empty());
         }
         if (c.result == Result::NotVerified)
