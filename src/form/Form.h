@@ -129,7 +129,7 @@ struct FormState {
     std::string CmdText;               // at most 80 characters
     std::string ExpectText;            // at most 80 characters
     std::array<int, 81> ExpectFail{};  // fallback table of ExpectText for the matcher
-    std::array<std::string, 78> Msg;   // msg::Count
+    std::array<std::string, 80> Msg;   // msg::Count
     SavedPotsRec SavedPots;
 };
 
@@ -235,6 +235,7 @@ class TForm1 {
             Refused,      // the adapter reported a failure during the transfer
             HungUp,       // the device was lost
             Stopped,      // the program is ending
+            NoBackup,     // the settings' copy could not be saved: nothing erased
         };
         End end = End::None;
         std::string text;         // what the status line or the box said
@@ -345,9 +346,19 @@ class TForm1 {
     const SettingsBackup& settingsBackup() const {
         return backup_;
     }
-    // Where the profiles go; empty: nowhere (the read before says so).
+    // Where the profiles go. Never set: this frontend keeps no copy (the
+    // read before says so, and the run goes on). Set, even to nothing (no
+    // folder could be found): a copy that cannot be saved there stops the
+    // run before anything is erased, unless it goes on without one.
     void setSettingsBackupFolder(std::string folder) {
         backupFolder_ = std::move(folder);
+    }
+    // Where the copy cannot be saved: ask the user (No by default), go on
+    // without it, or stop. An adapter that answers no settings query is
+    // upgraded either way: there is nothing to copy.
+    enum class WithoutBackup { Ask, GoOn, Stop };
+    void setWithoutBackup(WithoutBackup w) {
+        withoutBackup_ = w;
     }
     // The port as the shell was given it (a device path or URL it runs as a
     // COM port of its own), for the saved profile's name and restore
@@ -515,6 +526,9 @@ class TForm1 {
     bool backupWalkTakesOver();  // at a walk's end: the run goes on instead of the scan
     void backupWalkEnded();
     void saveBackup(const SettingsProfile& p, const std::vector<ProfileNote>& notes);
+    // The copy could not be saved: whether the run goes on without it.
+    bool goOnWithoutBackup();
+    void stopWithoutBackup();
     void compareBackup(const SettingsProfile& after);
     std::string settingValueText(const SettingsProfile& p, int row) const;
     std::string settingName(int row);
@@ -523,7 +537,8 @@ class TForm1 {
     enum class BackupWalk { None, Before, After };
     BackupWalk backupWalk_ = BackupWalk::None;
     SettingsBackup backup_;
-    std::string backupFolder_;
+    std::optional<std::string> backupFolder_;
+    WithoutBackup withoutBackup_ = WithoutBackup::Ask;
     std::string shellPortName_;
     // Ports of this scan that exist but could not be opened, with why.
     std::vector<std::pair<int, OpenFailure>> unopened_;

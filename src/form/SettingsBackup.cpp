@@ -4,9 +4,11 @@
 // steps then start as a click started them before. After the last step of a
 // good run the walk runs again and the two are compared; Label22 says what
 // became of them, and where they changed a box lists each change and
-// Button6 writes the saved profile back. A read that gets no answer, or a
-// copy that cannot be written, does not stop the upgrade: Label22 and the
-// session log say so.
+// Button6 writes the saved profile back. A read that gets no answer does
+// not stop the upgrade (there is nothing to copy): Label22 and the session
+// log say so. A copy that cannot be written stops the run before ATUPG,
+// unless the user chose to go on without it (the window asks, No by
+// default); the session log then keeps every value read.
 #include <algorithm>
 #include <ctime>
 
@@ -159,6 +161,13 @@ void TForm1::backupWalkEnded() {
             Comm1.note("settings not saved before the upgrade: " + backup_.why);
         showBackupTexts();
         Memo1.clear();
+        // Read, and no copy where the frontend keeps one: the erase waits for a choice.
+        if (any && backupFolder_ && backup_.saved == SettingsBackup::Saved::No &&
+            !goOnWithoutBackup()) {
+            if (!destroyed_ && upgradeRunning_)
+                stopWithoutBackup();
+            return;
+        }
         startUpgradeSteps();
         return;
     }
@@ -183,10 +192,11 @@ void TForm1::backupWalkEnded() {
 void TForm1::saveBackup(const SettingsProfile& p, const std::vector<ProfileNote>& notes) {
     backup_.before = p;
     backup_.saved = SettingsBackup::Saved::No;
-    if (backupFolder_.empty()) {
+    if (!backupFolder_ || backupFolder_->empty()) {
         backup_.why = state.Msg[msg::NoBackupFolder];
         return;
     }
+    const std::string& folder = *backupFolder_;
     const std::string port = shellPortName_.empty() ? ComPort.Text() : shellPortName_;
     const PortInfo info = ports_.portInfo(comPortNumber(ComPort.Text()).value_or(0));
     const std::string from = info.kind == PortInfo::Kind::Device && info.name != port
@@ -198,19 +208,50 @@ void TForm1::saveBackup(const SettingsProfile& p, const std::vector<ProfileNote>
     std::string why;
     const std::time_t now = wallClock ? wallClock() : std::time(nullptr);
     std::optional<std::string> path;
-    if (makeFolder(backupFolder_, &why))
-        path = writeNewFile(backupFolder_, fileWord(port) + "-" + localStamp(now), ".profile",
+    if (makeFolder(folder, &why))
+        path = writeNewFile(folder, fileWord(port) + "-" + localStamp(now), ".profile",
                             writeProfile(p, head, notes), &why);
     if (!path) {
         // The system's words after the path it names.
         const auto colon = why.rfind(": ");
-        backup_.why = formatEntry(state.Msg[msg::BackupUnwritten], backupFolder_.c_str(),
+        backup_.why = formatEntry(state.Msg[msg::BackupUnwritten], folder.c_str(),
                                   why.substr(colon == std::string::npos ? 0 : colon + 2).c_str());
         return;
     }
     backup_.saved = SettingsBackup::Saved::Yes;
     backup_.path = *path;
     Comm1.note("settings saved before the upgrade in " + *path);
+}
+
+bool TForm1::goOnWithoutBackup() {
+    bool on = withoutBackup_ == WithoutBackup::GoOn;
+    if (withoutBackup_ == WithoutBackup::Ask) {
+        on = dialogs.ask(formatEntry(state.Msg[msg::BackupQuestion], backup_.why.c_str()));
+        // The box ran the loop: the window may have closed meanwhile.
+        if (destroyed_ || !upgradeRunning_)
+            return false;
+    }
+    if (!on)
+        return false;
+    // Nothing else holds them now: they can be given back by hand from the log.
+    std::string values;
+    for (const auto& [key, value] : profileValues(backup_.before))
+        values += (values.empty() ? "" : ", ") + key + " = " + value;
+    Comm1.note("the upgrade goes on without a copy of the settings; as read before: " + values);
+    return true;
+}
+
+void TForm1::stopWithoutBackup() {
+    Comm1.note("not upgraded: the settings could not be saved first; nothing was erased");
+    // As a run's start leaves it, so the next click or scan finds it so.
+    state.RunMode = RunMode::Upgrade;
+    state.CmdText.clear();
+    state.ExpectText.clear();
+    state.ExpectPos = 0;
+    setTimerHandler(Timer1, "SendCMD", &TForm1::SendCMD);
+    Panel14.setText(formatEntry(state.Msg[msg::BackupStopped], backup_.why.c_str()));
+    stopRun(RunOutcome::End::NoBackup);
+    showBackupTexts();
 }
 
 std::string TForm1::settingValueText(const SettingsProfile& p, int row) const {
@@ -274,6 +315,8 @@ void TForm1::showBackupTexts() {
         text = state.Msg[msg::BackupReading];
     else if (backupWalk_ == BackupWalk::After)
         text = state.Msg[msg::BackupReadingAfter];
+    else if (runOutcome_.end == RunOutcome::End::NoBackup)
+        text = formatEntry(state.Msg[msg::BackupStopped], backup_.why.c_str());
     else if (backup_.saved == SettingsBackup::Saved::No)
         text = formatEntry(state.Msg[msg::BackupNotSaved], backup_.why.c_str());
     else if (changed)

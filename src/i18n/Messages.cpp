@@ -4,7 +4,7 @@ namespace isdnta {
 
 namespace {
 
-// One table per language set: entries 0 to 77 (3 is never filled),
+// One table per language set: entries 0 to 79 (3 is never filled),
 // then the layout shift in pixels.
 // English
 const MessageSet kEnglish = {
@@ -98,7 +98,11 @@ const MessageSet kEnglish = {
      "the terminal server and the network, switch the adapter off and on, click [COM PORT] to "
      "detect it, then upgrade again.",
      "The adapter keeps its firmware. Check the terminal server and the network, then click [COM "
-     "PORT] to detect the adapter again."},
+     "PORT] to detect the adapter again.",
+     "The settings could not be saved before the upgrade (%s).\rThe upgrade erases the adapter, "
+     "and the new firmware may reset its settings; without a copy they cannot be restored from a "
+     "file.\rUpgrade without a copy of the settings?",
+     "Not upgraded: the settings could not be saved first (%s). Nothing was erased."},
     0};
 
 // Spanish
@@ -197,7 +201,11 @@ const MessageSet kSpanish = {
      "Compruebe el servidor de terminales y la red, apague y encienda el módem, pulse en [PUERTO "
      "COM] y actualice de nuevo.",
      "El módem conserva su firmware. Compruebe el servidor de terminales y la red, y pulse en "
-     "[PUERTO COM] para volver a detectar el módem."},
+     "[PUERTO COM] para volver a detectar el módem.",
+     "No se pudo guardar la configuración antes de la actualización (%s).\rLa actualización borra "
+     "el módem y el nuevo firmware puede restablecer su configuración; sin una copia no se podrá "
+     "restaurar desde un archivo.\r¿Actualizar sin una copia de la configuración?",
+     "No se actualizó: no se pudo guardar primero la configuración (%s). No se borró nada."},
     60};
 
 // Norwegian
@@ -295,7 +303,11 @@ const MessageSet kNorwegian = {
      "Kontroller terminalserveren og nettverket, slå modemet av og på, klikk "
      "[Kommunikasjonsutgang] og oppgrader på nytt.",
      "Modemet beholder fastvaren sin. Kontroller terminalserveren og nettverket, og klikk "
-     "[Kommunikasjonsutgang] for å søke etter modemet på nytt."},
+     "[Kommunikasjonsutgang] for å søke etter modemet på nytt.",
+     "Innstillingene kunne ikke lagres før oppgraderingen (%s).\rOppgraderingen sletter modemet, "
+     "og den nye fastvaren kan tilbakestille innstillingene; uten en kopi kan de ikke "
+     "gjenopprettes fra en fil.\rOppgradere uten en kopi av innstillingene?",
+     "Ikke oppgradert: innstillingene kunne ikke lagres først (%s). Ingenting ble slettet."},
     70};
 
 // Dutch
@@ -395,7 +407,11 @@ const MessageSet kDutch = {
      "Controleer de terminalserver en het netwerk, zet de TA uit en weer aan, druk op [COM poort] "
      "en update opnieuw.",
      "De TA behoudt zijn firmware. Controleer de terminalserver en het netwerk en druk op [COM "
-     "poort] om de TA opnieuw te detecteren."},
+     "poort] om de TA opnieuw te detecteren.",
+     "De instellingen konden niet worden bewaard voor de upgrade (%s).\rDe upgrade wist de TA en "
+     "de nieuwe firmware kan zijn instellingen terugzetten; zonder kopie kunnen ze niet uit een "
+     "bestand worden teruggezet.\rUpgraden zonder kopie van de instellingen?",
+     "Niet geüpgraded: de instellingen konden niet eerst worden bewaard (%s). Er is niets gewist."},
     20};
 
 // Traditional Chinese
@@ -483,7 +499,11 @@ const MessageSet kChineseTraditional = {
      "與終端伺服器的連線在「%s」時中斷。通訊埠已關閉。",
      "數據機的快閃記憶體已清除，仍在等待其餘的韌體。請檢查終端伺服器和網路，關閉再開啟數據機，按["
      "通訊埠]偵測，然後再更新一次。",
-     "數據機的韌體未受影響。請檢查終端伺服器和網路，然後按[通訊埠]重新偵測數據機。"},
+     "數據機的韌體未受影響。請檢查終端伺服器和網路，然後按[通訊埠]重新偵測數據機。",
+     "升級前無法儲存設定（%s）。\r"
+     "升級會清除數據機，新的韌體可能會重設其設定；沒有副本就無法從檔案還原。\r"
+     "要在沒有設定副本的情況下升級嗎？",
+     "未升級：無法先儲存設定（%s）。未清除任何資料。"},
     0};
 
 // Simplified Chinese
@@ -572,7 +592,11 @@ const MessageSet kChineseSimplified = {
      "与终端服务器的连接在“%s”时中断。端口已关闭。",
      "调制解调器的闪存已擦除，仍在等待其余的韧件。请检查终端服务器和网络，关闭再打开调制解调器，按["
      "端口]连接，然后再升级一次。",
-     "调制解调器的韧件未受影响。请检查终端服务器和网络，然后按[端口]重新连接调制解调器。"},
+     "调制解调器的韧件未受影响。请检查终端服务器和网络，然后按[端口]重新连接调制解调器。",
+     "升级前无法保存设置（%s）。\r"
+     "升级会擦除调制解调器，新的韧件可能会重置其设置；没有副本就无法从文件还原。\r"
+     "要在没有设置副本的情况下升级吗？",
+     "未升级：无法先保存设置（%s）。未擦除任何数据。"},
     0};
 
 }  // namespace

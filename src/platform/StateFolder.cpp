@@ -151,8 +151,15 @@ std::optional<std::string> writeNewFile(const std::string& folder, const std::st
             }
             done += static_cast<std::size_t>(w);
         }
-        if (::close(fd) != 0)
+        // A full disk may take the write and refuse it only here: a copy
+        // told saved must be on the disk.
+        const int syncErr = ::fsync(fd) == 0 ? 0 : errno;
+        if (::close(fd) != 0 || syncErr != 0) {
+            const int e = syncErr != 0 ? syncErr : errno;
+            ::unlink(path.c_str());
+            errno = e;
             return fail(path);
+        }
         return path;
     }
     errno = EEXIST;

@@ -11,7 +11,8 @@
 // temporary file beside it (mode 0600), then renamed over it.
 // writeNewFile() never replaces a file: it creates it (O_EXCL, mode 0600)
 // or, where the name is taken, the same name with "-2", "-3", ... before
-// its extension, so two saves in one second both stay.
+// its extension, so two saves in one second both stay; it returns only
+// once the file is on the disk (fsync), and leaves none it could not fill.
 //
 // Interface:
 //   stateFolder(env)          "<base>/isdnta", or nothing without HOME

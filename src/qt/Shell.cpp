@@ -200,6 +200,7 @@ struct Job {
     std::optional<std::string> firmware;  // the file's bytes as read and checked
     SettingsProfile profile;
     std::string settingsBackup;  // the folder for the settings saved first
+    bool withoutBackup = false;  // and where it cannot take them, upgrade all the same
 };
 
 // The system as the form sees it, but the firmware file is the bytes read
@@ -264,6 +265,8 @@ HereResult runHere(const Job& job, const UserSettings& settings, PortMap map, in
     trace.attach(form.controls, form.Comm1);
     sessionLog.attach(form.Comm1);
     form.setSettingsBackupFolder(job.settingsBackup);
+    form.setWithoutBackup(job.withoutBackup ? TForm1::WithoutBackup::GoOn
+                                            : TForm1::WithoutBackup::Stop);
     form.setShellPortName(name);
     form.FormCreate();
 
@@ -493,6 +496,7 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
     job.settingsBackup = o.settingsBackup.empty()
                              ? settingsBackupFolder(processEnvironment).value_or("")
                              : o.settingsBackup;
+    job.withoutBackup = o.withoutSettingsBackup;
 
     if (o.command == Command::Upgrade) {
         if (const auto refusal = firmwareRefusal(job))
@@ -557,6 +561,8 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
             tail.insert(tail.end(), {"--type", std::to_string(*o.type)});
         if (!o.settingsBackup.empty())
             tail.insert(tail.end(), {"--settings-backup", o.settingsBackup});
+        if (o.withoutSettingsBackup)
+            tail.push_back("--without-settings-backup");
         if (!o.file.empty())
             tail.push_back(o.file);
         std::vector<std::string> words = shell::commandWords(o.command);

@@ -34,6 +34,8 @@
 //               keyed and written as the file's lines)
 //   settings    upgrade: what became of the settings ("text"): saved first
 //               or not, kept or what changed, and how to restore them
+//   before      upgrade gone on without a copy: the profile read first
+//               ("text") and its values ("settings"), to give back by hand
 //   result      the end ("result", "code", "text", "old", "new", "ms", "erased",
 //               "interrupted_upgrade")
 #pragma once

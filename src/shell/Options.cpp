@@ -75,7 +75,8 @@ const std::string& usageText() {
     static const std::string text =
         "usage: isdnta scan [--port P]... [--json]\n"
         "       isdnta upgrade [--type 1..4] [--port P]... [--all] [--yes]\n"
-        "                      [--settings-backup DIR] [--json] FILE\n"
+        "                      [--settings-backup DIR] [--without-settings-backup]\n"
+        "                      [--json] FILE\n"
         "       isdnta settings get [--port P] [-o FILE] [--json]\n"
         "       isdnta settings set [--port P]... [--all] [--json] FILE\n"
         "       isdnta [window parameters]   (isdnta --help)\n"
@@ -88,10 +89,13 @@ const std::string& usageText() {
         "  -o FILE   write the profile to FILE (default: standard output)\n"
         "  --settings-backup DIR  save the settings read before an upgrade in DIR\n"
         "            (default: $XDG_STATE_HOME/isdnta/settings)\n"
+        "  --without-settings-backup  upgrade even where the settings cannot be\n"
+        "            saved first (without it nothing is erased then)\n"
         "exit status: 0 all done, 1 a run failed at a step, 2 usage error,\n"
         "  3 firmware file refused, 4 no adapter found, 5 device gone,\n"
-        "  6 settings refused or not verified, 7 output lost (standard output or\n"
-        "  the -o file could not be written), 8 a port named could not be opened,\n"
+        "  6 settings refused or not verified (also: changed by an upgrade that\n"
+        "  saved no copy of them), 7 output lost (standard output or the -o file\n"
+        "  could not be written), 8 a port named could not be opened,\n"
         "  130 interrupted\n";
     return text;
 }
@@ -194,6 +198,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             if (!o.settingsBackup.empty())
                 return fail("--settings-backup is given twice");
             o.settingsBackup = *d;
+        } else if (a == "--without-settings-backup" && !inlineValue && upgrade) {
+            o.withoutSettingsBackup = true;
         } else if ((a == "-o" || a == "--output") && get) {
             const auto f = value();
             if (!f || f->empty())

@@ -6,7 +6,8 @@
 // each checked here so that a run never starts on a mistyped line: a port
 // is COM1..COM8 (any case), a device path or a URL (PortUrl.h), --type is 1..4, --all and
 // --port exclude each other, settings get takes one port, and
-// --settings-backup (upgrade) names a folder, once. Pure: no file
+// --settings-backup (upgrade) names a folder, once;
+// --without-settings-backup (upgrade) takes no value. Pure: no file
 // or device is looked at.
 //
 // Interface:
@@ -56,6 +57,9 @@ struct Options {
     // upgrade --settings-backup: where the settings saved first go; empty:
     // the state folder's settings/.
     std::string settingsBackup;
+    // upgrade --without-settings-backup: where that copy cannot be saved,
+    // upgrade all the same (without it the run stops before the erase).
+    bool withoutSettingsBackup = false;
 };
 
 struct ParsedOptions {

@@ -478,11 +478,45 @@ std::string PortRun::settingsWords() const {
 void PortRun::runEnded() {
     using End = TForm1::RunOutcome::End;
     const TForm1::RunOutcome& o = form_.runOutcome();
+    if (o.end == End::NoBackup) {
+        finish(Result::Failed, "not upgraded: the settings could not be saved first (" +
+                                   form_.settingsBackup().why +
+                                   "); nothing was erased; to upgrade without a copy of them, add "
+                                   "--without-settings-backup");
+        return;
+    }
     if (const std::string words = settingsWords(); !words.empty()) {
         Event e;
         e.event = "settings";
         e.text = words;
         send(std::move(e));
+    }
+    // Gone on without a copy, and not found kept: the values read before,
+    // to be given back by hand.
+    using Saved = TForm1::SettingsBackup::Saved;
+    const TForm1::SettingsBackup& b = form_.settingsBackup();
+    const bool noCopy = b.saved == Saved::No && !(b.before == SettingsProfile{}) &&
+                        !(b.compared && b.changes.empty());
+    const std::string restore = "isdnta settings set --port " + shellWord(name_) + " FILE";
+    if (noCopy) {
+        Event e;
+        e.event = "before";
+        e.text = writeProfile(
+            b.before,
+            {"read from " + name_ + " before an upgrade; no copy could be saved: " + b.why,
+             "restore with: isdnta settings set --port " + shellWord(name_) + " THIS-FILE"},
+            {});
+        e.settings = profileValues(b.before);
+        send(std::move(e));
+    }
+    if (noCopy && o.end == End::Done) {
+        finish(Result::NotVerified,
+               std::string(b.compared ? "upgraded, but the settings it changed"
+                                      : "upgraded, but the settings could not be read again "
+                                        "and") +
+                   " have no saved copy: give back the values read before (listed below) with: " +
+                   restore);
+        return;
     }
     std::string text = o.text;
     if (!form_.Panel14.Hint().empty())

@@ -95,6 +95,8 @@ void Report::add(const Event& e) {
     } else if (e.event == "settings") {
         r.settings = e.text;
         plain = "settings: " + oneLine(e.text);
+    } else if (e.event == "before") {
+        r.before = e.text;
     } else if (e.event == "dialog") {
         // A box is the window's prompt; the result says the same in our words.
     } else if (e.event == "result") {
@@ -290,6 +292,10 @@ std::string Report::table() const {
             r.result.newVersion == r.result.oldVersion)
             out += r.label + ": the new version is the old one (" + oneLine(r.result.newVersion) +
                    "): was the file the firmware meant?\n";
+    // No copy was saved: the profile itself, last, to be given back by hand.
+    for (const Row& r : rows_)
+        if (r.hasResult && !r.before.empty())
+            out += r.port + ": the settings as read before the upgrade:\n" + r.before;
     return out;
 }
 

@@ -15,9 +15,10 @@
 //   Json   each event as its JSON line, nothing else.
 // table() is the final table: per port its result, old and new version and
 // time, then a line for each port that did not end well, saying why (and
-// that the adapter is left erased where it is). Every text written, the
-// ports' names too, goes through oneLine(): an adapter's bytes never reach
-// the terminal as controls (core/Printable.h).
+// that the adapter is left erased where it is), what became of the
+// settings, and the profile read before an upgrade that saved no copy.
+// Every text written, the ports' names too, goes through oneLine(): an
+// adapter's bytes never reach the terminal as controls (core/Printable.h).
 //
 // Interface:
 //   Report(style, write, clock)   clock: the wall time as "HH:MM:SS"
@@ -69,6 +70,7 @@ class Report {
         std::string port, device, step, status, ident, unopened;
         std::string label;     // the port's name as shown
         std::string settings;  // what became of the settings in an upgrade
+        std::string before;    // and the profile read first, where no copy was saved
         bool opened = false;
         int line = 0, lines = 0;
         long long t = 0;

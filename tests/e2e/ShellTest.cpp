@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -223,6 +226,8 @@ class ShellTest : public ScratchDirTest {
         return path;
     }
 
+    void noPlaceForTheCopy(const std::string& target, const std::string& reason, int ports);
+
     std::map<int, std::string> ports_;
     std::string image_;
     std::vector<std::unique_ptr<ChildProcess>> sims_;
@@ -392,6 +397,90 @@ TEST_F(ShellTest, SettingsAnUpgradeLosesComeBackAsTheShellSays) {
         EXPECT_EQ(now.substr(now.find("\n[settings]\n")),
                   before.substr(before.find("\n[settings]\n")));
     }
+}
+
+// Where the settings' copy cannot be saved the shell erases nothing; told
+// to go on without it, a run whose settings the upgrade reset ends "not
+// verified" (6) with the profile read before under the table, and that
+// profile, pasted into a file, gives them back. `target` is the folder.
+void ShellTest::noPlaceForTheCopy(const std::string& target, const std::string& reason, int ports) {
+    const std::string stored =
+        "switchtype=9\nspid0=0123\nspid1=4567\nzi0=5551234*12\n"
+        "zi1=5551235*3\nzo0=5551236*45\nzo1=999*6\nstandby=8\n"
+        "codec=ulaw\ncalltype=audio31k\n";
+    const auto conf = [&](int n) { return dir_ + "/ta" + std::to_string(n) + ".conf"; };
+    std::vector<std::string> args{"upgrade"};
+    for (int n = 1; n <= ports; ++n) {
+        startSim(n, {"--settings", written(conf(n), stored), "--lose-settings", "all"});
+        args.insert(args.end(), {"--port", "COM" + std::to_string(n)});
+    }
+    args.insert(args.end(), {"--settings-backup", target, firmware(2048)});
+
+    ASSERT_EQ(run(args), 1) << out() << err();
+    for (int n = 1; n <= ports; ++n) {
+        const std::string port = "COM" + std::to_string(n);
+        SCOPED_TRACE(port);
+        EXPECT_EQ(fileText(ports_[n] + ".log").find("ATUPG"), std::string::npos);
+        EXPECT_FALSE(fileText(ports_[n] + ".img") == image_);
+        EXPECT_EQ(fileText(conf(n)), stored);
+        EXPECT_NE(
+            out().find(port + ": failed: not upgraded: the settings could not be saved first (" +
+                       target + " could not be written: " + reason +
+                       "); nothing was erased; to upgrade without a copy of them, add "
+                       "--without-settings-backup\n"),
+            std::string::npos)
+            << out();
+    }
+
+    args.insert(args.end() - 1, "--without-settings-backup");
+    ASSERT_EQ(run(args), 6) << out() << err();
+    const std::string table = out();
+    for (int n = 1; n <= ports; ++n) {
+        const std::string port = "COM" + std::to_string(n);
+        SCOPED_TRACE(port);
+        EXPECT_TRUE(fileText(ports_[n] + ".img") == image_) << port << "'s image differs";
+        EXPECT_NE(fileText(conf(n)), stored) << "the adapter kept its settings";
+        EXPECT_NE(table.find(port + ": not verified: upgraded, but the settings it changed have "
+                                    "no saved copy"),
+                  std::string::npos)
+            << table;
+        const std::string head = port + ": the settings as read before the upgrade:\n";
+        const auto at = table.find(head);
+        ASSERT_NE(at, std::string::npos) << table;
+        const auto from = at + head.size();
+        const auto next = table.find("\nCOM", from);
+        const std::string profile =
+            table.substr(from, next == std::string::npos ? std::string::npos : next + 1 - from);
+        ASSERT_EQ(run({"settings", "set", "--port", port, written(dir_ + "/back.ini", profile)}), 0)
+            << profile << out() << err();
+        EXPECT_EQ(fileText(conf(n)), stored) << profile;
+    }
+}
+
+TEST_F(ShellTest, AFullFilesystemForTheCopyErasesNothing) {
+    // A small filesystem of its own, filled: needs the right to mount one.
+    const std::string full = dir_ + "/full";
+    std::filesystem::create_directory(full);
+    if (::mount("isdnta-test", full.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{full};
+    {
+        std::ofstream fill(full + "/fill", std::ios::binary);
+        const std::string block(1024, 'x');
+        for (int i = 0; i < 64 && fill; ++i)
+            fill.write(block.data(), std::streamsize(block.size())).flush();
+    }
+    // Two ports: the choice reaches each worker.
+    noPlaceForTheCopy(full + "/settings", "No space left on device", 2);
+    EXPECT_EQ(std::filesystem::exists(full + "/settings"), true);
+    EXPECT_TRUE(std::filesystem::is_empty(full + "/settings"));
+}
+
+TEST_F(ShellTest, ARegularFileForTheCopyErasesNothing) {
+    noPlaceForTheCopy(written(dir_ + "/not-a-folder", "x"), "not a folder", 1);
 }
 
 // What --json gives a script, read by Qt's own parser.

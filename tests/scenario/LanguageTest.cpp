@@ -367,7 +367,9 @@ TEST(Language, EveryFormatTakesTheEnglishArguments) {
                                                    {msg::ServerClosedLine, "dd"},
                                                    {msg::ServerClosedStep, "s"},
                                                    {msg::LinkLostLine, "dd"},
-                                                   {msg::LinkLostStep, "s"}};
+                                                   {msg::LinkLostStep, "s"},
+                                                   {msg::BackupQuestion, "s"},
+                                                   {msg::BackupStopped, "s"}};
     for (const auto& [entry, args] : formats)
         EXPECT_EQ(conversions(english.entries[static_cast<std::size_t>(entry)]), args) << entry;
     for (int i = msg::FindingFirst; i < msg::HangUpLine; ++i)

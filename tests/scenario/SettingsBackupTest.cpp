@@ -1,11 +1,17 @@
 // The settings kept across an upgrade, in virtual time: read and saved before
 // ATUPG, read again and compared after a good run, the upgrade going on when
-// the first read or the copy fails, and the restore button's write.
+// the adapter answers no query, stopping before the erase where the copy
+// cannot be saved unless the user goes on, and the restore button's write.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
+#include <tuple>
 
 #include "support/Rig.h"
 #include "support/SRecords.h"
@@ -202,10 +208,8 @@ TEST_P(NotSaved, TheUpgradeStillRunsAndSaysSo) {
     upgrade();
     EXPECT_EQ(f->runOutcome().end, TForm1::RunOutcome::End::Done);
     EXPECT_TRUE(adapter->upgraded());
-    const std::string want = c.folderIsFile
-                                 ? formatEntry(english(msg::BackupUnwritten),
-                                               (dir_ + "/settings").c_str(), "not a folder")
-                                 : c.why;
+    const std::string& want = c.why;
+    EXPECT_TRUE(rig.dialogs.shown.empty());
     const auto& b = f->settingsBackup();
     EXPECT_EQ(b.saved, TForm1::SettingsBackup::Saved::No);
     EXPECT_EQ(b.why, want);
@@ -222,9 +226,202 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, NotSaved,
     testing::Values(NotSavedCase{"NoAnswer", kAllQueriesUnanswered.c_str(), true, false,
                                  english(msg::NoSettingsAnswer), false},
-                    NotSavedCase{"NoFolder", "", false, false, english(msg::NoBackupFolder), true},
-                    NotSavedCase{"FolderIsAFile", "", true, true, "", true}),
+                    NotSavedCase{"NoAnswerAndNoPlace", kAllQueriesUnanswered.c_str(), true, true,
+                                 english(msg::NoSettingsAnswer), false},
+                    NotSavedCase{"NoFolder", "", false, false, english(msg::NoBackupFolder), true}),
     [](const auto& i) { return std::string(i.param.name); });
+
+// Places that cannot take the copy, each made under the scratch folder (or
+// a system path): the folder to give, and the system's words for it.
+struct NoPlaceCase {
+    const char* name;
+    std::function<std::string(const std::string& dir)> make;
+    std::string reason;  // after "<folder> could not be written: "
+};
+
+void PrintTo(const NoPlaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const NoPlaceCase kNoPlaces[] = {
+    {"RegularFile",
+     [](const std::string& d) {
+         std::ofstream(d + "/settings") << "not a folder";
+         return d + "/settings";
+     },
+     "not a folder"},
+    {"UnderARegularFile",
+     [](const std::string& d) {
+         std::ofstream(d + "/file") << "not a folder";
+         return d + "/file/settings";
+     },
+     "Not a directory"},
+    {"DevNull", [](const std::string&) { return std::string("/dev/null"); }, "not a folder"},
+    {"Fifo",
+     [](const std::string& d) {
+         ::mkfifo((d + "/fifo").c_str(), 0600);
+         return d + "/fifo";
+     },
+     "not a folder"},
+    {"ProcSelf", [](const std::string&) { return std::string("/proc/self"); }, ""},
+    {"LinkLoop",
+     [](const std::string& d) {
+         std::filesystem::create_directory_symlink(d + "/loop", d + "/loop");
+         return d + "/loop";
+     },
+     "not a folder"},
+    {"EveryNameTaken",
+     [](const std::string& d) {
+         std::filesystem::create_directory(d + "/full");
+         for (int n = 1; n <= 1000; ++n)
+             std::ofstream(d + "/full/COM3-20251214-115502" +
+                           (n == 1 ? "" : "-" + std::to_string(n)) + ".profile");
+         return d + "/full";
+     },
+     "File exists"},
+    // No state folder could be found (no HOME): the frontend gives nothing.
+    {"NoFolderFound", [](const std::string&) { return std::string(); }, ""},
+};
+
+// How the run is told to treat a copy it cannot save: the window's box
+// answered No or Yes, or the shell's choice made beforehand.
+struct NoPlaceMode {
+    const char* name;
+    TForm1::WithoutBackup mode;
+    std::optional<bool> answer;  // the box's answer; nothing: no box
+    bool upgrades;
+};
+
+const NoPlaceMode kNoPlaceModes[] = {
+    {"AskedNo", TForm1::WithoutBackup::Ask, false, false},
+    {"AskedYes", TForm1::WithoutBackup::Ask, true, true},
+    {"ShellStops", TForm1::WithoutBackup::Stop, std::nullopt, false},
+    {"ShellGoesOn", TForm1::WithoutBackup::GoOn, std::nullopt, true},
+};
+
+class NoPlaceForTheCopy : public SettingsBackup,
+                          public testing::WithParamInterface<std::tuple<NoPlaceCase, NoPlaceMode>> {
+};
+
+// Where the copy cannot be saved, nothing is erased unless the user chose to
+// go on: the choice comes when the read has ended, before ATUPG, and a run
+// that goes on keeps the steps' times of one whose copy was saved.
+TEST_P(NoPlaceForTheCopy, NothingIsErasedUnlessTheUserGoesOn) {
+    const auto& [place, mode] = GetParam();
+    AdapterOptions o;
+    o.settings = custom();
+    start(o, false);
+    const std::string folder = place.make(dir_);
+    f->setSettingsBackupFolder(folder);
+    f->setWithoutBackup(mode.mode);
+    if (mode.answer)
+        rig.dialogs.answers = {*mode.answer};
+    f->UPGRADE.userClick();
+    const Millis readEnd = rig.runUntilUpgradeSteps();
+    rig.loop.runUntil([&] { return !f->upgradeRunning(); }, 600000);
+
+    const auto& b = f->settingsBackup();
+    EXPECT_EQ(b.saved, TForm1::SettingsBackup::Saved::No);
+    const std::string why = folder.empty()
+                                ? english(msg::NoBackupFolder)
+                                : formatEntry(english(msg::BackupUnwritten), folder.c_str(), "");
+    if (place.reason.empty())
+        EXPECT_TRUE(b.why.starts_with(why)) << b.why;
+    else
+        EXPECT_EQ(b.why, why + place.reason);
+    EXPECT_EQ(b.before.switchType, 2);  // read all the same
+
+    const auto tx = rig.events(PortEvent::Tx);
+    const auto atupg =
+        std::find_if(tx.begin(), tx.end(), [](const auto& r) { return r.bytes == "ATUPG\r"; });
+    if (mode.answer) {
+        ASSERT_FALSE(rig.dialogs.shown.empty());
+        EXPECT_EQ(rig.dialogs.shown.front().kind, DialogKind::Question);
+        EXPECT_EQ(rig.dialogs.shown.front().text,
+                  formatEntry(english(msg::BackupQuestion), b.why.c_str()));
+        EXPECT_EQ(rig.dialogs.shown.front().at, readEnd);
+    } else {
+        EXPECT_TRUE(rig.dialogs.shown.empty());
+    }
+    if (mode.upgrades) {
+        ASSERT_NE(atupg, tx.end());
+        EXPECT_EQ(atupg->at - readEnd, kFirstStep);
+        EXPECT_EQ(f->runOutcome().end, TForm1::RunOutcome::End::Done);
+        EXPECT_TRUE(adapter->upgraded());
+        EXPECT_TRUE(b.compared);
+        EXPECT_EQ(f->Label22.Text(), formatEntry(english(msg::BackupNotSaved), b.why.c_str()));
+    } else {
+        EXPECT_EQ(atupg, tx.end());
+        EXPECT_FALSE(adapter->upgraded());
+        EXPECT_EQ(adapter->stored(), custom());
+        EXPECT_EQ(f->runOutcome().end, TForm1::RunOutcome::End::NoBackup);
+        EXPECT_FALSE(f->runOutcome().erased);
+        const std::string stopped = formatEntry(english(msg::BackupStopped), b.why.c_str());
+        EXPECT_EQ(f->Panel14.Text(), stopped);
+        EXPECT_EQ(f->runOutcome().text, stopped);
+        EXPECT_EQ(f->Label22.Text(), stopped);
+        EXPECT_FALSE(f->Comm1.isOpen());
+        EXPECT_TRUE(f->UPGRADE.Enabled());
+        // Nothing goes out after the read.
+        EXPECT_TRUE(
+            std::none_of(tx.begin(), tx.end(), [&](const auto& r) { return r.at > readEnd; }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoPlaceForTheCopy,
+                         testing::Combine(testing::ValuesIn(kNoPlaces),
+                                          testing::ValuesIn(kNoPlaceModes)),
+                         [](const auto& i) {
+                             return std::string(std::get<0>(i.param).name) +
+                                    std::get<1>(i.param).name;
+                         });
+
+// Closing the window while the question is up ends the run there: nothing
+// more goes to the adapter.
+TEST_F(SettingsBackup, TheWindowClosedAtTheQuestionSendsNothingMore) {
+    start({}, false);
+    f->setSettingsBackupFolder("/dev/null");
+    rig.dialogs.answers = {true};
+    rig.dialogs.onShow = [&] { f->FormDestroy(); };
+    f->UPGRADE.userClick();
+    rig.loop.runFor(600000);
+    ASSERT_EQ(rig.dialogs.shown.size(), 1u);
+    const auto tx = rig.events(PortEvent::Tx);
+    EXPECT_TRUE(std::none_of(tx.begin(), tx.end(),
+                             [&](const auto& r) { return r.at > rig.dialogs.shown[0].at; }));
+    EXPECT_FALSE(adapter->upgraded());
+}
+
+// Gone on without a copy, an upgrade that resets the settings: the box lists
+// the changes with no file to name, the button writes back what was read
+// (held in memory), and the session log kept every value read.
+TEST_F(SettingsBackup, GoneOnWithoutACopyTheReadValuesStillComeBack) {
+    AdapterOptions o;
+    std::string why;
+    ASSERT_TRUE(sim::parseAdapterOptions("losesettings", o, &why)) << why;
+    o.settings = custom();
+    start(o, false);
+    f->setSettingsBackupFolder("/dev/null");
+    rig.dialogs.answers = {true};
+    upgrade();
+    ASSERT_EQ(f->runOutcome().end, TForm1::RunOutcome::End::Done);
+    ASSERT_EQ(rig.dialogs.shown.size(), 2u);
+    EXPECT_EQ(rig.dialogs.shown[1].kind, DialogKind::Warning);
+    EXPECT_TRUE(rig.dialogs.shown[1].text.starts_with(english(msg::SettingsChangedHead)));
+    EXPECT_EQ(rig.dialogs.shown[1].text.find("/dev/null"), std::string::npos);
+    std::string notes;
+    for (const auto& r : rig.events(PortEvent::Note))
+        notes += r.bytes + "\n";
+    EXPECT_NE(notes.find("as read before: switch_type = 2 China, spid1 = 0123, spid2 = , "
+                         "dial_standby = 9, codec = u-Law, call_type = Speech, msn1 = 111, "
+                         "sad1 = 9,"),
+              std::string::npos)
+        << notes;
+    ASSERT_TRUE(f->Button6.Visible());
+    f->Button6.userClick();
+    rig.loop.runUntil([&] { return !f->settingsWalkRunning(); }, 60000);
+    EXPECT_EQ(adapter->stored(), custom());
+}
 
 // A port the shell runs as a COM port of its own (a device path, a terminal
 // server's URL) names the saved profile, and its restore command, as the

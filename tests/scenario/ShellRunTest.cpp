@@ -595,6 +595,90 @@ TEST(ShellRun, RefusedFileSendsNothing) {
     }
 }
 
+// Where the settings' copy cannot be saved, the shell stops before the
+// erase unless told to go on; gone on, a run that changed the settings is
+// not done, and hands back the profile read before. The --yes that sends a
+// doubtful file does not answer this.
+TEST(ShellRun, NoPlaceForTheSettingsCopyStopsOrGoesOnAsTold) {
+    AdapterSettings before;
+    before.switchType = 2;
+    before.spid = {"0123", ""};
+    before.incoming[0] = {"111", "9"};
+    before.standby = 9;
+    struct Case {
+        const char* name;
+        const char* knobs;
+        bool goOn;
+        Result result;
+        bool upgraded;
+        bool profileBack;  // the "before" event hands back what was read
+    };
+    const Case cases[] = {
+        {"stopped", "", false, Result::Failed, false, false},
+        {"stopped though it loses them", "losesettings", false, Result::Failed, false, false},
+        {"gone on, kept", "", true, Result::Done, true, false},
+        {"gone on, lost", "losesettings", true, Result::NotVerified, true, true},
+        {"nothing answered",
+         "noreply=ATP?,noreply=ATSPID0?,noreply=ATSPID1?,noreply=AT&ZI0?,"
+         "noreply=AT&ZI1?,noreply=AT&ZO0?,noreply=AT&ZO1?,noreply=ATSTBY?,"
+         "noreply=ATCODEC?,noreply=AT&N?",
+         false, Result::Done, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        m.putFile();
+        AdapterOptions o;
+        std::string why;
+        ASSERT_TRUE(sim::parseAdapterOptions(c.knobs, o, &why)) << why;
+        o.settings = before;
+        auto& adapter = m.ports.add(3, o);
+        m.start(3, "COM3", true);
+        m.form->setSettingsBackupFolder("/dev/null");
+        m.form->setWithoutBackup(c.goOn ? TForm1::WithoutBackup::GoOn
+                                        : TForm1::WithoutBackup::Stop);
+        m.run->upgrade(kFile);
+        m.finish();
+        const Event r = m.resultEvent();
+        EXPECT_EQ(m.run->result(), c.result);
+        EXPECT_EQ(r.code, shell::exitCode(c.result));
+        EXPECT_EQ(adapter.upgraded(), c.upgraded);
+        for (const Event& d : m.named("dialog"))
+            EXPECT_NE(d.kind, "question") << d.text;
+        const auto back = m.named("before");
+        if (!c.upgraded) {
+            EXPECT_EQ(std::count(adapter.commands().begin(), adapter.commands().end(), "ATUPG"), 0);
+            EXPECT_TRUE(m.steps().empty());
+            EXPECT_FALSE(r.erased);
+            EXPECT_EQ(adapter.stored(), before);
+            EXPECT_EQ(r.text,
+                      "not upgraded: the settings could not be saved first (/dev/null could not "
+                      "be written: not a folder); nothing was erased; to upgrade without a copy "
+                      "of them, add --without-settings-backup");
+            EXPECT_TRUE(m.named("settings").empty());
+        }
+        if (c.result == Result::NotVerified)
+            EXPECT_EQ(r.text,
+                      "upgraded, but the settings it changed have no saved copy: give back the "
+                      "values read before (listed below) with: isdnta settings set --port COM3 "
+                      "FILE");
+        ASSERT_EQ(back.size(), c.profileBack ? 1u : 0u);
+        if (!c.profileBack)
+            continue;
+        // What is handed back reads as a profile of every value read first.
+        const ParsedProfile p = parseProfile(back[0].text);
+        EXPECT_TRUE(p.problems.empty());
+        EXPECT_EQ(p.profile.switchType, 2);
+        EXPECT_EQ(p.profile.spid1, "0123");
+        EXPECT_EQ(p.profile.dialStandby, 9);
+        EXPECT_EQ(p.profile.msn[0], "111");
+        EXPECT_EQ(p.profile.sad[0], "9");
+        EXPECT_EQ(back[0].settings, profileValues(p.profile));
+        EXPECT_NE(back[0].text.find("# restore with: isdnta settings set --port COM3 THIS-FILE"),
+                  std::string::npos);
+    }
+}
+
 struct InterruptCase {
     const char* name;
     std::function<bool(const Event&)> at;  // the event the signal comes with

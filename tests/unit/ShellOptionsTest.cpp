@@ -24,6 +24,8 @@ std::string describe(const Options& o) {
         s += " file=" + o.file;
     if (!o.output.empty())
         s += " out=" + o.output;
+    if (o.withoutSettingsBackup)
+        s += " without-backup";
     return s;
 }
 
@@ -90,6 +92,11 @@ TEST(ShellOptions, CommandLines) {
         {{"upgrade", "--bogus", "fw.abs"}, "error: unknown option --bogus"},
         {{"upgrade", "--yes=no", "fw.abs"}, "error: unknown option --yes=no"},
         {{"upgrade", "-o", "x", "fw.abs"}, "error: unknown option -o"},
+        {{"upgrade", "--without-settings-backup", "fw.abs"}, "upgrade file=fw.abs without-backup"},
+        {{"upgrade", "--without-settings-backup=yes", "fw.abs"},
+         "error: unknown option --without-settings-backup=yes"},
+        {{"settings", "set", "--without-settings-backup", "p.ini"},
+         "error: unknown option --without-settings-backup"},
         {{"settings"}, "error: get or set"},
         {{"settings", "put"}, "error: get or set"},
         {{"settings", "get"}, "get"},

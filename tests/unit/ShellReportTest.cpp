@@ -290,6 +290,25 @@ TEST_F(ShellReport, TableSaysEachResultAndWhyTheFailedOnesFailed) {
     EXPECT_EQ(rows[6], "COM3: failed: stopped at step ATUPG");
 }
 
+// An upgrade gone on without a copy of the settings: the profile read first
+// stands under the table whole, as a file to give back; every line of it.
+TEST_F(ShellReport, TheProfileReadBeforeStandsUnderTheTable) {
+    make(Report::Style::Plain);
+    const std::string profile = "# isdnta settings profile\n[settings]\nspid1 = 0123\n";
+    report->add(ev("COM1", "settings", "changed by the upgrade: spid1 \"0123\" -> \"\""));
+    report->add(ev("COM1", "before", profile));
+    report->add(result("COM1", "not verified", 6, "upgraded, but ..."));
+    report->add(ev("COM2", "settings", "settings kept"));
+    report->add(result("COM2", "done", 0, "Thank you"));
+    const std::string table = report->table();
+    const std::string tail = "COM1: the settings as read before the upgrade:\n" + profile;
+    EXPECT_TRUE(table.ends_with(tail)) << table;
+    EXPECT_EQ(table.find("COM2: the settings as read"), std::string::npos) << table;
+    // The progress lines leave it to the table.
+    for (const std::string& w : writes)
+        EXPECT_EQ(w.find("[settings]"), std::string::npos) << w;
+}
+
 TEST_F(ShellReport, ExitCodeIsTheFirstFailedRowsInTableOrder) {
     struct Case {
         const char* name;
