@@ -13,6 +13,15 @@ std::string duration(long long ms) {
     return clockText(ms < 0 ? 0 : ms / 1000 * 1000);
 }
 
+// Each line made printable, the line breaks kept: a profile to paste back.
+std::string printableLines(const std::string& text) {
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1)
+        out += printable(std::string_view(text).substr(from, nl - from)) + "\n";
+    return out + printable(std::string_view(text).substr(from));
+}
+
 std::string oneLine(const std::string& text) {
     std::string out;
     std::size_t from = 0;  // the part since the last line break
@@ -295,7 +304,8 @@ std::string Report::table() const {
     // No copy was saved: the profile itself, last, to be given back by hand.
     for (const Row& r : rows_)
         if (r.hasResult && !r.before.empty())
-            out += r.port + ": the settings as read before the upgrade:\n" + r.before;
+            out +=
+                r.label + ": the settings as read before the upgrade:\n" + printableLines(r.before);
     return out;
 }
 
