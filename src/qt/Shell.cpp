@@ -25,6 +25,7 @@
 #include "platform/DeviceCheck.h"
 #include "platform/SessionLog.h"
 #include "platform/StateFolder.h"
+#include "platform/System.h"
 #include "platform/Trace.h"
 #include "platform/VirtualLoop.h"
 #include "qt/App.h"
@@ -490,9 +491,10 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
     job.yes = o.yes;
     job.type = o.type;
     job.file = o.file;
+    // Named from the root: the restore command printed works from anywhere.
     job.settingsBackup = o.settingsBackup.empty()
                              ? settingsBackupFolder(processEnvironment).value_or("")
-                             : o.settingsBackup;
+                             : absolutePath(o.settingsBackup);
 
     if (o.command == Command::Upgrade) {
         if (const auto refusal = firmwareRefusal(job))
@@ -556,7 +558,7 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
         if (o.type)
             tail.insert(tail.end(), {"--type", std::to_string(*o.type)});
         if (!o.settingsBackup.empty())
-            tail.insert(tail.end(), {"--settings-backup", o.settingsBackup});
+            tail.insert(tail.end(), {"--settings-backup", job.settingsBackup});
         if (!o.file.empty())
             tail.push_back(o.file);
         std::vector<std::string> words = shell::commandWords(o.command);

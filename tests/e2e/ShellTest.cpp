@@ -394,6 +394,30 @@ TEST_F(ShellTest, SettingsAnUpgradeLosesComeBackAsTheShellSays) {
     }
 }
 
+// A backup folder named relative to where the command runs is printed from
+// the root, by the workers of two ports as by one port's run (both take the
+// folder from the parent), so the restore command works from any folder.
+TEST_F(ShellTest, ARelativeBackupFolderIsNamedFromTheRoot) {
+    const std::string stored = "switchtype=9\nstandby=8\n";
+    startSim(1, {"--settings", written(dir_ + "/ta1.conf", stored)});
+    startSim(2, {"--settings", written(dir_ + "/ta2.conf", stored), "--lose-settings", "all"});
+    ASSERT_EQ(run({"upgrade", "--port", "COM1", "--port", "COM2", "--settings-backup", "rel/bk",
+                   firmware(2048)}),
+              0)
+        << out() << err();
+    const std::string said = out(), folder = dir_ + "/rel/bk/";
+    for (const char* port : {"COM1", "COM2"})
+        EXPECT_NE(said.find("saved before the upgrade in " + folder + port + "-"),
+                  std::string::npos)
+            << said;
+    const std::string head = "restore them with: isdnta settings set --port COM2 ";
+    const std::size_t at = said.find(head);
+    ASSERT_NE(at, std::string::npos) << said;
+    std::string path = said.substr(at + head.size());
+    path = path.substr(path.starts_with('\'') ? 1 : 0);
+    EXPECT_TRUE(path.starts_with(folder + "COM2-")) << said;
+}
+
 // What --json gives a script, read by Qt's own parser.
 std::vector<QJsonObject> jsonLines(const std::string& text) {
     std::vector<QJsonObject> out;

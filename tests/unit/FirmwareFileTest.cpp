@@ -1,7 +1,9 @@
 // A firmware file's lines, from raw file bytes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -99,6 +101,23 @@ TEST_F(PosixReadFile, RefusesWhatIsNoRegularFileOrTooBig) {
     FileProblem why;
     system.readFile(dir + "/missing.abs", &why);
     EXPECT_EQ(why.detail, "No such file or directory");
+}
+
+// A folder the user names from where they are is named from the root, so a
+// command printed with it works from anywhere.
+TEST_F(PosixReadFile, RelativePathsAreNamedFromTheRoot) {
+    char* was = ::getcwd(nullptr, 0);
+    ASSERT_NE(was, nullptr);
+    ASSERT_EQ(::chdir(dir.c_str()), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {"rel/bk", dir + "/rel/bk"},     {"./bk", dir + "/bk"},
+        {".//bk/", dir + "/bk/"},        {".", dir},
+        {"../x", dir + "/../x"},         {"/abs/bk", "/abs/bk"},
+        {"Pat's bk", dir + "/Pat's bk"}, {"", ""}};
+    for (const auto& [given, whole] : cases)
+        EXPECT_EQ(absolutePath(given), whole) << given;
+    EXPECT_EQ(::chdir(was), 0);
+    std::free(was);
 }
 
 }  // namespace
