@@ -59,10 +59,13 @@ struct Port {
     std::optional<PortTarget> target;
 };
 
+// What the settings file cannot give is said by the parent alone: its
+// workers read the same file.
 PortMap machineMap(const UserSettings& settings) {
     PortMap map = mapPorts(processEnvironment, settings, systemSerialDevices, deviceIdentity);
-    for (const auto& e : map.errors)
-        std::fprintf(stderr, "isdnta: %s\n", e.c_str());
+    if (!shell::isWorker())
+        for (const auto& e : map.errors)
+            std::fprintf(stderr, "isdnta: %s\n", e.c_str());
     return map;
 }
 
@@ -482,7 +485,10 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
 
-    const UserSettings settings = readSettings(processEnvironment);
+    const UserSettings settings =
+        shell::isWorker()
+            ? readUserSettings(userSettingsPath(processEnvironment), processEnvironment)
+            : readSettings(processEnvironment);
     const PortMap map = machineMap(settings);
     std::unique_ptr<Report> report = makeReport(o);
 

@@ -418,6 +418,27 @@ TEST_F(ShellTest, ARelativeBackupFolderIsNamedFromTheRoot) {
     EXPECT_TRUE(path.starts_with(folder + "COM2-")) << said;
 }
 
+// What the settings file cannot give is said once, by the parent: its
+// workers, one a port, read the same file and keep quiet.
+TEST_F(ShellTest, SettingsFileWarningsAreSaidOnce) {
+    for (int n = 1; n <= 3; ++n)
+        startSim(n);
+    std::filesystem::create_directories(dir_ + "/config/isdnta");
+    written(dir_ + "/config/isdnta/isdnta.conf", "[ports]\nCOM9=/dev/ttyS1\n");
+    const std::vector<std::vector<std::string>> commands = {
+        {"scan", "--port", "COM1", "--port", "COM2", "--port", "COM3"},
+        {"scan"},
+        {"scan", "--port", "COM2"}};
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args.size());
+        ASSERT_EQ(run(args), 0) << out() << err();
+        const std::string said = err();
+        const std::size_t first = said.find("COM9=/dev/ttyS1");
+        ASSERT_NE(first, std::string::npos) << said;
+        EXPECT_EQ(said.find("COM9", first + 1), std::string::npos) << said;
+    }
+}
+
 // What --json gives a script, read by Qt's own parser.
 std::vector<QJsonObject> jsonLines(const std::string& text) {
     std::vector<QJsonObject> out;
