@@ -764,6 +764,28 @@ TEST_F(ShellTest, AProfileFileCannotBeTurnedAgainstItsUser) {
         EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
 }
 
+// A -o target that cannot take the profile is refused before the adapter
+// is read: nothing is sent to it, and the reason is said with exit status 7.
+TEST_F(ShellTest, AProfileTargetIsCheckedBeforeTheAdapterIsRead) {
+    startSim(1);
+    const std::string fifo = dir_ + "/fifo", dangling = dir_ + "/dangling";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink((dir_ + "/nowhere/p").c_str(), dangling.c_str()), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {"/dev/full", "not a regular file: the profile is written into files only"},
+        {fifo, "not a regular file: the profile is written into files only"},
+        {dir_, "not a regular file: the profile is written into files only"},
+        {dir_ + "/no/such/p.ini", "No such file or directory"},
+        {dangling, "a link that leads nowhere: No such file or directory"},
+    };
+    for (const auto& [target, why] : cases) {
+        SCOPED_TRACE(target);
+        EXPECT_EQ(run({"settings", "get", "--port", "COM1", "-o", target}), 7) << err();
+        EXPECT_EQ(err(), "isdnta: " + target + ": " + why + ": no adapter was read\n");
+        EXPECT_EQ(fileText(ports_[1] + ".log"), "") << "the adapter was read";
+    }
+}
+
 // A mistyped command is a usage error that names the command meant, not a
 // window that opens and scans; with no display the window says so in one
 // line instead of Qt's abort; a device that is not there is named as
