@@ -98,7 +98,8 @@ const MessageSet kEnglish = {
      "the terminal server and the network, switch the adapter off and on, click [COM PORT] to "
      "detect it, then upgrade again.",
      "The adapter keeps its firmware. Check the terminal server and the network, then click [COM "
-     "PORT] to detect the adapter again."},
+     "PORT] to detect the adapter again.",
+     "empty: it holds no lines"},
     0};
 
 // Spanish
@@ -197,7 +198,8 @@ const MessageSet kSpanish = {
      "Compruebe el servidor de terminales y la red, apague y encienda el módem, pulse en [PUERTO "
      "COM] y actualice de nuevo.",
      "El módem conserva su firmware. Compruebe el servidor de terminales y la red, y pulse en "
-     "[PUERTO COM] para volver a detectar el módem."},
+     "[PUERTO COM] para volver a detectar el módem.",
+     "vacío: no contiene ninguna línea"},
     60};
 
 // Norwegian
@@ -295,7 +297,8 @@ const MessageSet kNorwegian = {
      "Kontroller terminalserveren og nettverket, slå modemet av og på, klikk "
      "[Kommunikasjonsutgang] og oppgrader på nytt.",
      "Modemet beholder fastvaren sin. Kontroller terminalserveren og nettverket, og klikk "
-     "[Kommunikasjonsutgang] for å søke etter modemet på nytt."},
+     "[Kommunikasjonsutgang] for å søke etter modemet på nytt.",
+     "tom: den har ingen linjer"},
     70};
 
 // Dutch
@@ -395,7 +398,8 @@ const MessageSet kDutch = {
      "Controleer de terminalserver en het netwerk, zet de TA uit en weer aan, druk op [COM poort] "
      "en update opnieuw.",
      "De TA behoudt zijn firmware. Controleer de terminalserver en het netwerk en druk op [COM "
-     "poort] om de TA opnieuw te detecteren."},
+     "poort] om de TA opnieuw te detecteren.",
+     "leeg: het bevat geen regels"},
     20};
 
 // Traditional Chinese
@@ -483,7 +487,8 @@ const MessageSet kChineseTraditional = {
      "與終端伺服器的連線在「%s」時中斷。通訊埠已關閉。",
      "數據機的快閃記憶體已清除，仍在等待其餘的韌體。請檢查終端伺服器和網路，關閉再開啟數據機，按["
      "通訊埠]偵測，然後再更新一次。",
-     "數據機的韌體未受影響。請檢查終端伺服器和網路，然後按[通訊埠]重新偵測數據機。"},
+     "數據機的韌體未受影響。請檢查終端伺服器和網路，然後按[通訊埠]重新偵測數據機。",
+     "是空的：沒有任何一行"},
     0};
 
 // Simplified Chinese
@@ -572,7 +577,8 @@ const MessageSet kChineseSimplified = {
      "与终端服务器的连接在“%s”时中断。端口已关闭。",
      "调制解调器的闪存已擦除，仍在等待其余的韧件。请检查终端服务器和网络，关闭再打开调制解调器，按["
      "端口]连接，然后再升级一次。",
-     "调制解调器的韧件未受影响。请检查终端服务器和网络，然后按[端口]重新连接调制解调器。"},
+     "调制解调器的韧件未受影响。请检查终端服务器和网络，然后按[端口]重新连接调制解调器。",
+     "是空的：没有任何一行"},
     0};
 
 }  // namespace

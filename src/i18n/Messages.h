@@ -1,6 +1,6 @@
 // Messages: the status and dialog texts of each language set.
 //
-// How it works: a MessageSet holds the texts of entries 0, 1, 2 and 4 to 77
+// How it works: a MessageSet holds the texts of entries 0, 1, 2 and 4 to 78
 // of the message table (UTF-8; "\r" stands where a text breaks its line) and
 // the set's layout shift, the pixels by which the file field, the gauge and
 // the port box move right to make room for longer labels. Some entries are
@@ -15,7 +15,8 @@
 // failure the adapter reported and of an interrupted upgrade, 52 to 54 of a
 // setting not read and a step not answered, 71 to 77 of a terminal server
 // that held our output, closed the connection or lost its link, and what
-// to do then (the constants below say what each is and what it takes).
+// to do then, 78 of a firmware file with nothing in it (the constants below
+// say what each is and what it takes).
 #pragma once
 
 #include <array>
@@ -107,7 +108,9 @@ constexpr int LinkLostLine = 74;         // line, lines: the link to the server 
 constexpr int LinkLostStep = 75;         // command: the same at a command
 constexpr int ServerErasedWhatNow = 76;  // after 71 to 75 with the flash erased
 constexpr int ServerWhatNow = 77;        // after 71 to 75 with the firmware kept
-constexpr int Count = 78;
+// Added for firmware files that hold nothing.
+constexpr int FileEmpty = 78;  // the firmware file holds no lines
+constexpr int Count = 79;
 }  // namespace msg
 
 enum class LangSet { English, Spanish, Norwegian, Dutch, ChineseTraditional, ChineseSimplified };

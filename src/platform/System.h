@@ -19,9 +19,10 @@ namespace isdnta {
 // until memory runs out.
 constexpr std::size_t kMaxReadFile = 64u << 20;
 
-// Why a file could not be read.
+// Why a file could not be read, or (Empty, from a reader of lines) read
+// but holding nothing.
 struct FileProblem {
-    enum class Kind { None, NotRegular, TooBig, Unreadable };
+    enum class Kind { None, NotRegular, TooBig, Unreadable, Empty };
     Kind kind = Kind::None;
     std::string detail;  // Unreadable: what the system said
 };
