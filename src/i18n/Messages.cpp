@@ -99,7 +99,11 @@ const MessageSet kEnglish = {
      "detect it, then upgrade again.",
      "The adapter keeps its firmware. Check the terminal server and the network, then click [COM "
      "PORT] to detect the adapter again.",
-     "empty: it holds no lines"},
+     "empty: it holds no lines",
+     "COM%d (%s): no permission to use this device, and no group may use it (owner %s, group "
+     "%s, mode %s), so joining a group cannot help. Ask the administrator to give it a group of "
+     "serial users (a udev rule with GROUP=\"dialout\", MODE=\"0660\"), then plug the adapter in "
+     "again."},
     0};
 
 // Spanish
@@ -199,7 +203,11 @@ const MessageSet kSpanish = {
      "COM] y actualice de nuevo.",
      "El módem conserva su firmware. Compruebe el servidor de terminales y la red, y pulse en "
      "[PUERTO COM] para volver a detectar el módem.",
-     "vacío: no contiene ninguna línea"},
+     "vacío: no contiene ninguna línea",
+     "COM%d (%s): no tiene permiso para usar este dispositivo, y ningún grupo puede usarlo "
+     "(propietario %s, grupo %s, modo %s), así que unirse a un grupo no sirve. Pida al "
+     "administrador que le asigne un grupo de usuarios serie (una regla udev con "
+     "GROUP=\"dialout\", MODE=\"0660\") y vuelva a conectar el módem."},
     60};
 
 // Norwegian
@@ -298,7 +306,11 @@ const MessageSet kNorwegian = {
      "[Kommunikasjonsutgang] og oppgrader på nytt.",
      "Modemet beholder fastvaren sin. Kontroller terminalserveren og nettverket, og klikk "
      "[Kommunikasjonsutgang] for å søke etter modemet på nytt.",
-     "tom: den har ingen linjer"},
+     "tom: den har ingen linjer",
+     "COM%d (%s): du har ikke tilgang til denne enheten, og ingen gruppe kan bruke den (eier %s, "
+     "gruppe %s, modus %s), så det hjelper ikke å bli med i en gruppe. Be administratoren gi den "
+     "en gruppe for serielle brukere (en udev-regel med GROUP=\"dialout\", MODE=\"0660\"), og "
+     "koble til modemet på nytt."},
     70};
 
 // Dutch
@@ -399,7 +411,11 @@ const MessageSet kDutch = {
      "en update opnieuw.",
      "De TA behoudt zijn firmware. Controleer de terminalserver en het netwerk en druk op [COM "
      "poort] om de TA opnieuw te detecteren.",
-     "leeg: het bevat geen regels"},
+     "leeg: het bevat geen regels",
+     "COM%d (%s): geen toestemming om dit apparaat te gebruiken, en geen groep mag het gebruiken "
+     "(eigenaar %s, groep %s, modus %s), dus lid worden van een groep helpt niet. Vraag de "
+     "beheerder het een groep voor seriële gebruikers te geven (een udev-regel met "
+     "GROUP=\"dialout\", MODE=\"0660\") en sluit de ISDN TA opnieuw aan."},
     20};
 
 // Traditional Chinese
@@ -488,7 +504,10 @@ const MessageSet kChineseTraditional = {
      "數據機的快閃記憶體已清除，仍在等待其餘的韌體。請檢查終端伺服器和網路，關閉再開啟數據機，按["
      "通訊埠]偵測，然後再更新一次。",
      "數據機的韌體未受影響。請檢查終端伺服器和網路，然後按[通訊埠]重新偵測數據機。",
-     "是空的：沒有任何一行"},
+     "是空的：沒有任何一行",
+     "COM%d (%s)：沒有使用此裝置的權限，而且沒有任何群組可以使用它（擁有者 %s，群組 %s，權限 "
+     "%s），所以加入群組也沒有用。請管理員為它設定一個序列埠使用者群組（例如 udev 規則 "
+     "GROUP=\"dialout\", MODE=\"0660\"），然後重新連接數據機。"},
     0};
 
 // Simplified Chinese
@@ -578,7 +597,10 @@ const MessageSet kChineseSimplified = {
      "调制解调器的闪存已擦除，仍在等待其余的韧件。请检查终端服务器和网络，关闭再打开调制解调器，按["
      "端口]连接，然后再升级一次。",
      "调制解调器的韧件未受影响。请检查终端服务器和网络，然后按[端口]重新连接调制解调器。",
-     "是空的：没有任何一行"},
+     "是空的：没有任何一行",
+     "COM%d (%s)：没有使用此设备的权限，而且没有任何组可以使用它（所有者 %s，组 %s，权限 "
+     "%s），所以加入组也没有用。请管理员为它设置一个串口用户组（例如 udev 规则 "
+     "GROUP=\"dialout\", MODE=\"0660\"），然后重新连接调制解调器。"},
     0};
 
 }  // namespace

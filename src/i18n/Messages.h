@@ -1,6 +1,6 @@
 // Messages: the status and dialog texts of each language set.
 //
-// How it works: a MessageSet holds the texts of entries 0, 1, 2 and 4 to 78
+// How it works: a MessageSet holds the texts of entries 0, 1, 2 and 4 to 79
 // of the message table (UTF-8; "\r" stands where a text breaks its line) and
 // the set's layout shift, the pixels by which the file field, the gauge and
 // the port box move right to make room for longer labels. Some entries are
@@ -15,8 +15,9 @@
 // failure the adapter reported and of an interrupted upgrade, 52 to 54 of a
 // setting not read and a step not answered, 71 to 77 of a terminal server
 // that held our output, closed the connection or lost its link, and what
-// to do then, 78 of a firmware file with nothing in it (the constants below
-// say what each is and what it takes).
+// to do then, 78 of a firmware file with nothing in it, 79 a port without
+// permission that no group may use (port number, device, owner, group,
+// mode) (the constants below say what each is and what it takes).
 #pragma once
 
 #include <array>
@@ -110,7 +111,9 @@ constexpr int ServerErasedWhatNow = 76;  // after 71 to 75 with the flash erased
 constexpr int ServerWhatNow = 77;        // after 71 to 75 with the firmware kept
 // Added for firmware files that hold nothing.
 constexpr int FileEmpty = 78;  // the firmware file holds no lines
-constexpr int Count = 79;
+// Added for devices no group may use.
+constexpr int UnopenedNoGroup = 79;  // port number, device, owner, group, mode ("0600")
+constexpr int Count = 80;
 }  // namespace msg
 
 enum class LangSet { English, Spanish, Norwegian, Dutch, ChineseTraditional, ChineseSimplified };

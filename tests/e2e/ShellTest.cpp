@@ -786,6 +786,28 @@ TEST_F(ShellTest, AProfileTargetIsCheckedBeforeTheAdapterIsRead) {
     }
 }
 
+// A device no group may use (root:root 0600), scanned by an ordinary user:
+// the advice names whose it is and what would help, not a group to join,
+// and the table's OPENED column stays short with the reason under it.
+TEST_F(ShellTest, ADeviceNoGroupMayUseSaysWhoseItIs) {
+    if (::geteuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv"))
+        GTEST_SKIP() << "needs root and setpriv to scan as another user";
+    const std::string device = std::filesystem::canonical(startSim(1)).string();
+    ASSERT_EQ(::chown(device.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(device.c_str(), 0600), 0);
+    EXPECT_EQ(
+        runTyped("setpriv --reuid=65534 --regid=65534 --clear-groups isdnta scan --port " + device),
+        8)
+        << out() << err();
+    const std::vector<std::string> r = row(device);
+    ASSERT_EQ(r.size(), 3u) << out();
+    EXPECT_EQ(r[2], "no") << out();
+    const std::string why = out().substr(out().find("\n" + device + ": not opened: ") + 1);
+    EXPECT_NE(why.find("owner root, group root, mode 0600"), std::string::npos) << out();
+    EXPECT_EQ(why.find("Add your user"), std::string::npos) << out();
+    EXPECT_LT(out().find('\n'), 80u) << out();
+}
+
 // A mistyped command is a usage error that names the command meant, not a
 // window that opens and scans; with no display the window says so in one
 // line instead of Qt's abort; a device that is not there is named as
@@ -923,8 +945,9 @@ TEST_F(ShellTest, AdaptersOnATerminalServerAreScannedUpgradedAndSet) {
     EXPECT_EQ(run({"scan", "--port", nobody}), 8) << out() << err();
     EXPECT_NE(err().find("cannot open " + nobody + ": Connection refused"), std::string::npos)
         << err();
-    EXPECT_EQ(row(nobody), (std::vector<std::string>{
-                               nobody, nobody, "no: could not be opened: Connection refused"}))
+    EXPECT_EQ(row(nobody), (std::vector<std::string>{nobody, nobody, "no"})) << out();
+    EXPECT_NE(out().find("\n" + nobody + ": not opened: could not be opened: Connection refused\n"),
+              std::string::npos)
         << out();
 }
 
