@@ -129,7 +129,7 @@ struct FormState {
     std::string CmdText;               // at most 80 characters
     std::string ExpectText;            // at most 80 characters
     std::array<int, 81> ExpectFail{};  // fallback table of ExpectText for the matcher
-    std::array<std::string, 80> Msg;   // msg::Count
+    std::array<std::string, 82> Msg;   // msg::Count
     SavedPotsRec SavedPots;
 };
 

@@ -150,7 +150,11 @@ std::string TForm1::unopenedPortsText(const std::vector<std::pair<int, OpenFailu
 }
 
 std::string TForm1::unopenedLine(int port, const OpenFailure& f) const {
-    // Where the device's group is unknown, the one serial devices usually have.
+    // No group may use it: joining one cannot help, so say whose it is.
+    if (f.kind == OpenFailure::Kind::Permission && f.group.empty() && !f.owner.empty())
+        return formatEntry(state.Msg[msg::UnopenedNoGroup], port, f.device.c_str(), f.owner.c_str(),
+                           f.ownerGroup.c_str(), modeText(f.mode).c_str());
+    // Where nothing of the device is known, the group serial devices usually have.
     const char* group = f.group.empty() ? "dialout" : f.group.c_str();
     if (f.kind == OpenFailure::Kind::Permission)
         return formatEntry(state.Msg[msg::UnopenedNoPermission], port, f.device.c_str(), group);

@@ -102,7 +102,12 @@ const MessageSet kEnglish = {
      "The settings could not be saved before the upgrade (%s).\rThe upgrade erases the adapter, "
      "and the new firmware may reset its settings; without a copy they cannot be restored from a "
      "file.\rUpgrade without a copy of the settings?",
-     "Not upgraded: the settings could not be saved first (%s). Nothing was erased."},
+     "Not upgraded: the settings could not be saved first (%s). Nothing was erased.",
+     "empty: it holds no lines",
+     "COM%d (%s): no permission to use this device, and no group may use it (owner %s, group "
+     "%s, mode %s), so joining a group cannot help. Ask the administrator to give it a group of "
+     "serial users (a udev rule with GROUP=\"dialout\", MODE=\"0660\"), then plug the adapter in "
+     "again."},
     0};
 
 // Spanish
@@ -205,7 +210,12 @@ const MessageSet kSpanish = {
      "No se pudo guardar la configuración antes de la actualización (%s).\rLa actualización borra "
      "el módem y el nuevo firmware puede restablecer su configuración; sin una copia no se podrá "
      "restaurar desde un archivo.\r¿Actualizar sin una copia de la configuración?",
-     "No se actualizó: no se pudo guardar primero la configuración (%s). No se borró nada."},
+     "No se actualizó: no se pudo guardar primero la configuración (%s). No se borró nada.",
+     "vacío: no contiene ninguna línea",
+     "COM%d (%s): no tiene permiso para usar este dispositivo, y ningún grupo puede usarlo "
+     "(propietario %s, grupo %s, modo %s), así que unirse a un grupo no sirve. Pida al "
+     "administrador que le asigne un grupo de usuarios serie (una regla udev con "
+     "GROUP=\"dialout\", MODE=\"0660\") y vuelva a conectar el módem."},
     60};
 
 // Norwegian
@@ -307,7 +317,12 @@ const MessageSet kNorwegian = {
      "Innstillingene kunne ikke lagres før oppgraderingen (%s).\rOppgraderingen sletter modemet, "
      "og den nye fastvaren kan tilbakestille innstillingene; uten en kopi kan de ikke "
      "gjenopprettes fra en fil.\rOppgradere uten en kopi av innstillingene?",
-     "Ikke oppgradert: innstillingene kunne ikke lagres først (%s). Ingenting ble slettet."},
+     "Ikke oppgradert: innstillingene kunne ikke lagres først (%s). Ingenting ble slettet.",
+     "tom: den har ingen linjer",
+     "COM%d (%s): du har ikke tilgang til denne enheten, og ingen gruppe kan bruke den (eier %s, "
+     "gruppe %s, modus %s), så det hjelper ikke å bli med i en gruppe. Be administratoren gi den "
+     "en gruppe for serielle brukere (en udev-regel med GROUP=\"dialout\", MODE=\"0660\"), og "
+     "koble til modemet på nytt."},
     70};
 
 // Dutch
@@ -411,7 +426,12 @@ const MessageSet kDutch = {
      "De instellingen konden niet worden bewaard voor de upgrade (%s).\rDe upgrade wist de TA en "
      "de nieuwe firmware kan zijn instellingen terugzetten; zonder kopie kunnen ze niet uit een "
      "bestand worden teruggezet.\rUpgraden zonder kopie van de instellingen?",
-     "Niet geüpgraded: de instellingen konden niet eerst worden bewaard (%s). Er is niets gewist."},
+     "Niet geüpgraded: de instellingen konden niet eerst worden bewaard (%s). Er is niets gewist.",
+     "leeg: het bevat geen regels",
+     "COM%d (%s): geen toestemming om dit apparaat te gebruiken, en geen groep mag het gebruiken "
+     "(eigenaar %s, groep %s, modus %s), dus lid worden van een groep helpt niet. Vraag de "
+     "beheerder het een groep voor seriële gebruikers te geven (een udev-regel met "
+     "GROUP=\"dialout\", MODE=\"0660\") en sluit de ISDN TA opnieuw aan."},
     20};
 
 // Traditional Chinese
@@ -503,7 +523,11 @@ const MessageSet kChineseTraditional = {
      "升級前無法儲存設定（%s）。\r"
      "升級會清除數據機，新的韌體可能會重設其設定；沒有副本就無法從檔案還原。\r"
      "要在沒有設定副本的情況下升級嗎？",
-     "未升級：無法先儲存設定（%s）。未清除任何資料。"},
+     "未升級：無法先儲存設定（%s）。未清除任何資料。",
+     "是空的：沒有任何一行",
+     "COM%d (%s)：沒有使用此裝置的權限，而且沒有任何群組可以使用它（擁有者 %s，群組 %s，權限 "
+     "%s），所以加入群組也沒有用。請管理員為它設定一個序列埠使用者群組（例如 udev 規則 "
+     "GROUP=\"dialout\", MODE=\"0660\"），然後重新連接數據機。"},
     0};
 
 // Simplified Chinese
@@ -596,7 +620,11 @@ const MessageSet kChineseSimplified = {
      "升级前无法保存设置（%s）。\r"
      "升级会擦除调制解调器，新的韧件可能会重置其设置；没有副本就无法从文件还原。\r"
      "要在没有设置副本的情况下升级吗？",
-     "未升级：无法先保存设置（%s）。未擦除任何数据。"},
+     "未升级：无法先保存设置（%s）。未擦除任何数据。",
+     "是空的：没有任何一行",
+     "COM%d (%s)：没有使用此设备的权限，而且没有任何组可以使用它（所有者 %s，组 %s，权限 "
+     "%s），所以加入组也没有用。请管理员为它设置一个串口用户组（例如 udev 规则 "
+     "GROUP=\"dialout\", MODE=\"0660\"），然后重新连接调制解调器。"},
     0};
 
 }  // namespace

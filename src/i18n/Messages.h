@@ -1,6 +1,6 @@
 // Messages: the status and dialog texts of each language set.
 //
-// How it works: a MessageSet holds the texts of entries 0, 1, 2 and 4 to 79
+// How it works: a MessageSet holds the texts of entries 0, 1, 2 and 4 to 81
 // of the message table (UTF-8; "\r" stands where a text breaks its line) and
 // the set's layout shift, the pixels by which the file field, the gauge and
 // the port box move right to make room for longer labels. Some entries are
@@ -15,8 +15,10 @@
 // failure the adapter reported and of an interrupted upgrade, 52 to 54 of a
 // setting not read and a step not answered, 71 to 77 of a terminal server
 // that held our output, closed the connection or lost its link, and what
-// to do then, 78 and 79 of a copy of the settings that could not be saved
-// (the constants below say what each is and what it takes).
+// to do then, 78 and 79 of a copy of the settings that could not be saved,
+// 80 of a firmware file with nothing in it, 81 a port without permission
+// that no group may use (port number, device, owner, group, mode) (the
+// constants below say what each is and what it takes).
 #pragma once
 
 #include <array>
@@ -111,7 +113,11 @@ constexpr int ServerWhatNow = 77;        // after 71 to 75 with the firmware kep
 // Added for upgrades where the copy of the settings cannot be saved.
 constexpr int BackupQuestion = 78;  // why (61, 62): upgrade without a copy? No by default
 constexpr int BackupStopped = 79;   // why (61, 62): not upgraded, nothing erased
-constexpr int Count = 80;
+// Added for firmware files that hold nothing.
+constexpr int FileEmpty = 80;  // the firmware file holds no lines
+// Added for devices no group may use.
+constexpr int UnopenedNoGroup = 81;  // port number, device, owner, group, mode ("0600")
+constexpr int Count = 82;
 }  // namespace msg
 
 enum class LangSet { English, Spanish, Norwegian, Dutch, ChineseTraditional, ChineseSimplified };

@@ -68,6 +68,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -133,8 +134,19 @@ struct OpenFailure {
     std::string program;  // Busy: the program holding it, if known
     int pid = 0;          // Busy: that program's process id, if known
     std::string detail;   // Other: what the system said
+    // Permission: whose the device is and its mode bits, to say what would
+    // help when no group may use it; empty and 0 when not known.
+    std::string owner, ownerGroup;
+    unsigned mode = 0;
     bool operator==(const OpenFailure&) const = default;
 };
+
+// Mode bits as a person writes them for chmod: "0600".
+inline std::string modeText(unsigned mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", mode & 07777);
+    return text;
+}
 
 class PortProvider {
   public:

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -183,6 +184,35 @@ std::string groupThatMay(const struct stat& st) {
     return found->gr_name;
 }
 
+// A name of the user database, or the number where it has none.
+std::string userName(uid_t uid) {
+    std::vector<char> buf(4096);
+    passwd p{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(uid, &p, buf.data(), buf.size(), &found) == 0 && found)
+        return found->pw_name;
+    return std::to_string(uid);
+}
+
+std::string groupName(gid_t gid) {
+    std::vector<char> buf(4096);
+    group g{};
+    group* found = nullptr;
+    if (::getgrgid_r(gid, &g, buf.data(), buf.size(), &found) == 0 && found)
+        return found->gr_name;
+    return std::to_string(gid);
+}
+
+// No permission: the group to join, if joining one would help, and the
+// device's owner, group and mode.
+void noPermission(OpenFailure& f, const struct stat& st) {
+    f.kind = OpenFailure::Kind::Permission;
+    f.group = groupThatMay(st);
+    f.owner = userName(st.st_uid);
+    f.ownerGroup = groupName(st.st_gid);
+    f.mode = st.st_mode & 07777;
+}
+
 }  // namespace
 
 // The pid a lock file holds: in decimal on its first line, maybe padded
@@ -327,8 +357,7 @@ OpenFailure checkDevice(const std::string& device, const std::string& procRoot,
     // The effective ids, as open() will use them.
     if (::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0 &&
         (errno == EACCES || errno == EPERM)) {
-        f.kind = OpenFailure::Kind::Permission;
-        f.group = groupThatMay(st);
+        noPermission(f, st);
         return f;
     }
     auto holders = deviceHolders(procRoot, st.st_rdev, static_cast<int>(::getpid()));
@@ -380,7 +409,7 @@ OpenFailure probeOpen(const std::string& device) {
         case EPERM:
             f.kind = OpenFailure::Kind::Permission;
             if (::stat(path.c_str(), &st) == 0)
-                f.group = groupThatMay(st);
+                noPermission(f, st);
             break;
         case EBUSY:
             f.kind = OpenFailure::Kind::Busy;
@@ -406,9 +435,16 @@ std::string describe(const OpenFailure& f) {
         case Kind::Missing:
             return "no such device";
         case Kind::Permission:
-            return f.group.empty() ? "no permission to use the device"
-                                   : "no permission to use the device (join the group " + f.group +
-                                         " and log in again)";
+            if (!f.group.empty())
+                return "no permission to use the device (join the group " + f.group +
+                       " and log in again)";
+            if (f.owner.empty())
+                return "no permission to use the device";
+            // Joining a group cannot help: the device must get one.
+            return "no permission to use the device, and no group may use it (owner " + f.owner +
+                   ", group " + f.ownerGroup + ", mode " + modeText(f.mode) +
+                   "); it needs a group of serial users, e.g. a udev rule with "
+                   "GROUP=\"dialout\", MODE=\"0660\"";
         case Kind::Busy: {
             std::string s = "in use by another program";
             if (f.pid > 0)

@@ -8,7 +8,8 @@
 // kernel's table of terminal drivers (<proc>/tty/drivers) serves, or the
 // terminal this process runs in (/dev/tty, or the device TIOCGDEV names
 // behind it) is no serial port; faccessat() finds one this user may not read
-// and write (with the group that may, the one to join), and deviceHolders()
+// and write (with the group that may, the one to join, and the device's
+// owner, group and mode for when no group may), and deviceHolders()
 // one that another process holds open. deviceHolders() walks <proc>/<pid>/fd/*,
 // skipping our own pid and whatever this user may not read, and matches the
 // character device behind each fd opened under /dev against the device's

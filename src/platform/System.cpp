@@ -75,6 +75,22 @@ PosixSystem::PosixSystem(std::function<std::optional<std::string>(const char*)> 
     }
 }
 
+std::string absolutePath(const std::string& path) {
+    if (path.empty() || path.front() == '/')
+        return path;
+    char* here = ::getcwd(nullptr, 0);
+    if (!here)
+        return path;
+    std::string whole = here;
+    std::free(here);
+    std::string rest = path;
+    while (rest.starts_with("./"))
+        rest.erase(0, rest.find_first_not_of('/', 1));
+    if (rest.empty() || rest == ".")
+        return whole;
+    return whole + (whole.ends_with('/') ? "" : "/") + rest;
+}
+
 bool PosixSystem::fileExists(const std::string& path) const {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);

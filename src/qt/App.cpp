@@ -3,6 +3,7 @@
 #include "platform/StateFolder.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -79,6 +80,28 @@ LastChoices readLastChoices(const std::string& path) {
     return *parsed.choices;
 }
 
+// A remembered file that is there but cannot be used (a FIFO, a device, a
+// file the system will not read) is said once and forgotten, so the next
+// choice does not write it back. One that is gone is passed over without a
+// word and kept: the stick it was on may be plugged in again.
+LastChoices usable(LastChoices last, const System& system) {
+    struct stat st {};
+    if (!last.file ||
+        (::stat(last.file->c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)))
+        return last;
+    FileProblem why;
+    if (system.readFile(*last.file, &why))
+        return last;
+    const std::string words = why.kind == FileProblem::Kind::NotRegular ? "not a regular file"
+                              : why.kind == FileProblem::Kind::TooBig
+                                  ? "larger than " + std::to_string(kMaxReadFile >> 20) + " MiB"
+                                  : "cannot be read: " + why.detail;
+    std::fprintf(stderr, "isdnta: the remembered file %s: %s; ignored\n", last.file->c_str(),
+                 words.c_str());
+    last.file.reset();
+    return last;
+}
+
 }  // namespace
 
 App::App(std::vector<std::string> args, const EnvLookup& env, const DeviceList& devices)
@@ -99,7 +122,7 @@ App::App(std::vector<std::string> args, const EnvLookup& env, const DeviceList& 
     sessionLog_.attach(form_.Comm1);
     qtDialogs_.setWindow(&window_);
     if (lastPath_) {
-        form_.setLastChoices(readLastChoices(*lastPath_));
+        form_.setLastChoices(usable(readLastChoices(*lastPath_), system_));
         form_.onChoice = [this](const LastChoices& c) { keep(c); };
     }
 }

@@ -25,6 +25,7 @@
 #include "platform/DeviceCheck.h"
 #include "platform/SessionLog.h"
 #include "platform/StateFolder.h"
+#include "platform/System.h"
 #include "platform/Trace.h"
 #include "platform/VirtualLoop.h"
 #include "qt/App.h"
@@ -58,10 +59,13 @@ struct Port {
     std::optional<PortTarget> target;
 };
 
+// What the settings file cannot give is said by the parent alone: its
+// workers read the same file.
 PortMap machineMap(const UserSettings& settings) {
     PortMap map = mapPorts(processEnvironment, settings, systemSerialDevices, deviceIdentity);
-    for (const auto& e : map.errors)
-        std::fprintf(stderr, "isdnta: %s\n", e.c_str());
+    if (!shell::isWorker())
+        for (const auto& e : map.errors)
+            std::fprintf(stderr, "isdnta: %s\n", e.c_str());
     return map;
 }
 
@@ -424,13 +428,11 @@ std::optional<SettingsProfile> readProfileFile(const std::string& path, Report& 
     return parsed.profile;
 }
 
-// A profile into `path`: written whole beside its file and renamed over it,
-// so it is never left half written; the temporary file is made new (never
-// an existing name, never through a link) and, as the profile holds
-// subscriber numbers, readable by its owner alone. A link is written
-// through to its file; what is no regular file is refused. Says why not.
-std::optional<std::string> writeFileWhole(const std::string& path, const std::string& text) {
-    std::string target = path;
+// The file a profile for `path` goes into (a link followed) and a new
+// temporary file beside it, open in `fd`; or why not.
+std::optional<std::string> openBeside(const std::string& path, std::string& target,
+                                      std::string& tmp, int& fd) {
+    target = path;
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         char* real = ::realpath(path.c_str(), nullptr);
@@ -444,10 +446,36 @@ std::optional<std::string> writeFileWhole(const std::string& path, const std::st
     const std::size_t slash = target.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string tmp = (slash == std::string::npos ? "" : dir) + "." + base + ".XXXXXX";
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    tmp = (slash == std::string::npos ? "" : dir) + "." + base + ".XXXXXX";
+    fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0)
         return std::string(std::strerror(errno));
+    return std::nullopt;
+}
+
+// Whether a profile could go into `path`, asked before the adapter is read:
+// a temporary file is made beside it and removed. A disk that fills up
+// meanwhile is only found at the write.
+std::optional<std::string> profileTargetProblem(const std::string& path) {
+    std::string target, tmp;
+    int fd = -1;
+    if (auto why = openBeside(path, target, tmp, fd))
+        return why;
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return std::nullopt;
+}
+
+// A profile into `path`: written whole beside its file and renamed over it,
+// so it is never left half written; the temporary file is made new (never
+// an existing name, never through a link) and, as the profile holds
+// subscriber numbers, readable by its owner alone. A link is written
+// through to its file; what is no regular file is refused. Says why not.
+std::optional<std::string> writeFileWhole(const std::string& path, const std::string& text) {
+    std::string target, tmp;
+    int fd = -1;
+    if (auto why = openBeside(path, target, tmp, fd))
+        return why;
     const bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
     const int why = errno;
     if (::close(fd) != 0 || !written || ::rename(tmp.c_str(), target.c_str()) != 0) {
@@ -484,7 +512,10 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
 
-    const UserSettings settings = readSettings(processEnvironment);
+    const UserSettings settings =
+        shell::isWorker()
+            ? readUserSettings(userSettingsPath(processEnvironment), processEnvironment)
+            : readSettings(processEnvironment);
     const PortMap map = machineMap(settings);
     std::unique_ptr<Report> report = makeReport(o);
 
@@ -493,9 +524,10 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
     job.yes = o.yes;
     job.type = o.type;
     job.file = o.file;
+    // Named from the root: the restore command printed works from anywhere.
     job.settingsBackup = o.settingsBackup.empty()
                              ? settingsBackupFolder(processEnvironment).value_or("")
-                             : o.settingsBackup;
+                             : absolutePath(o.settingsBackup);
     job.withoutBackup = o.withoutSettingsBackup;
 
     if (o.command == Command::Upgrade) {
@@ -503,6 +535,13 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
             return refuse(*report, o.json, refusal->first, refusal->second);
         if (job.firmware)
             gChildDigest = digestOf(*job.firmware);
+    }
+    if (o.command == Command::SettingsGet && !o.output.empty()) {
+        if (const auto why = profileTargetProblem(o.output)) {
+            std::fprintf(stderr, "isdnta: %s: %s: no adapter was read\n", o.output.c_str(),
+                         why->c_str());
+            return kOutputLost;
+        }
     }
     if (o.command == Command::SettingsSet) {
         int code = 0;
@@ -560,7 +599,7 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
         if (o.type)
             tail.insert(tail.end(), {"--type", std::to_string(*o.type)});
         if (!o.settingsBackup.empty())
-            tail.insert(tail.end(), {"--settings-backup", o.settingsBackup});
+            tail.insert(tail.end(), {"--settings-backup", job.settingsBackup});
         if (o.withoutSettingsBackup)
             tail.push_back("--without-settings-backup");
         if (!o.file.empty())

@@ -249,15 +249,17 @@ std::string columns(const std::vector<std::vector<std::string>>& cells) {
 std::string Report::scanTable() const {
     std::vector<std::vector<std::string>> cells = {{"PORT", "DEVICE", "OPENED", "IDENTIFICATION"}};
     for (const Row& r : rows_) {
-        const std::string opened = r.opened             ? "yes"
-                                   : r.unopened.empty() ? "no"
-                                                        : "no: " + r.unopened;
         // Opened, and nothing answered it.
         const bool silent = r.opened && r.ident.empty() && r.hasResult && r.result.code != 0;
-        cells.push_back(
-            {r.label, oneLine(r.device), opened, silent ? "(no reply)" : oneLine(r.ident)});
+        cells.push_back({r.label, oneLine(r.device), r.opened ? "yes" : "no",
+                         silent ? "(no reply)" : oneLine(r.ident)});
     }
     std::string out = columns(cells);
+    // Why a port did not open, under the table: a reason with its advice
+    // would make the column as wide as the terminal.
+    for (const Row& r : rows_)
+        if (!r.opened && !r.unopened.empty())
+            out += r.label + ": not opened: " + oneLine(r.unopened) + "\n";
     // An adapter whose upgrade was interrupted: what to do, under the table.
     for (const Row& r : rows_)
         if (r.hasResult && r.result.interruptedUpgrade)

@@ -48,12 +48,14 @@ Event resultEvent(const std::string& port, Result r, std::string text) {
 // port) when the parent dies, and does not start if it is gone already.
 namespace {
 constexpr const char* kParentVariable = "ISDNTA_SHELL_PARENT";
+bool gWorker = false;
 }  // namespace
 
 bool outliveNoParent() {
     const char* v = std::getenv(kParentVariable);
     if (!v)
         return true;
+    gWorker = true;
     const long parent = std::strtol(v, nullptr, 10);
     ::unsetenv(kParentVariable);
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -61,6 +63,10 @@ bool outliveNoParent() {
     // its port.
     ::prctl(PR_SET_NAME, "isdnta");
     return parent > 0 && ::getppid() == parent;
+}
+
+bool isWorker() {
+    return gWorker;
 }
 
 // SIGINT and SIGTERM in the parent, from the start of a command to its

@@ -11,11 +11,14 @@
 // each is passed on to the workers running then, and once one has come no
 // further worker starts (signalled()). A worker knows its parent by
 // ISDNTA_SHELL_PARENT: outliveNoParent() has it end (as on SIGTERM) when the
-// parent dies, and not start when the parent is gone already.
+// parent dies, and not start when the parent is gone already; after it,
+// isWorker() says so, and what the parent has said already (the settings
+// file's warnings) a worker does not say again.
 //
 // Interface:
 //   catchSignals(), signalled()    the command's SIGINT and SIGTERM
 //   outliveNoParent()              in a worker: false when its parent is gone
+//   isWorker()                     started by runWorkers (once outliveNoParent ran)
 //   runWorkers(workers, args, tail, env, report)   until every worker has ended
 //   resultEvent(port, result, text)  a result for a run that could not say it
 //   writeAll(fd, text)             all of it, or false
@@ -38,6 +41,7 @@ struct Worker {
 void catchSignals();
 int signalled();
 bool outliveNoParent();
+bool isWorker();
 
 // Each worker runs `args` --port PORT --json `tail`, with `extraEnv`
 // ("NAME=value") in place of those variables of ours.

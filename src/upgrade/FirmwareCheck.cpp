@@ -40,10 +40,12 @@ long recordValue(std::string_view line) {
 // The finding on one non-empty line, if any.
 std::optional<FirmwareFinding::Kind> checkLine(std::string_view line) {
     using Kind = FirmwareFinding::Kind;
-    if (line.size() > kAdapterLineLength)
-        return Kind::TooLong;
+    // What does not begin as a record is none, however long: a binary file
+    // is not a file of records with the wrong line ends.
     if (line.size() < 2 || line[0] != 'S' || line[1] < '0' || line[1] > '9' || line[1] == '4')
         return Kind::NotRecord;
+    if (line.size() > kAdapterLineLength)
+        return Kind::TooLong;
     const std::string_view hex = line.substr(2);
     for (char c : hex)
         if (hexValue(c) < 0)

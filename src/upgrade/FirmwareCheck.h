@@ -7,7 +7,8 @@
 // type's width, data only where the type carries any, and a checksum, the
 // ones' complement of the low byte of the sum of the count, address and data
 // bytes; an S5/S6 count record must count the data records before it. No
-// line may be longer than the adapter's line buffer, and the last non-empty
+// line may be longer than the adapter's line buffer (a line that does not
+// begin as a record is reported as no record first), and the last non-empty
 // line must be a termination record (S7, S8 or S9). Empty lines are ignored,
 // as the adapter ignores a lone CR. The first finding is reported, with its
 // 1-based line number.

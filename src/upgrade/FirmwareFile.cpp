@@ -35,8 +35,11 @@ std::optional<std::vector<std::string>> readFirmware(const System& system, const
     if (!bytes)
         return std::nullopt;
     auto lines = firmwareLines(*bytes);
-    if (lines.empty())
+    if (lines.empty()) {
+        if (why)
+            *why = {FileProblem::Kind::Empty, {}};
         return std::nullopt;
+    }
     return lines;
 }
 

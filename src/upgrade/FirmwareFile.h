@@ -11,7 +11,7 @@
 // Interface:
 //   firmwareLines(bytes)         the file's lines, without their line ends
 //   readFirmware(system, path[, why])   the lines of a file, or nothing when
-//                                it cannot be read or holds none
+//                                it cannot be read or holds none (why: Empty)
 #pragma once
 
 #include <optional>

@@ -9,7 +9,8 @@ FirmwareLook lookAtFirmware(const System& system, const std::string& file,
                             std::span<const std::string> texts) {
     FirmwareLook look;
     FileProblem why;
-    if (!file.empty() && system.fileExists(file))
+    // Read whatever it is, so a folder or a device says why it is refused.
+    if (!file.empty())
         look.lines = readFirmware(system, file, &why);
     if (!look.lines) {
         look.why = fileProblemText(why, texts);
@@ -32,6 +33,8 @@ std::string fileProblemText(const FileProblem& why, std::span<const std::string>
             return formatEntry(texts[msg::FileTooBig], static_cast<int>(kMaxReadFile >> 20));
         case FileProblem::Kind::Unreadable:
             return formatEntry(texts[msg::FileUnreadable], why.detail.c_str());
+        case FileProblem::Kind::Empty:
+            return texts[msg::FileEmpty];
         case FileProblem::Kind::None:
             break;
     }

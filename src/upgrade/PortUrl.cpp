@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 namespace isdnta {
 
@@ -86,10 +87,14 @@ std::optional<PortUrl> parsePortUrl(std::string_view text, std::string* why) {
         return refuse(why, "no port: HOST:PORT");
     if (digits < portText.size())
         return refuse(why, "nothing may follow the port");
-    if (digits > 5 || std::stoi(std::string(portText)) > 65535 ||
-        std::stoi(std::string(portText)) == 0)
+    // Leading zeros are still plain decimal (no server reads them as octal),
+    // so "007301" is 7301; only the digits after them count against the limit.
+    const std::string_view significant =
+        portText.substr(std::min(portText.find_first_not_of('0'), portText.size()));
+    const int port = significant.size() > 5 ? 0 : std::atoi(std::string(significant).c_str());
+    if (port < 1 || port > 65535)
         return refuse(why, "the port is 1..65535, not " + std::string(portText));
-    url.port = std::stoi(std::string(portText));
+    url.port = port;
     return url;
 }
 

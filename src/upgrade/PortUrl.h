@@ -3,11 +3,12 @@
 // How it works: "tcp://HOST:PORT" is a raw TCP stream, "rfc2217://HOST:PORT"
 // telnet with the COM port option (the scheme in any case). HOST is a name,
 // an IPv4 address or an IPv6 address in brackets ("[::1]:2000"); PORT is
-// 1..65535 in decimal. Nothing may follow the port (no path, no query), and
-// nothing may stand before the host (no user), since the servers take
-// neither. A text without "://" is no URL at all (a device path, COMn,
-// "sim"), so callers ask looksLikePortUrl() first and then parse, which
-// refuses a bad URL with a reason a person can act on.
+// 1..65535 in decimal, leading zeros allowed ("007301" is 7301). Nothing
+// may follow the port (no path, no query), and nothing may stand before the
+// host (no user), since the servers take neither. A text without "://" is
+// no URL at all (a device path, COMn, "sim"), so callers ask
+// looksLikePortUrl() first and then parse, which refuses a bad URL with a
+// reason a person can act on.
 //
 // Interface:
 //   looksLikePortUrl(text)    the text is meant as a URL ("…://…")

@@ -483,6 +483,51 @@ TEST_F(ShellTest, ARegularFileForTheCopyErasesNothing) {
     noPlaceForTheCopy(written(dir_ + "/not-a-folder", "x"), "not a folder", 1);
 }
 
+// A backup folder named relative to where the command runs is printed from
+// the root, by the workers of two ports as by one port's run (both take the
+// folder from the parent), so the restore command works from any folder.
+TEST_F(ShellTest, ARelativeBackupFolderIsNamedFromTheRoot) {
+    const std::string stored = "switchtype=9\nstandby=8\n";
+    startSim(1, {"--settings", written(dir_ + "/ta1.conf", stored)});
+    startSim(2, {"--settings", written(dir_ + "/ta2.conf", stored), "--lose-settings", "all"});
+    ASSERT_EQ(run({"upgrade", "--port", "COM1", "--port", "COM2", "--settings-backup", "rel/bk",
+                   firmware(2048)}),
+              0)
+        << out() << err();
+    const std::string said = out(), folder = dir_ + "/rel/bk/";
+    for (const char* port : {"COM1", "COM2"})
+        EXPECT_NE(said.find("saved before the upgrade in " + folder + port + "-"),
+                  std::string::npos)
+            << said;
+    const std::string head = "restore them with: isdnta settings set --port COM2 ";
+    const std::size_t at = said.find(head);
+    ASSERT_NE(at, std::string::npos) << said;
+    std::string path = said.substr(at + head.size());
+    path = path.substr(path.starts_with('\'') ? 1 : 0);
+    EXPECT_TRUE(path.starts_with(folder + "COM2-")) << said;
+}
+
+// What the settings file cannot give is said once, by the parent: its
+// workers, one a port, read the same file and keep quiet.
+TEST_F(ShellTest, SettingsFileWarningsAreSaidOnce) {
+    for (int n = 1; n <= 3; ++n)
+        startSim(n);
+    std::filesystem::create_directories(dir_ + "/config/isdnta");
+    written(dir_ + "/config/isdnta/isdnta.conf", "[ports]\nCOM9=/dev/ttyS1\n");
+    const std::vector<std::vector<std::string>> commands = {
+        {"scan", "--port", "COM1", "--port", "COM2", "--port", "COM3"},
+        {"scan"},
+        {"scan", "--port", "COM2"}};
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args.size());
+        ASSERT_EQ(run(args), 0) << out() << err();
+        const std::string said = err();
+        const std::size_t first = said.find("COM9=/dev/ttyS1");
+        ASSERT_NE(first, std::string::npos) << said;
+        EXPECT_EQ(said.find("COM9", first + 1), std::string::npos) << said;
+    }
+}
+
 // What --json gives a script, read by Qt's own parser.
 std::vector<QJsonObject> jsonLines(const std::string& text) {
     std::vector<QJsonObject> out;
@@ -808,6 +853,50 @@ TEST_F(ShellTest, AProfileFileCannotBeTurnedAgainstItsUser) {
         EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
 }
 
+// A -o target that cannot take the profile is refused before the adapter
+// is read: nothing is sent to it, and the reason is said with exit status 7.
+TEST_F(ShellTest, AProfileTargetIsCheckedBeforeTheAdapterIsRead) {
+    startSim(1);
+    const std::string fifo = dir_ + "/fifo", dangling = dir_ + "/dangling";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink((dir_ + "/nowhere/p").c_str(), dangling.c_str()), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {"/dev/full", "not a regular file: the profile is written into files only"},
+        {fifo, "not a regular file: the profile is written into files only"},
+        {dir_, "not a regular file: the profile is written into files only"},
+        {dir_ + "/no/such/p.ini", "No such file or directory"},
+        {dangling, "a link that leads nowhere: No such file or directory"},
+    };
+    for (const auto& [target, why] : cases) {
+        SCOPED_TRACE(target);
+        EXPECT_EQ(run({"settings", "get", "--port", "COM1", "-o", target}), 7) << err();
+        EXPECT_EQ(err(), "isdnta: " + target + ": " + why + ": no adapter was read\n");
+        EXPECT_EQ(fileText(ports_[1] + ".log"), "") << "the adapter was read";
+    }
+}
+
+// A device no group may use (root:root 0600), scanned by an ordinary user:
+// the advice names whose it is and what would help, not a group to join,
+// and the table's OPENED column stays short with the reason under it.
+TEST_F(ShellTest, ADeviceNoGroupMayUseSaysWhoseItIs) {
+    if (::geteuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv"))
+        GTEST_SKIP() << "needs root and setpriv to scan as another user";
+    const std::string device = std::filesystem::canonical(startSim(1)).string();
+    ASSERT_EQ(::chown(device.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(device.c_str(), 0600), 0);
+    EXPECT_EQ(
+        runTyped("setpriv --reuid=65534 --regid=65534 --clear-groups isdnta scan --port " + device),
+        8)
+        << out() << err();
+    const std::vector<std::string> r = row(device);
+    ASSERT_EQ(r.size(), 3u) << out();
+    EXPECT_EQ(r[2], "no") << out();
+    const std::string why = out().substr(out().find("\n" + device + ": not opened: ") + 1);
+    EXPECT_NE(why.find("owner root, group root, mode 0600"), std::string::npos) << out();
+    EXPECT_EQ(why.find("Add your user"), std::string::npos) << out();
+    EXPECT_LT(out().find('\n'), 80u) << out();
+}
+
 // A mistyped command is a usage error that names the command meant, not a
 // window that opens and scans; with no display the window says so in one
 // line instead of Qt's abort; a device that is not there is named as
@@ -945,8 +1034,9 @@ TEST_F(ShellTest, AdaptersOnATerminalServerAreScannedUpgradedAndSet) {
     EXPECT_EQ(run({"scan", "--port", nobody}), 8) << out() << err();
     EXPECT_NE(err().find("cannot open " + nobody + ": Connection refused"), std::string::npos)
         << err();
-    EXPECT_EQ(row(nobody), (std::vector<std::string>{
-                               nobody, nobody, "no: could not be opened: Connection refused"}))
+    EXPECT_EQ(row(nobody), (std::vector<std::string>{nobody, nobody, "no"})) << out();
+    EXPECT_NE(out().find("\n" + nobody + ": not opened: could not be opened: Connection refused\n"),
+              std::string::npos)
         << out();
 }
 

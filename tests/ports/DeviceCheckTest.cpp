@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -303,17 +304,26 @@ TEST_F(DeviceCheckTest, AsAnOrdinaryUser) {
     struct stat st {};
     ASSERT_EQ(::stat(slave.c_str(), &st), 0);
     const std::string tty = ::getgrgid(st.st_gid)->gr_name;
-    auto answer = [](Kind kind, const std::string& group) {
-        return std::to_string(static_cast<int>(kind)) + " " + group;
+    // Without permission, also whose the device is and its mode.
+    const std::string owner = ::getpwuid(st.st_uid)->pw_name;
+    auto answer = [&](Kind kind, const std::string& group, unsigned mode = 0) {
+        std::string text = std::to_string(static_cast<int>(kind)) + " " + group;
+        return mode ? text + " " + owner + " " + tty + " " + modeText(mode) : text;
+    };
+    auto told = [](const OpenFailure& f) {
+        std::string text = std::to_string(static_cast<int>(f.kind)) + " " + f.group;
+        return f.kind == Kind::Permission
+                   ? text + " " + f.owner + " " + f.ownerGroup + " " + modeText(f.mode)
+                   : text;
     };
     const struct {
         mode_t mode;
         bool exclusive;  // this process holds it with TIOCEXCL
         std::string check, probe;
     } cases[] = {
-        {0660, false, answer(Kind::Permission, tty), answer(Kind::Permission, tty)},
-        {0600, false, answer(Kind::Permission, ""), answer(Kind::Permission, "")},
-        {0640, false, answer(Kind::Permission, ""), answer(Kind::Permission, "")},
+        {0660, false, answer(Kind::Permission, tty, 0660), answer(Kind::Permission, tty, 0660)},
+        {0600, false, answer(Kind::Permission, "", 0600), answer(Kind::Permission, "", 0600)},
+        {0640, false, answer(Kind::Permission, "", 0640), answer(Kind::Permission, "", 0640)},
         {0666, false, answer(Kind::None, ""), answer(Kind::None, "")},
         // Another user's fds are not ours to read: only open(2) tells.
         {0666, true, answer(Kind::None, ""), answer(Kind::Busy, "")},
@@ -332,7 +342,7 @@ TEST_F(DeviceCheckTest, AsAnOrdinaryUser) {
             std::string said = "setuid failed";
             if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
                 const OpenFailure check = checkDevice(slave), probe = probeOpen(slave);
-                said = answer(check.kind, check.group) + "|" + answer(probe.kind, probe.group);
+                said = told(check) + "|" + told(probe);
             }
             (void)!::write(out[1], said.data(), said.size());
             ::_exit(0);
@@ -367,6 +377,15 @@ TEST(DeviceCheck, DescribesEachFailure) {
         {failure(Kind::Permission, "dialout", "", 0, ""),
          "no permission to use the device (join the group dialout and log in again)"},
         {failure(Kind::Permission, "", "", 0, ""), "no permission to use the device"},
+        {[&] {
+             OpenFailure f = failure(Kind::Permission, "", "", 0, "");
+             f.owner = f.ownerGroup = "root";
+             f.mode = 0600;
+             return f;
+         }(),
+         "no permission to use the device, and no group may use it (owner root, group root, "
+         "mode 0600); it needs a group of serial users, e.g. a udev rule with "
+         "GROUP=\"dialout\", MODE=\"0660\""},
         {failure(Kind::Busy, "", "minicom", 1234, ""),
          "in use by another program (minicom, pid 1234)"},
         {failure(Kind::Busy, "", "", 1234, ""), "in use by another program (pid 1234)"},

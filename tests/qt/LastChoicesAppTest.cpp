@@ -2,6 +2,7 @@
 // come back at the next, from a state folder of this test's own; what the
 // command line gives wins, and a garbled file is said once and passed over.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "i18n/Captions.h"
 #include "qt/App.h"
 #include "support/CapturedStderr.h"
+#include "support/FileText.h"
 #include "support/ScratchDir.h"
 
 namespace isdnta::qt {
@@ -92,6 +94,43 @@ TEST_F(LastChoicesApp, AGarbledFileIsSaidOnceAndPassedOver) {
     EXPECT_EQ(app->form().Language.ItemIndex(), kDutch);
     EXPECT_EQ(err.text(),
               "isdnta: " + dir_ + "/state/isdnta/last: line 2: not COM1 to COM8; ignored\n");
+}
+
+// A remembered file that is there but is no firmware file the window could
+// read is named once and forgotten: the next choice writes the memory
+// without it. One that is gone is passed over without a word and kept.
+TEST_F(LastChoicesApp, ARememberedFileThatCannotBeUsedIsSaidOnceAndForgotten) {
+    const std::string fifo = dir_ + "/fw.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string last = dir_ + "/state/isdnta/last";
+    const struct {
+        std::string file;
+        std::string said;  // empty: nothing, and the line stays
+    } cases[] = {
+        {fifo, "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {"/proc/self/mem", "cannot be read: Input/output error"},
+        {dir_, "not a regular file"},
+        {dir_ + "/gone.abs", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::create_directories(dir_ + "/state/isdnta");
+        std::ofstream(last) << "port=COM2\nfile=" << c.file << "\n";
+        test::CapturedStderr err;
+        {
+            auto app = start({"AUTOOFF"});
+            EXPECT_EQ(app->form().Edit1.Text(), "");
+            EXPECT_EQ(err.text(), c.said.empty() ? ""
+                                                 : "isdnta: the remembered file " + c.file + ": " +
+                                                       c.said + "; ignored\n");
+            app->form().Language.userSelect(kDutch);
+        }
+        const bool kept = test::fileText(last).find("\nfile=" + c.file + "\n") != std::string::npos;
+        EXPECT_EQ(kept, c.said.empty()) << test::fileText(last);
+        EXPECT_NE(test::fileText(last).find("\nport=COM2\n"), std::string::npos)
+            << test::fileText(last);
+    }
 }
 
 }  // namespace

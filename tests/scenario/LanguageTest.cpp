@@ -348,6 +348,7 @@ TEST(Language, EveryFormatTakesTheEnglishArguments) {
     const MessageSet& english = messageSet(LangSet::English);
     // As the form fills them in: the unopened ports, the upgrade, the settings.
     const std::pair<int, const char*> formats[] = {{msg::UnopenedNoPermission, "dss"},
+                                                   {msg::UnopenedNoGroup, "dssss"},
                                                    {msg::UnopenedHeldBy, "dssd"},
                                                    {msg::Preflight, "sds"},
                                                    {msg::HangUpLine, "dd"},
@@ -375,7 +376,7 @@ TEST(Language, EveryFormatTakesTheEnglishArguments) {
     for (int i = msg::FindingFirst; i < msg::HangUpLine; ++i)
         EXPECT_EQ(conversions(english.entries[static_cast<std::size_t>(i)]), "") << i;
     for (int i : {msg::NoReply, msg::ReplyError, msg::RefusedHead, msg::NotStored, msg::ReadingBack,
-                  msg::NoDevice, msg::ServerErasedWhatNow, msg::ServerWhatNow})
+                  msg::NoDevice, msg::ServerErasedWhatNow, msg::ServerWhatNow, msg::FileEmpty})
         EXPECT_EQ(conversions(english.entries[static_cast<std::size_t>(i)]), "") << i;
     for (LangSet set : {LangSet::Spanish, LangSet::Norwegian, LangSet::Dutch,
                         LangSet::ChineseTraditional, LangSet::ChineseSimplified}) {

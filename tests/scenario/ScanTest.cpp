@@ -271,6 +271,39 @@ OpenFailure refusal(OpenFailure::Kind kind, std::string device, std::string grou
 
 using Kind = OpenFailure::Kind;
 
+// Without permission, the advice fits the device: the group to join where
+// its members may use it; where no group may (root:root 0600), whose it is
+// and its mode, since joining a group cannot help; the usual group only
+// where nothing of the device is known.
+TEST(Scan, NoPermissionSaysWhatWouldHelp) {
+    OpenFailure noGroup = refusal(Kind::Permission, "/dev/ttyS2");
+    noGroup.owner = "root";
+    noGroup.ownerGroup = "root";
+    noGroup.mode = 0600;
+    OpenFailure groupMay = refusal(Kind::Permission, "/dev/ttyS1", "uucp");
+    groupMay.owner = "root";
+    groupMay.ownerGroup = "uucp";
+    groupMay.mode = 0660;
+    const std::pair<OpenFailure, std::string> cases[] = {
+        {groupMay, formatEntry(english(msg::UnopenedNoPermission), 2, "/dev/ttyS1", "uucp")},
+        {noGroup,
+         formatEntry(english(msg::UnopenedNoGroup), 2, "/dev/ttyS2", "root", "root", "0600")},
+        {refusal(Kind::Permission, "/dev/ttyS3"),
+         formatEntry(english(msg::UnopenedNoPermission), 2, "/dev/ttyS3", "dialout")},
+    };
+    for (const auto& [failure, line] : cases) {
+        Rig rig;
+        rig.ports.add(1, kSilent);
+        RefusingPorts refusing(rig.ports);
+        refusing.refusals = {{2, failure}};
+        rig.provider = &refusing;
+        rig.start();
+        rig.loop.runFor(30000);
+        ASSERT_EQ(rig.dialogs.shown.size(), 2u) << failure.device;
+        EXPECT_EQ(rig.dialogs.shown[0].text, english(msg::UnopenedHead) + "\r" + line);
+    }
+}
+
 // A port that exists but could not be opened, for lack of permission or
 // because another program holds it, may be the adapter's: the technician
 // learns which and what to do, in a warning before the detect-error box.

@@ -198,6 +198,17 @@ TEST_F(UpgradeSafety, AnUnreadableFileSaysWhy) {
     EXPECT_FALSE(f->upgradeRunning());
 }
 
+// A file with nothing in it says so; nothing is opened.
+TEST_F(UpgradeSafety, AnEmptyFileSaysWhy) {
+    for (const char* bytes : {"", "\x1a", "\x1aS9030000FC\r\n"}) {
+        start(bytes);
+        click();
+        EXPECT_EQ(f->Panel14.Text(), english(msg::FileNotFound));
+        EXPECT_EQ(f->Panel14.Hint(), english(msg::FileEmpty)) << bytes;
+        EXPECT_TRUE(rig.events(PortEvent::Open).empty());
+    }
+}
+
 struct BadFile {
     const char* name;
     std::string (*make)(const std::string& good);

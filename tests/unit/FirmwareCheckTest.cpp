@@ -91,6 +91,11 @@ Lines lowered(const Lines& lines) {
     return out;
 }
 
+// Bytes as a binary file holds them, then `zeros` NULs.
+std::string binary(const std::vector<std::uint8_t>& bytes, std::size_t zeros = 0) {
+    return std::string(bytes.begin(), bytes.end()) + std::string(zeros, '\0');
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, FirmwareCheck,
     testing::Values(
@@ -150,7 +155,14 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"199Characters", join(inserted(kS19, 1, recordOfLength(198) + "0")),
                   FirmwareFinding{Kind::BadCount, 2}},
         CheckCase{"200Characters", join(inserted(kS19, 1, recordOfLength(200))),
-                  FirmwareFinding{Kind::TooLong, 2}}),
+                  FirmwareFinding{Kind::TooLong, 2}},
+        // Binary files: no records, though the first "line" may run far past 199.
+        CheckCase{"binaryImage", binary(test::testImage(65536)),
+                  FirmwareFinding{Kind::NotRecord, 1}},
+        CheckCase{"binaryWithoutLineEnds", binary({0x7f, 'E', 'L', 'F', 2, 1, 1}, 4096),
+                  FirmwareFinding{Kind::NotRecord, 1}},
+        CheckCase{"longLineOfNoRecord", std::string(300, 'x') + "\r\n" + join(kS19),
+                  FirmwareFinding{Kind::NotRecord, 1}}),
     [](const auto& p) { return std::string(p.param.what); });
 
 TEST(FirmwareCheckCases, RecordLengthsAreWhatTheNamesSay) {
@@ -216,7 +228,10 @@ TEST(FirmwareCheckCases, TakesExactlyWhatTheAdapterTakes) {
         if (line.empty())
             continue;
         if (line.size() > kAdapterLineLength) {
-            EXPECT_EQ(checkFirmware({line, "S9030000FC"}), (FirmwareFinding{Kind::TooLong, 1}));
+            const bool recordStart =
+                line[0] == 'S' && line[1] >= '0' && line[1] <= '9' && line[1] != '4';
+            EXPECT_EQ(checkFirmware({line, "S9030000FC"}),
+                      (FirmwareFinding{recordStart ? Kind::TooLong : Kind::NotRecord, 1}));
             continue;
         }
 

@@ -1,12 +1,16 @@
 // A firmware file's lines, from raw file bytes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "i18n/Messages.h"
 #include "platform/System.h"
 #include "upgrade/FirmwareFile.h"
+#include "upgrade/FirmwareLook.h"
 
 namespace isdnta {
 namespace {
@@ -99,6 +103,56 @@ TEST_F(PosixReadFile, RefusesWhatIsNoRegularFileOrTooBig) {
     FileProblem why;
     system.readFile(dir + "/missing.abs", &why);
     EXPECT_EQ(why.detail, "No such file or directory");
+}
+
+// What a firmware file that cannot be sent is told by: each refusal with
+// its reason, as the window's hint and the shell's refusal show it.
+TEST_F(PosixReadFile, AFileThatCannotBeSentSaysWhy) {
+    std::vector<std::string> texts;
+    for (const char* e : messageSet(LangSet::English).entries)
+        texts.emplace_back(e ? e : "");
+    const std::string fifo = dir + "/fifo.abs", empty = dir + "/empty.abs";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream{empty};
+    const std::pair<std::string, std::string> cases[] = {
+        {empty, "empty: it holds no lines"},
+        {dir, "not a regular file"},
+        {fifo, "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {dir + "/missing.abs", "cannot be read: No such file or directory"},
+    };
+    for (const auto& [path, why] : cases) {
+        const FirmwareLook look = lookAtFirmware(system, path, texts);
+        EXPECT_FALSE(look.lines.has_value()) << path;
+        EXPECT_EQ(look.why, why) << path;
+    }
+    // A binary file is read, and found to hold no records.
+    const std::string binary = dir + "/img.bin";
+    std::ofstream(binary, std::ios::binary) << std::string(
+                                                   "\x7f"
+                                                   "ELF")
+                                            << std::string(4096, '\0');
+    const FirmwareLook look = lookAtFirmware(system, binary, texts);
+    ASSERT_TRUE(look.finding.has_value());
+    EXPECT_EQ(look.finding->kind, FirmwareFinding::Kind::NotRecord);
+    EXPECT_NE(look.question.find(texts[msg::FindingFirst + 1]), std::string::npos) << look.question;
+}
+
+// A folder the user names from where they are is named from the root, so a
+// command printed with it works from anywhere.
+TEST_F(PosixReadFile, RelativePathsAreNamedFromTheRoot) {
+    char* was = ::getcwd(nullptr, 0);
+    ASSERT_NE(was, nullptr);
+    ASSERT_EQ(::chdir(dir.c_str()), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {"rel/bk", dir + "/rel/bk"},     {"./bk", dir + "/bk"},
+        {".//bk/", dir + "/bk/"},        {".", dir},
+        {"../x", dir + "/../x"},         {"/abs/bk", "/abs/bk"},
+        {"Pat's bk", dir + "/Pat's bk"}, {"", ""}};
+    for (const auto& [given, whole] : cases)
+        EXPECT_EQ(absolutePath(given), whole) << given;
+    EXPECT_EQ(::chdir(was), 0);
+    std::free(was);
 }
 
 }  // namespace

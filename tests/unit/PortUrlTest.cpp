@@ -17,7 +17,9 @@ TEST(PortUrl, HostPortAndKind) {
         {"tcp://[::1]:2000", {K::Tcp, "::1", 2000}},
         {"rfc2217://[fe80::1:2]:23", {K::Rfc2217, "fe80::1:2", 23}},
         {"tcp://[::ffff:127.0.0.1]:9", {K::Tcp, "::ffff:127.0.0.1", 9}},
-        {"tcp://host:02000", {K::Tcp, "host", 2000}}};
+        {"tcp://host:02000", {K::Tcp, "host", 2000}},
+        {"tcp://127.0.0.1:007301", {K::Tcp, "127.0.0.1", 7301}},
+        {"tcp://host:0000000065535", {K::Tcp, "host", 65535}}};
     for (const auto& [text, url] : cases) {
         std::string why;
         EXPECT_EQ(parsePortUrl(text, &why), url) << text << ": " << why;
@@ -36,6 +38,9 @@ TEST(PortUrl, BadUrlsAreRefusedWithWhy) {
         {"tcp://host:0", "the port is 1..65535, not 0"},
         {"tcp://host:65536", "the port is 1..65535, not 65536"},
         {"tcp://host:999999", "the port is 1..65535, not 999999"},
+        {"tcp://host:0000", "the port is 1..65535, not 0000"},
+        {"tcp://host:0065536", "the port is 1..65535, not 0065536"},
+        {"tcp://host:99999999999999999999", "the port is 1..65535, not 99999999999999999999"},
         {"tcp://host:-1", "no port: HOST:PORT"},
         {"tcp://host:20x", "nothing may follow the port"},
         {"tcp://host:2000/", "nothing may follow the port"},

@@ -362,6 +362,31 @@ TEST_F(ShellReport, PlainSaysWhyAPortDidNotOpenOnce) {
     EXPECT_NE(report->table().find("COM1: not opened: " + oneLine(why1)), std::string::npos);
 }
 
+// The scan table's OPENED column says yes or no; why a port did not open,
+// a sentence with its advice, goes under the table, once a port.
+TEST_F(ShellReport, TheScanTableSaysWhyUnderIt) {
+    make(Report::Style::Plain);
+    const std::string why =
+        "COM2 (/dev/ttyS1): no permission to use this device, and no group may use it (owner "
+        "root, group root, mode 0600), so joining a group cannot help.";
+    report->add(ev("COM1", "device", "/dev/ttyS0"));
+    report->add(ev("COM1", "open"));
+    report->add(ev("COM1", "identified", "ISDN TA shell 1.00"));
+    report->add(result("COM1", "done", 0));
+    report->add(ev("COM2", "device", "/dev/ttyS1"));
+    report->add(ev("COM2", "unopened", why));
+    report->add(result("COM2", "not opened", 8, why));
+    report->add(ev("COM3", "device", "/dev/ttyS2"));
+    report->add(result("COM3", "not opened", 8));
+    EXPECT_EQ(report->scanTable(),
+              "PORT  DEVICE      OPENED  IDENTIFICATION\n"
+              "COM1  /dev/ttyS0  yes     ISDN TA shell 1.00\n"
+              "COM2  /dev/ttyS1  no\n"
+              "COM3  /dev/ttyS2  no\n"
+              "COM2: not opened: " +
+                  why + "\n");
+}
+
 TEST_F(ShellReport, PlainLinesCarryTheClockAndPortAndEachTenthOnce) {
     make(Report::Style::Plain);
     report->add(ev("COM2", "step", "ATUPG"));
