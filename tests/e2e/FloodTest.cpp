@@ -115,10 +115,13 @@ TEST_F(FloodTest, EveryUpgradeIsExactThroughAFlood) {
     }
 }
 
-// ERROR said into the flood at line 30, framed or inside the endless line:
-// the run fails with the adapter's word, at most a second of lines later.
+// ERROR said into the flood at line 30: the run fails with the adapter's
+// word, at most a second of lines later. (ERROR inside the endless line,
+// from an adapter without line ends, is AdapterAnswerTest's, in virtual
+// time: such an adapter once failed its ATUPG step on a loaded 2-core
+// machine, before any flood.)
 TEST_F(FloodTest, AFailureInsideAFloodStopsTheTransfer) {
-    const std::string local = startSim("ta1", "flood=10,errorat=30,nolineends");
+    const std::string local = startSim("ta1", "flood=10,errorat=30");
     const Ser2net server(dir_, {{Ser2net::Kind::Tcp, startSim("ta2", "flood=10,errorat=30")}});
     if (!server.installed())
         GTEST_SKIP() << "ser2net is not installed";
