@@ -26,6 +26,7 @@
 #include "support/SRecords.h"
 #include "support/ScratchDir.h"
 #include "support/Ser2net.h"
+#include "support/ShellUpgrade.h"
 
 namespace isdnta::test {
 namespace {
@@ -51,18 +52,6 @@ class BigFirmwareTest : public ScratchDirTest {
             ChildProcess::EnvChanges{}, ChildProcess::Options{true, {}}));
         EXPECT_TRUE(sims_.back()->readLine(20s).has_value()) << link << " did not start";
         return link;
-    }
-
-    // The --json result event of each port, keyed by port.
-    static std::map<std::string, QJsonObject> results(const std::string& json) {
-        std::map<std::string, QJsonObject> out;
-        std::istringstream in(json);
-        for (std::string line; std::getline(in, line);) {
-            const QJsonObject e = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
-            if (e.value("event").toString() == "result")
-                out[e.value("port").toString().toStdString()] = e;
-        }
-        return out;
     }
 
     std::vector<std::unique_ptr<ChildProcess>> sims_;
@@ -100,24 +89,8 @@ TEST_F(BigFirmwareTest, AWirePacedFileUpgradesExactlyOnEveryKindOfPort) {
         GTEST_SKIP() << "ser2net is not installed";
     const std::vector<std::string> ports = {"COM1", server.urls()[0], server.urls()[1]};
 
-    ChildProcess::EnvChanges env{{"LANG", "C.UTF-8"},
-                                 {"XDG_CONFIG_HOME", dir_ + "/config"},
-                                 {"XDG_STATE_HOME", dir_ + "/state"},
-                                 {"ISDNTA_COM1", local}};
-    for (int n = 2; n <= 8; ++n)
-        env.emplace_back("ISDNTA_COM" + std::to_string(n), std::string());
-    const std::string out = dir_ + "/out", err = dir_ + "/err";
-    const char* toFiles = "out=$0; err=$1; shift; exec \"$@\" >$out 2>$err";
-    std::vector<std::string> argv{"/bin/sh", "-c",       toFiles,   out,
-                                  err,       ISDNTA_BIN, "upgrade", "--json"};
-    for (const std::string& port : ports)
-        argv.insert(argv.end(), {"--port", port});
-    argv.push_back(fw);
-    ChildProcess app(argv, env, ChildProcess::Options{false, dir_});
-    ASSERT_TRUE(app.started());
-
-    EXPECT_EQ(app.waitExit(kRunLimit), 0) << fileText(err);
-    const std::map<std::string, QJsonObject> result = results(fileText(out));
+    EXPECT_EQ(shellUpgrade(dir_, local, ports, fw, kRunLimit), 0) << fileText(dir_ + "/err");
+    const std::map<std::string, QJsonObject> result = resultEvents(dir_);
     for (std::size_t n = 0; n < ports.size(); ++n) {
         SCOPED_TRACE(ports[n]);
         const QJsonObject r = result.count(ports[n]) ? result.at(ports[n]) : QJsonObject();

@@ -24,6 +24,7 @@
 #include "support/SRecords.h"
 #include "support/ScratchDir.h"
 #include "support/Ser2net.h"
+#include "support/ShellUpgrade.h"
 
 namespace isdnta::test {
 namespace {
@@ -64,27 +65,8 @@ class FloodTest : public ScratchDirTest {
     // `upgrade --json` on these ports at once (COM1 the local adapter): its
     // exit status, and each port's result event.
     std::optional<int> upgrade(const std::string& local, const std::vector<std::string>& ports) {
-        ChildProcess::EnvChanges env{{"LANG", "C.UTF-8"},
-                                     {"XDG_CONFIG_HOME", dir_ + "/config"},
-                                     {"XDG_STATE_HOME", dir_ + "/state"},
-                                     {"ISDNTA_COM1", local}};
-        for (int n = 2; n <= 8; ++n)
-            env.emplace_back("ISDNTA_COM" + std::to_string(n), std::string());
-        const char* toFiles = "out=$0; err=$1; shift; exec \"$@\" >$out 2>$err";
-        std::vector<std::string> argv{"/bin/sh",     "-c",       toFiles,   dir_ + "/out",
-                                      dir_ + "/err", ISDNTA_BIN, "upgrade", "--json"};
-        for (const std::string& port : ports)
-            argv.insert(argv.end(), {"--port", port});
-        argv.push_back(fw_);
-        ChildProcess app(argv, env, ChildProcess::Options{false, dir_});
-        EXPECT_TRUE(app.started());
-        const auto rc = app.waitExit(kRunLimit);
-        std::istringstream in(fileText(dir_ + "/out"));
-        for (std::string line; std::getline(in, line);) {
-            const QJsonObject e = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
-            if (e.value("event").toString() == "result")
-                results_[e.value("port").toString().toStdString()] = e;
-        }
+        const auto rc = shellUpgrade(dir_, local, ports, fw_, kRunLimit);
+        results_ = resultEvents(dir_);
         return rc;
     }
     std::string field(const std::string& port, const char* name) const {
