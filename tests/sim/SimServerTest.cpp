@@ -144,7 +144,8 @@ TEST_F(SimServer, TalksDuringTheTransferAndKeepsTheImage) {
 }
 
 // The verdict waits for the programming time after the termination record,
-// which cannot have arrived before it was written.
+// which cannot have arrived before it was written. The sim's clock counts
+// whole milliseconds, so the wait may look up to 1 ms short.
 TEST_F(SimServer, AnswersTheTerminationRecordAfterTheProgrammingTime) {
     start({"--dollar", "--program", "700", "--retry"});
     send("ATUPG\r");
@@ -155,7 +156,7 @@ TEST_F(SimServer, AnswersTheTerminationRecordAfterTheProgrammingTime) {
     const auto sent = std::chrono::steady_clock::now();
     send("S9030000FC\r");
     EXPECT_NE(waitFor("bad records\r\n").find("Upgrade failed: 1 bad records"), std::string::npos);
-    EXPECT_GE(std::chrono::steady_clock::now() - sent, 700ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, 699ms);
 }
 
 TEST_F(SimServer, NoImageAfterABadRecord) {
