@@ -212,6 +212,9 @@ class TForm1 {
     void WaitString(std::string_view text);
     void ClearBuffer();
     bool SearchString(std::string_view text) const;
+    // Whether the step's look can see this in what the dialogue heard since
+    // the step's command, however its deliveries were cut.
+    bool heardInStep(std::string_view text) const;
     void SearchVer(int start, std::string_view name);
     std::string RxView() const;  // the text view of RxText
 
@@ -404,6 +407,7 @@ class TForm1 {
     void stopOnRefusal(int line, int lines, const std::string& words);
     std::string lastReplyLine() const;
     void keepStepReply(const std::uint8_t* buf, std::uint16_t count);
+    static void keepTail(std::string& kept, const std::uint8_t* buf, std::uint16_t count);
     void noteStepFailure(const std::string& reply);
     std::string stepName() const;
     void updateBusyControls();
@@ -465,6 +469,7 @@ class TForm1 {
     // that waits for its answer.
     std::optional<FailureWatch> answerWatch_;
     std::string stepReply_;   // what the adapter said since the step's command
+    std::string stepHeard_;   // the part of it the dialogue handler took
     std::size_t logEnd_ = 0;  // the log's length after the last delivery
     // The settings walk's own record of what it sent and heard, so that each
     // answer is told by the echo before it; bounded against a flood.

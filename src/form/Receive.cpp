@@ -38,6 +38,7 @@ void TForm1::Comm1ReceiveData(const std::uint8_t* buf, std::uint16_t count) {
     logEnd_ = Memo1.textLength();
     state.RxPos = 0;
     keepStepReply(buf, count);
+    keepTail(stepHeard_, buf, count);
     if (settingsWalkRunning())
         keepWalkHeard(buf, count);
     for (std::uint16_t i = 0; i < count; ++i)
@@ -95,6 +96,12 @@ bool TForm1::SearchString(std::string_view text) const {
     return RxView().find(text) != std::string::npos;
 }
 
+bool TForm1::heardInStep(std::string_view text) const {
+    // The receive buffer holds only the last delivery: a reply cut in pieces
+    // would end no step early.
+    return stepHeard_.find(text) != std::string::npos;
+}
+
 void TForm1::SearchVer(int start, std::string_view name) {
     if (state.RxText.empty())
         return;
@@ -129,10 +136,15 @@ std::string TForm1::lastReplyLine() const {
 
 void TForm1::keepStepReply(const std::uint8_t* buf, std::uint16_t count) {
     // Only the tail can hold the last line.
+    keepTail(stepReply_, buf, count);
+}
+
+void TForm1::keepTail(std::string& kept, const std::uint8_t* buf, std::uint16_t count) {
+    // Bounded against a flood; the words looked for are short.
     constexpr std::size_t kKeep = 512;
-    stepReply_.append(reinterpret_cast<const char*>(buf), count);
-    if (stepReply_.size() > 2 * kKeep)
-        stepReply_.erase(0, stepReply_.size() - kKeep);
+    kept.append(reinterpret_cast<const char*>(buf), count);
+    if (kept.size() > 2 * kKeep)
+        kept.erase(0, kept.size() - kKeep);
 }
 
 }  // namespace isdnta

@@ -1,6 +1,7 @@
 // The script runner: one script line per step. Timer1 starts the first step
-// (SendCMD); in each step Timer3 looks once at the reply (CheckResponse) and
-// Timer2 ends the step, judges it by ExpectMet and starts the next (Timer2C).
+// (SendCMD); in each step Timer3 looks once at what the adapter said since
+// the command, however its deliveries were cut (CheckResponse), and Timer2
+// ends the step, judges it by ExpectMet and starts the next (Timer2C).
 #include <string_view>
 #include <utility>
 
@@ -174,6 +175,7 @@ void TForm1::SendCMD() {
         installDialogueHandler();
 
     stepReply_.clear();
+    stepHeard_.clear();
     answerWatch_.reset();
     const std::string_view head = std::string_view(cmd).substr(0, 5);
     Transfer sent = Transfer::Sent;
@@ -216,18 +218,18 @@ void TForm1::CheckResponse() {
     const std::string_view cmd = state.CmdText;
     bool finished = false;
     for (const auto& word : ResponseList.Items())
-        finished = finished || SearchString(word);
+        finished = finished || heardInStep(word);
     if (finished && !cmd.starts_with("Y"))
         Timer2.setInterval(kEarlyEnd);
     if (cmd.starts_with("ATUPG")) {
-        if (SearchString("Y/N"))
+        if (heardInStep("Y/N"))
             Timer2.setInterval(kEarlyEnd);
-        if (SearchString("$")) {
+        if (heardInStep("$")) {
             state.ScriptLine = kFileLine;
             Timer2.setInterval(kEarlyEnd);
         }
     }
-    if (cmd.starts_with("Y") && SearchString("$")) {
+    if (cmd.starts_with("Y") && heardInStep("$")) {
         state.ScriptLine = kFileLine;
         Timer2.setInterval(kEarlyEnd);
     }

@@ -19,8 +19,8 @@ const std::string kUpgradeError = english(msg::UpgradeError);
 const std::string kThankYou = english(msg::UpgradeDone);
 const std::string kDetectError = english(msg::DetectError);
 
-class UpgradeRun : public testing::Test {
-  protected:
+// One form and its adapters in virtual time, and what to ask of a run.
+struct RunBench {
     // A finished scan, the file chosen and COM3 in the port list.
     TForm1& start(AdapterOptions o = {}, std::size_t imageBytes = 8 * 16) {
         image = testImage(imageBytes);
@@ -77,6 +77,8 @@ class UpgradeRun : public testing::Test {
     TForm1* f = nullptr;
     Millis t0 = 0;
 };
+
+class UpgradeRun : public testing::Test, public RunBench {};
 
 TEST_F(UpgradeRun, WholeUpgradeKeepsTheStepTimings) {
     start();
@@ -392,6 +394,50 @@ TEST_F(UpgradeRun, SplitRepliesStillUpgrade) {
     EXPECT_EQ(f->Panel9.Text(), o.newVersionLine);
     EXPECT_TRUE(rig.dialogs.shown.empty());
 }
+
+// A reply counts however the adapter's bytes were cut: every step ends when
+// it ends on the whole reply, to the millisecond, the settings read after
+// the run too. With a millisecond between the pieces, the steps still do.
+struct SplitCase {
+    std::size_t chunk;
+    Millis gap;
+};
+
+class SplitReplies : public UpgradeRun, public testing::WithParamInterface<SplitCase> {};
+
+TEST_P(SplitReplies, EndTheirStepsAsTheWholeReplyDoes) {
+    runOnce({});
+    const auto whole = commandTimes();
+    const Millis wholeEnd = whenText("Panel14", kThankYou);
+    ASSERT_EQ(f->Panel14.Text(), kThankYou);
+
+    RunBench split;
+    AdapterOptions o;
+    o.chunk = GetParam().chunk;
+    o.chunkGap = GetParam().gap;
+    split.runOnce(o);
+    EXPECT_EQ(split.f->Panel14.Text(), kThankYou);
+    EXPECT_EQ(split.adapter->flatImage(), split.image);
+    const auto times = split.commandTimes();
+    const std::size_t steps = 7;  // ATUPG to ATZ; then the settings read
+    ASSERT_GE(times.size(), steps);
+    ASSERT_GE(whole.size(), steps);
+    if (GetParam().gap == 0) {
+        EXPECT_EQ(times, whole);
+        EXPECT_EQ(split.whenText("Panel14", kThankYou), wholeEnd);
+    } else {
+        EXPECT_EQ(std::vector(times.begin(), times.begin() + steps),
+                  std::vector(whole.begin(), whole.begin() + steps));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Deliveries, SplitReplies,
+                         testing::Values(SplitCase{1, 0}, SplitCase{2, 0}, SplitCase{3, 0},
+                                         SplitCase{7, 0}, SplitCase{1, 1}, SplitCase{7, 1}),
+                         [](const testing::TestParamInfo<SplitCase>& p) {
+                             return std::to_string(p.param.chunk) + "Bytes" +
+                                    (p.param.gap ? "1msApart" : "AtOnce");
+                         });
 
 TEST_F(UpgradeRun, SlowLineWithHoldOffsStillUpgradesExactly) {
     AdapterOptions o;
