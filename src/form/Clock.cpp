@@ -21,14 +21,15 @@ void TForm1::planRun(Millis stepEnd, int from) {
     runEnd_ = stepEnd;
     if (from >= 0)
         runEnd_ += plannedSteps(scriptList().Items(), from, repliesLooked_, ResponseList.Items(),
-                                fileTime_);
+                                fileTime_, answersLate_);
     showTimeLeft();
 }
 
 void TForm1::planStep(const std::string& command, const std::string& awaited, int from) {
     repliesLooked_ = looksAtReplies(command, repliesLooked_);
     const Millis now = loop.now();
-    planRun(now + plannedStep(command, awaited, repliesLooked_, ResponseList.Items(), fileTime_),
+    planRun(now + plannedStep(command, awaited, repliesLooked_, ResponseList.Items(), fileTime_,
+                              answersLate_),
             from);
     afterFile_ = runEnd_ - now - fileTime_;
 }
@@ -115,6 +116,9 @@ void TForm1::pause(Millis ms) {
     // The thread sleeps, so no alarm redraws the count: it is redrawn here
     // at each of its seconds.
     const Millis end = loop.now() + ms;
+    // A second of the count may change right now, before the first slice.
+    if (runEnd_ >= 0)
+        showTimeLeft();
     while (loop.now() < end && !loop.stopping() && !destroyed_) {
         Millis slice = end - loop.now();
         if (const Millis left = timeLeft(); left > 0)

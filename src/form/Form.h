@@ -510,8 +510,10 @@ class TForm1 {
     void pause(Millis ms);  // a blocking sleep the clock goes on through
     Millis runEnd_ = -1;    // when the run ends as planned, on the loop's clock
     bool repliesLooked_ = true;
-    Millis fileTime_ = 0;   // the upgrade file's own time on the line
-    Millis afterFile_ = 0;  // from the file's last line to the run's end
+    bool answersLate_ = false;     // a look missed an answer a good run has by then
+    bool stepEndsAtLook_ = false;  // the plan has this step end at its look
+    Millis fileTime_ = 0;          // the upgrade file's own time on the line
+    Millis afterFile_ = 0;         // from the file's last line to the run's end
     long long fileBytesLeft_ = 0;
     Millis fileStarted_ = 0;    // when the transfer's first line was due
     Millis drainStarted_ = -1;  // the wait for the last lines to leave, and its queue

@@ -207,32 +207,39 @@ void TForm1::SendCMD() {
         Timer2.setInterval(kSend1Timeout);
     Timer2.setEnabled(true);
     ++state.ScriptLine;
-    planRun(endsEarly(command, awaited, repliesLooked_, ResponseList.Items())
-                ? Timer3.dueAt() + kEarlyEnd
-                : Timer2.dueAt(),
-            later);
+    stepEndsAtLook_ = endsEarly(command, awaited, repliesLooked_, ResponseList.Items());
+    planRun(stepEndsAtLook_ && !answersLate_ ? Timer3.dueAt() + kEarlyEnd : Timer2.dueAt(), later);
 }
 
 void TForm1::CheckResponse() {
     Timer3.setEnabled(false);
+    bool cut = false;
+    const auto cutShort = [&] {
+        Timer2.setInterval(kEarlyEnd);
+        cut = true;
+    };
     const std::string_view cmd = state.CmdText;
     bool finished = false;
     for (const auto& word : ResponseList.Items())
         finished = finished || heardInStep(word);
     if (finished && !cmd.starts_with("Y"))
-        Timer2.setInterval(kEarlyEnd);
+        cutShort();
     if (cmd.starts_with("ATUPG")) {
         if (heardInStep("Y/N"))
-            Timer2.setInterval(kEarlyEnd);
+            cutShort();
         if (heardInStep("$")) {
             state.ScriptLine = kFileLine;
-            Timer2.setInterval(kEarlyEnd);
+            cutShort();
         }
     }
     if (cmd.starts_with("Y") && heardInStep("$")) {
         state.ScriptLine = kFileLine;
-        Timer2.setInterval(kEarlyEnd);
+        cutShort();
     }
+    // A look that should have found the answer and did not: the adapter
+    // answers late, and its later looks are planned to miss too.
+    if (stepEndsAtLook_)
+        answersLate_ = !cut;
     planLook();
 }
 

@@ -99,6 +99,7 @@ void TForm1::startUpgradeSteps() {
     state.ExpectText.clear();
     state.ExpectPos = 0;
     repliesLooked_ = true;
+    answersLate_ = false;
     fileTime_ = plannedFile(firmware_.size(), fileBytes(firmware_));
     planRun(Timer1.dueAt(), 0);
     Comm1.setPort(GetPort());

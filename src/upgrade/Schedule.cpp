@@ -28,8 +28,8 @@ bool looksAtReplies(std::string_view command, bool before) {
 }
 
 bool endsEarly(std::string_view command, std::string_view awaited, bool looked,
-               const std::vector<std::string>& endWords) {
-    if (!looked || command.starts_with("Y") || head(command) == "DELAY")
+               const std::vector<std::string>& endWords, bool late) {
+    if (!looked || late || command.starts_with("Y") || head(command) == "DELAY")
         return false;
     if (command.starts_with("ATUPG"))
         return true;
@@ -37,7 +37,7 @@ bool endsEarly(std::string_view command, std::string_view awaited, bool looked,
 }
 
 Millis plannedStep(std::string_view command, std::string_view awaited, bool looked,
-                   const std::vector<std::string>& endWords, Millis fileTime) {
+                   const std::vector<std::string>& endWords, Millis fileTime, bool late) {
     Millis t = command == "AT" ? kBareAtWait : 0;
     if (head(command) == "DELAY")
         return t + kDelayTimeout;
@@ -46,18 +46,18 @@ Millis plannedStep(std::string_view command, std::string_view awaited, bool look
     const Millis look =
         command.starts_with("Y") || command.starts_with("N") ? kLookAfterAnswer : kLook;
     const Millis timeout = head(command) == "SEND1" ? kSend1Timeout : kStepTimeout;
-    return t + (endsEarly(command, awaited, looked, endWords) ? look + kEarlyEnd : timeout);
+    return t + (endsEarly(command, awaited, looked, endWords, late) ? look + kEarlyEnd : timeout);
 }
 
 Millis plannedSteps(const std::vector<std::string>& script, int from, bool looked,
-                    const std::vector<std::string>& endWords, Millis fileTime) {
+                    const std::vector<std::string>& endWords, Millis fileTime, bool late) {
     Millis t = 0;
     for (std::size_t i = from < 0 ? script.size() : static_cast<std::size_t>(from);
          i < script.size(); ++i) {
         std::string command, awaited;
         GetCommand(script[i], command, awaited);
         looked = looksAtReplies(command, looked);
-        t += plannedStep(command, awaited, looked, endWords, fileTime);
+        t += plannedStep(command, awaited, looked, endWords, fileTime, late);
     }
     return t;
 }

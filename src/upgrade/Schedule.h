@@ -15,7 +15,9 @@
 // its "Y/N"); "Y" waits its whole time (its early end, "$", sends the run to
 // the file instead). The form corrects the plan as each step begins and
 // each look is made, so a run on the adapter the plan expects ends exactly
-// when planned, and the count goes down a second a second.
+// when planned, and the count goes down a second a second. An adapter whose
+// answer came after a look that should have found it is planned so from
+// then on: its later looks find nothing either, until one does.
 // stepWord() names a step in plain words for people: erase, transfer,
 // restart, check.
 //
@@ -53,16 +55,17 @@ constexpr long kLineBits = Comm::kBaudRate;  // the port's line rate, 10 bits a 
 // step before it; after the upgrade file they are only watched for a
 // failure until ATI0 hands them back to the dialogue.
 bool looksAtReplies(std::string_view command, bool before);
-// Whether a step that began now ends early at its look, in a good run.
+// Whether a step that began now ends early at its look, in a good run;
+// `late`: this adapter's answers have come after the look, so none does.
 bool endsEarly(std::string_view command, std::string_view awaited, bool looked,
-               const std::vector<std::string>& endWords);
+               const std::vector<std::string>& endWords, bool late = false);
 // One step, its file's own time given.
 Millis plannedStep(std::string_view command, std::string_view awaited, bool looked,
-                   const std::vector<std::string>& endWords, Millis fileTime);
+                   const std::vector<std::string>& endWords, Millis fileTime, bool late = false);
 // The steps of `script` (lines "command;n;awaited;") from index `from` on,
 // the replies looked at or not before the first of them.
 Millis plannedSteps(const std::vector<std::string>& script, int from, bool looked,
-                    const std::vector<std::string>& endWords, Millis fileTime);
+                    const std::vector<std::string>& endWords, Millis fileTime, bool late = false);
 // Lines' own time on the line: kLinePause a line, or their bytes at the
 // line rate, whichever is longer; fileBytes() counts each line's CR.
 Millis plannedFile(std::size_t lines, long long bytes);

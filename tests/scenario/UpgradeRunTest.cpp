@@ -7,6 +7,7 @@
 #include "support/Rig.h"
 #include "support/SRecords.h"
 #include "support/Texts.h"
+#include "upgrade/Schedule.h"
 
 namespace isdnta::test {
 namespace {
@@ -233,6 +234,109 @@ INSTANTIATE_TEST_SUITE_P(
                               },
                               false}),
     [](const testing::TestParamInfo<ClockCase>& p) { return std::string(p.param.name); });
+
+// The count against the truth on a file as srec_cat writes it (64 KiB,
+// 32-byte records: paced by the wire, not by the 4 ms pauses): at every
+// second within 5 s or 10 % of the time the run still takes, never up by
+// more than 3 s at once, never 0:00 before the end. What no plan can know
+// ahead is held to that from when the run shows it: an adapter that answers
+// after the looks from the first look, a line slower than the port's from
+// the first firmware line.
+struct TruthCase {
+    const char* name;
+    std::function<void(AdapterOptions&)> knob;
+    enum class Known { AtTheClick, AtTheFirstLook, AtTheFile } known = Known::AtTheClick;
+};
+
+class ClockTruth : public UpgradeRun, public testing::WithParamInterface<TruthCase> {};
+
+TEST_P(ClockTruth, StaysNearTheTimeTheRunStillTakes) {
+    AdapterOptions o;
+    GetParam().knob(o);
+    image = testImage(64 * 1024);
+    rig.system.put(kFile, srecCatFile(image));
+    adapter = &rig.ports.add(3, o);
+    f = &rig.start({"AUTOOFF"});
+    rig.loop.runFor(1000);
+    f->Edit1.setText(kFile);
+    f->ComPort.setText("COM3");
+    click();
+    // The count as shown at each second of the run.
+    std::vector<std::pair<Millis, int>> seen;
+    rig.loop.runUntil(
+        [&] {
+            const Millis at = rig.loop.now() - t0;
+            if (f->TimeLeft.Visible() && (seen.empty() || at - seen.back().first >= 1000))
+                seen.emplace_back(at, shownSeconds(f->TimeLeft.Text()));
+            return !f->Timer1.Enabled() && !f->Timer2.Enabled() && !f->Timer3.Enabled();
+        },
+        600000);
+    ASSERT_EQ(f->Panel14.Text(), kThankYou);
+    EXPECT_EQ(adapter->flatImage(), image);
+    const Millis end = whenText("Panel14", kThankYou);
+    Millis known = 0;
+    if (GetParam().known == TruthCase::Known::AtTheFirstLook)
+        known = kFirstStep + kLook;
+    if (GetParam().known == TruthCase::Known::AtTheFile)
+        for (const auto& r : rig.events(PortEvent::Tx))
+            if (r.bytes[0] == 'S') {
+                known = r.at - t0;
+                break;
+            }
+    ASSERT_GT(seen.size(), 10u);
+    for (std::size_t k = 0; k < seen.size(); ++k) {
+        const auto [at, shown] = seen[k];
+        if (at >= end)
+            break;
+        if (at < known)
+            continue;
+        const double truth = static_cast<double>(end - at) / 1000;
+        EXPECT_LE(std::abs(shown - truth), std::max(5.0, truth / 10))
+            << shown << " s shown with " << truth << " s left, at " << at;
+        EXPECT_GT(shown, 0) << "0:00 with " << truth << " s left";
+        if (k > 0 && seen[k - 1].first >= known) {
+            EXPECT_LE(shown - seen[k - 1].second, 3)
+                << "up from " << seen[k - 1].second << " s to " << shown << " s at " << at;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Adapters, ClockTruth,
+    testing::Values(TruthCase{"AtOnce", [](AdapterOptions&) {}},
+                    TruthCase{"Programs1500ms", [](AdapterOptions& o) { o.programMs = 1500; }},
+                    TruthCase{"Programs3100ms", [](AdapterOptions& o) { o.programMs = 3100; }},
+                    TruthCase{"DotAfterEachRecord", [](AdapterOptions& o) { o.ack = "."; }},
+                    TruthCase{"OkAfterEachRecord", [](AdapterOptions& o) { o.ack = "OK"; }},
+                    TruthCase{"OneByteDeliveries", [](AdapterOptions& o) { o.chunk = 1; }},
+                    TruthCase{"OneByteDeliveriesApart",
+                              [](AdapterOptions& o) {
+                                  o.chunk = 1;
+                                  o.chunkGap = 1;
+                              }},
+                    TruthCase{"AnsweringAfterTheLooks",
+                              [](AdapterOptions& o) { o.replyDelay = 700; },
+                              TruthCase::Known::AtTheFirstLook},
+                    TruthCase{"AWireOf115200", [](AdapterOptions& o) { o.baud = 115200; }},
+                    TruthCase{"AWireOf115200Hiding4K",
+                              [](AdapterOptions& o) {
+                                  o.baud = 115200;
+                                  o.hiddenQueue = 4096;
+                              }},
+                    TruthCase{"AWireOf115200Hiding64K",
+                              [](AdapterOptions& o) {
+                                  o.baud = 115200;
+                                  o.hiddenQueue = 65536;
+                              }},
+                    TruthCase{"AWireHeldNearTheEnd",
+                              [](AdapterOptions& o) {
+                                  o.baud = 115200;
+                                  o.holdEvery = 2045;
+                                  o.holdMs = 1500;
+                              }},
+                    TruthCase{"AWireOf57600", [](AdapterOptions& o) { o.baud = 57600; },
+                              TruthCase::Known::AtTheFile}),
+    [](const testing::TestParamInfo<TruthCase>& p) { return std::string(p.param.name); });
 
 struct StopCase {
     const char* name;
