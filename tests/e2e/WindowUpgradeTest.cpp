@@ -160,16 +160,74 @@ class WindowUpgradeTest : public ScratchDirTest {
 
     // An emulated adapter on a pseudo-terminal at `link`, writing what it is
     // sent to `received`; null when it did not start (the test has failed).
-    std::unique_ptr<ChildProcess> startSim(const std::string& link, const std::string& received) {
-        auto sim = std::make_unique<ChildProcess>(
-            std::vector<std::string>{ISDNTA_SIM_BIN, "--link", link, "--image", received,
-                                     "--new-version", kNewVersion},
-            ChildProcess::EnvChanges{}, ChildProcess::Options{true, {}});
+    std::unique_ptr<ChildProcess> startSim(const std::string& link, const std::string& received,
+                                           const std::vector<std::string>& knobs = {}) {
+        std::vector<std::string> argv{ISDNTA_SIM_BIN, "--link",        link,       "--image",
+                                      received,       "--new-version", kNewVersion};
+        argv.insert(argv.end(), knobs.begin(), knobs.end());
+        auto sim = std::make_unique<ChildProcess>(argv, ChildProcess::EnvChanges{},
+                                                  ChildProcess::Options{true, {}});
         if (!sim->readLine(kToolLimit).has_value()) {
             ADD_FAILURE() << "isdnta-sim did not start on " << link;
             return nullptr;
         }
         return sim;
+    }
+
+    // The count under the gauge, drawn through a whole run on an adapter
+    // with these knobs, against the time the run still took then: within
+    // 5 s or 10 %, never up by more than 3 s, never 0:00 before the thanks.
+    void countAgainstTheTruth(const std::vector<std::string>& knobs) {
+        const auto srecCat = onPath("srec_cat");
+        if (!srecCat)
+            GTEST_SKIP() << "srec_cat is not installed (Debian package srecord)";
+        const std::string file = firmwareFile(*srecCat);
+        ASSERT_FALSE(HasFailure());
+        const std::string link = dir_ + "/com3", received = dir_ + "/out.bin";
+        const auto sim = startSim(link, received, knobs);
+        ASSERT_NE(sim, nullptr);
+        using Clock = std::chrono::steady_clock;
+        std::vector<std::pair<Clock::time_point, std::string>> drawn;
+        Clock::time_point end{};
+        {
+            qt::App app({}, windowEnvironment(dir_ + "/trace.jsonl", 3, link));
+            ASSERT_NO_FATAL_FAILURE(startAndScan(app));
+            ASSERT_NO_FATAL_FAILURE(pickFile(app, file));
+            TForm1& form = app.form();
+            qt::MainWindow& window = app.window();
+            auto* timeLeft = qobject_cast<QLabel*>(window.views().widget("TimeLeft"));
+            ASSERT_NE(timeLeft, nullptr);
+            QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                              centreOf(window, "UPGRADE"));
+            ASSERT_TRUE(processEventsUntil(
+                [&] {
+                    const std::string text = timeLeft->text().toStdString();
+                    if (timeLeft->isVisible() && (drawn.empty() || drawn.back().second != text))
+                        drawn.emplace_back(Clock::now(), text);
+                    return form.Panel14.Text() == kThankYou;
+                },
+                kUpgradeLimitMs))
+                << "the upgrade did not end: " << form.Panel14.Text();
+            end = Clock::now();
+        }
+        expectImage(received);
+        ASSERT_GT(drawn.size(), 40u);
+        int before = -1;
+        for (const auto& [at, text] : drawn) {
+            // "Time left: 1:05\n..."
+            const auto colon = text.find(':', text.find(": ") + 2);
+            const auto from = text.find(": ") + 2;
+            const int shown = std::stoi(text.substr(from, colon - from)) * 60 +
+                              std::stoi(text.substr(colon + 1, 2));
+            const double truth = std::chrono::duration<double>(end - at).count();
+            EXPECT_LE(std::abs(shown - truth), std::max(5.0, truth / 10))
+                << shown << " s shown with " << truth << " s left";
+            EXPECT_TRUE(shown > 0 || truth < 1) << "0:00 with " << truth << " s left";
+            if (before >= 0) {
+                EXPECT_LE(shown - before, 3) << "up from " << before << " s to " << shown;
+            }
+            before = shown;
+        }
     }
 
     std::string image_;
@@ -214,6 +272,16 @@ TEST_F(WindowUpgradeTest, UserPicksTheFileAndUpgradesTheAdapter) {
     });
     ASSERT_NE(last, lines.rend());
     EXPECT_EQ(T::text(*last, "event"), "close");
+}
+
+// The count on an adapter that answers its last record 3.1 s late, and on
+// one that cuts every reply into single bytes.
+TEST_F(WindowUpgradeTest, TheTimeLeftStaysNearTheTruthOnALateAdapter) {
+    countAgainstTheTruth({"--program", "3100"});
+}
+
+TEST_F(WindowUpgradeTest, TheTimeLeftStaysNearTheTruthOnAnAdapterOfSplitReplies) {
+    countAgainstTheTruth({"--chunk", "1"});
 }
 
 // An adapter behind a terminal server, named by its URL in the user's
