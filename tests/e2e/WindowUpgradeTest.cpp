@@ -280,8 +280,21 @@ TEST_F(WindowUpgradeTest, TheTimeLeftStaysNearTheTruthOnALateAdapter) {
     countAgainstTheTruth({"--program", "3100"});
 }
 
+// Its steps end at their looks as on whole replies, 900 ms after their
+// commands, not at their 12 s.
 TEST_F(WindowUpgradeTest, TheTimeLeftStaysNearTheTruthOnAnAdapterOfSplitReplies) {
     countAgainstTheTruth({"--chunk", "1"});
+    TraceLog trace(dir_ + "/trace.jsonl");
+    ASSERT_TRUE(trace.read()) << "not JSON: " << trace.badLine();
+    std::map<std::string, double> sent;
+    for (const QJsonObject& o : trace.lines())
+        if (TraceLog::text(o, "event") == "tx")
+            sent[TraceLog::bytes(o, "bytes")] = o.value("t").toDouble();
+    for (const auto& [command, next] : {std::pair{"ATUPG\r", "Y\r"}, std::pair{"ATI0\r", "ATH3\r"},
+                                        std::pair{"ATH3\r", "ATZ\r"}}) {
+        ASSERT_TRUE(sent.count(command) && sent.count(next)) << command << trace.tail();
+        EXPECT_LT(sent[next] - sent[command], 2000) << command << " ran to its time-out";
+    }
 }
 
 // An adapter behind a terminal server, named by its URL in the user's
