@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "dialogue/Script.h"
-#include "i18n/Messages.h"
+#include "platform/DeviceCheck.h"
 #include "settings/Fields.h"
 #include "settings/Replies.h"
 #include "upgrade/FirmwareFile.h"
@@ -288,6 +288,10 @@ std::string PortRun::unopenedWhy() const {
             return missingDevice(f.device);
         case OpenFailure::Kind::Other:
             return "could not be opened" + (f.detail.empty() ? std::string() : ": " + f.detail);
+        // The window's warning says to detect again; ours, what stands in the way.
+        case OpenFailure::Kind::Permission:
+        case OpenFailure::Kind::Busy:
+            return (f.device.empty() ? std::string() : f.device + ": ") + describe(f);
         case OpenFailure::Kind::None: {
             // The scan passes over a device that is not there: a path named,
             // or the one a COM port maps to, that has gone.
@@ -454,7 +458,7 @@ void PortRun::scanEnded() {
         return;
     }
     if (port_ != 0 && !opened_) {
-        std::string why = form_.unopenedReason(port_).value_or(unopenedWhy());
+        const std::string why = unopenedWhy();
         Event e;
         e.event = "unopened";
         e.text = why;

@@ -183,17 +183,32 @@ TEST(ShellRun, ScanSaysWhatAnswersOnThePort) {
 // A port that does not open says its own reason, though the scan goes on to
 // ports after it that have nothing.
 TEST(ShellRun, AnUnopenedPortSaysWhyItDidNotOpen) {
+    using Kind = OpenFailure::Kind;
     const struct {
+        Kind kind;
         std::string detail, says;
-    } rows[] = {{"Connection refused", "could not be opened: Connection refused"},
-                {"", "could not be opened"}};
+    } rows[] = {
+        {Kind::Other, "Connection refused", "could not be opened: Connection refused"},
+        {Kind::Other, "", "could not be opened"},
+        // Not the window's advice to detect again: what stands in the way.
+        {Kind::Busy, "", "/dev/ttyUSB3: in use by another program (minicom, pid 42)"},
+        {Kind::Permission, "",
+         "/dev/ttyUSB3: no permission to use the device (join the group dialout and log in "
+         "again)"},
+    };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.says);
         Machine m;
         OpenFailure why;
-        why.kind = OpenFailure::Kind::Other;
-        why.device = "rfc2217://ts1:2001";
+        why.kind = row.kind;
+        why.device = row.kind == Kind::Other ? "rfc2217://ts1:2001" : "/dev/ttyUSB3";
         why.detail = row.detail;
+        if (row.kind == Kind::Busy) {
+            why.program = "minicom";
+            why.pid = 42;
+        }
+        if (row.kind == Kind::Permission)
+            why.group = "dialout";
         m.ports.refuse(3, why);
         m.start();
         m.run->scan();
