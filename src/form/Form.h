@@ -243,7 +243,8 @@ class TForm1 {
         End end = End::None;
         std::string text;         // what the status line or the box said
         std::string step;         // the step it stopped at
-        std::string reply;        // the adapter's last reply line there; empty: none
+        std::string reply;        // the adapter's last reply line there (Refused: its
+                                  // words of the failure); empty: none
         int line = 0, lines = 0;  // where the transfer stood
         bool erased = false;      // left between the erase and the step after the file
         // What the port told of the end: the device lost, a terminal
@@ -307,14 +308,28 @@ class TForm1 {
     // Why the last write stopped before its end, if it did: a field's value
     // refused before anything was sent (the box says which), no port to
     // open, or a line unanswered or answered ERROR where the next must not
-    // go out (the "Modem Error" box).
+    // go out (the "Modem Error" box). A field refused names its profile key
+    // in `line` and the check it failed: too many digits (an MSN's key for
+    // the MSN and its sub-address together), a standby not offered, or the
+    // key not read that would go out with a change to the other.
     struct WriteStop {
         enum class Why { None, FieldRefused, NoPort, Unanswered, Refused };
+        enum class Check { None, Digits, Standby, PartNotRead };
         Why why = Why::None;
         std::string line;
+        Check check = Check::None;
     };
     const WriteStop& writeStop() const {
         return writeStop_;
+    }
+    // What the adapter answered ERROR in the last write that went on to its
+    // end: each line as sent, and whether that was the store (AT&W0&W1).
+    struct WriteRefusals {
+        std::vector<std::string> lines;
+        bool store = false;
+    };
+    const WriteRefusals& writeRefusals() const {
+        return writeRefusals_;
     }
     // A settings read-back or write holds the port.
     bool settingsWalkRunning() const;
@@ -424,8 +439,9 @@ class TForm1 {
     std::string valueSent(const std::string& field, const std::string& command);
     bool leftOut(const std::string& field);
     void applySpidLabelRule();
-    std::optional<std::string> settingsRefusal();
-    std::optional<std::string> unreadPartRefusal(const std::string& field);
+    // The box's text, and in `stop` the field and check that refused it.
+    std::optional<std::string> settingsRefusal(WriteStop& stop);
+    std::optional<std::string> unreadPartRefusal(const std::string& field, WriteStop& stop);
     std::string settingCommand(const std::string& field);
     void endSettingsWrite();
     void readBackAfterWrite();
@@ -494,6 +510,7 @@ class TForm1 {
     std::optional<int> standbyReported_;  // the dial standby the adapter gave
     std::string identificationReply_;
     WriteStop writeStop_;
+    WriteRefusals writeRefusals_;
     RunOutcome runOutcome_;
     bool showingProgress_ = false;
     bool erased_ = false;  // the run has sent "Y" or a file, and not yet the step after it

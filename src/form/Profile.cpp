@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "core/Nearest.h"
 #include "core/Printable.h"
 #include "form/FormDesign.h"
 #include "settings/Fields.h"
@@ -191,7 +192,22 @@ std::optional<int> readSwitchType(std::string_view v, std::string* why) {
         }
         return n;
     }
-    return listIndex(v, names, {});
+    if (const auto n = listIndex(v, names, {}))
+        return n;
+    // A name a letter or two off one in the list ("Euro-ISDN"): that one.
+    const auto near = nearestWord(v, names);
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        list += (i ? ", " : "") + std::to_string(i) + " " + names[i];
+    const std::size_t at =
+        near
+            ? static_cast<std::size_t>(std::find(names.begin(), names.end(), *near) - names.begin())
+            : 0;
+    *why = (v.empty() ? std::string("no switch type given")
+                      : "\"" + shown(v) + "\" is no switch type") +
+           (near ? "; did you mean \"" + std::to_string(at) + " " + *near + "\"?" : ".") +
+           " The switch types: " + list;
+    return std::nullopt;
 }
 
 // Reads one key's value into p; empty when taken, else why not.
@@ -244,6 +260,7 @@ class Problems {
             full_ = true;
     }
     bool full() const { return full_; }
+    bool empty() const { return list_.empty() && !full_; }
     std::vector<ProfileProblem> take() {
         // The file as a whole last, after the lines in order.
         std::stable_sort(list_.begin(), list_.end(), [](const auto& a, const auto& b) {
@@ -332,6 +349,7 @@ ParsedProfile parseProfile(std::string_view text) {
     enum class Place { Before, Settings, Other } place = Place::Before;
     std::string section;
     bool sawSettings = false;
+    bool sawKeyBefore = false;
 
     if (text.starts_with("\xEF\xBB\xBF"))  // what some editors put first
         text.remove_prefix(3);
@@ -353,8 +371,10 @@ ParsedProfile parseProfile(std::string_view text) {
             sawSettings = sawSettings || sameText(section, "settings");
             place = sameText(section, "settings") ? Place::Settings : Place::Other;
             if (place == Place::Other)
-                problems.add(lineNo,
-                             "unknown section [" + section + "]; the keys go in [settings]");
+                problems.add(
+                    lineNo, "unknown section [" + section + "], its keys not read: " +
+                                (nearestWord(section, {"settings"}) ? "did you mean [settings]?"
+                                                                    : "the keys go in [settings]"));
             continue;
         }
         if (key.empty()) {
@@ -363,14 +383,16 @@ ParsedProfile parseProfile(std::string_view text) {
         }
         const int k = keyIndex(key);
         const std::string name = k < 0 ? "\"" + shown(key) + "\"" : keyName(k);
+        // Keys out of place are one fault, said once: at the first of
+        // them before [settings], by its heading in another section.
         if (place == Place::Before) {
-            problems.add(lineNo, name + " before [settings]");
+            if (!sawKeyBefore)
+                problems.add(lineNo, name + " before [settings]; the keys go under it");
+            sawKeyBefore = true;
             continue;
         }
-        if (place == Place::Other) {
-            problems.add(lineNo, name + " in [" + section + "], not in [settings]");
+        if (place == Place::Other)
             continue;
-        }
         if (k < 0) {
             problems.add(lineNo, "unknown key " + name +
                                      "; the keys are switch_type, spid1, spid2, "
@@ -400,9 +422,11 @@ ParsedProfile parseProfile(std::string_view text) {
         p.msn[i].reset();
         p.sad[i].reset();
     }
-    if (!sawSettings)
+    // The file as a whole only where no line says what is wrong: a value
+    // refused, or a key out of place, is the one fault.
+    if (problems.empty() && !sawSettings)
         problems.add(0, "no [settings] section");
-    else if (p == SettingsProfile{})
+    else if (problems.empty() && p == SettingsProfile{})
         problems.add(0, "no setting to use under [settings]");
     out.problems = problems.take();
     return out;

@@ -7,7 +7,9 @@
 // reader would refuse, with a comment line "# key: why" where the key would
 // stand, so what it writes always reads back. The reader collects every
 // problem with its line (0 for the file as a whole) and keeps only values it
-// accepts; a file that sets no key is a problem. No value holding a control
+// accepts; a file that sets no key is a problem, where no line is one (one
+// complaint a fault). A switch type a letter or two off a name is told the
+// name it is near, with the list (core/Nearest.h). No value holding a control
 // character gets through: a CR in a value would end one command to the
 // adapter and start another. Names shown (switch type, codec, call type) are
 // the form design's list entries. Text in, values out: no files, no throws.

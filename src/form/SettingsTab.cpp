@@ -10,6 +10,15 @@ namespace isdnta {
 
 namespace {
 
+// The profile key of a write field's value: its first, or the second of an
+// MSN and its sub-address.
+std::string keyOfWrite(const std::string& field, std::size_t part) {
+    for (int row = 0; row < kFieldCount; ++row)
+        if (field == kSettingFields[row].write)
+            return kSettingFields[row + static_cast<int>(part)].key;
+    return {};
+}
+
 std::string withoutColon(std::string s) {
     while (!s.empty() && (s.back() == ':' || s.back() == ' '))
         s.pop_back();
@@ -101,7 +110,7 @@ void TForm1::Button1Click() {
     PotsSet.setVisible(false);
 }
 
-std::optional<std::string> TForm1::settingsRefusal() {
+std::optional<std::string> TForm1::settingsRefusal(WriteStop& stop) {
     // Each field takes what its setting holds and nothing that could end
     // its command or chain another: digits (or nothing) for the numbers, a
     // whole number of seconds for the dial standby. A field the write
@@ -109,6 +118,8 @@ std::optional<std::string> TForm1::settingsRefusal() {
     const std::string digits =
         formatEntry(state.Msg[msg::AcceptsDigits], static_cast<int>(kValueRoom));
     auto refuse = [&](const std::string& field, const std::string& accepts) {
+        stop.line = keyOfWrite(field, 0);
+        stop.check = accepts == digits ? WriteStop::Check::Digits : WriteStop::Check::Standby;
         return formatEntry(state.Msg[msg::FieldAccepts], settingCaption(field).c_str(),
                            accepts.c_str());
     };
@@ -132,13 +143,13 @@ std::optional<std::string> TForm1::settingsRefusal() {
         const std::vector<Control*> pair = settingControls(field);
         if (!leftOut(field) && !fitsNumbers(pair[0]->Text(), pair[1]->Text(), kValueRoom))
             return refuse(field, digits);
-        if (auto refusal = unreadPartRefusal(field))
+        if (auto refusal = unreadPartRefusal(field, stop))
             return refusal;
     }
     return std::nullopt;
 }
 
-std::optional<std::string> TForm1::unreadPartRefusal(const std::string& field) {
+std::optional<std::string> TForm1::unreadPartRefusal(const std::string& field, WriteStop& stop) {
     // An MSN and its sub-address go out in one command: a change to one
     // would send the other as this tab shows it, and where the read-back
     // could not read them that would wipe the adapter's own.
@@ -151,9 +162,12 @@ std::optional<std::string> TForm1::unreadPartRefusal(const std::string& field) {
     for (std::size_t i = 0; i < parts.size() && i < it->second.texts.size() && i < 2; ++i) {
         const bool typed = std::find(typedSinceRead_.begin(), typedSinceRead_.end(), parts[i]) !=
                            typedSinceRead_.end();
-        if (!typed && parts[i]->Text() == it->second.texts[i])
+        if (!typed && parts[i]->Text() == it->second.texts[i]) {
+            stop.line = keyOfWrite(field, i);
+            stop.check = WriteStop::Check::PartNotRead;
             return formatEntry(state.Msg[msg::PartNotRead], settingCaption(field).c_str(),
                                withoutColon(names[i]->Text()).c_str());
+        }
     }
     return std::nullopt;
 }
@@ -166,8 +180,9 @@ void TForm1::Button2Click() {
         return;
     // A value its field does not take refuses the whole write before
     // anything is opened or sent.
-    if (const auto refusal = settingsRefusal()) {
-        writeStop_ = {WriteStop::Why::FieldRefused, {}};
+    WriteStop refused{WriteStop::Why::FieldRefused, {}};
+    if (const auto refusal = settingsRefusal(refused)) {
+        writeStop_ = refused;
         dialogs.message(DialogKind::Warning, *refusal);
         return;
     }
@@ -184,6 +199,7 @@ void TForm1::Button2Click() {
         return;
     }
     beginWalkRecord();
+    writeRefusals_ = {};
     state.ScriptLine = 0;
     state.RunMode = RunMode::SettingsWrite;
     setTimerHandler(Timer1, "GetSetCMD", &TForm1::GetSetCMD);

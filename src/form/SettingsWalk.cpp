@@ -164,7 +164,7 @@ void TForm1::endSettingsWrite() {
     // "OK" cannot hide it. The rest of the write went on: the adapter keeps
     // what it took.
     const std::vector<Answer> answers = answersByEcho(walkHeard_, walkSent_);
-    std::vector<std::string> refused;
+    std::vector<std::string> refused, refusedSent;
     bool storeRefused = false;
     for (std::size_t i = 0; i < answers.size(); ++i) {
         if (!answers[i].error)
@@ -175,12 +175,15 @@ void TForm1::endSettingsWrite() {
             continue;
         }
         const std::string& field = walkFields_[i];
+        if (std::find(refusedSent.begin(), refusedSent.end(), sent) == refusedSent.end())
+            refusedSent.push_back(sent);
         const std::string line =
             formatEntry(state.Msg[msg::RefusedLine], settingCaption(field).c_str(),
                         valueSent(field, sent).c_str());
         if (std::find(refused.begin(), refused.end(), line) == refused.end())
             refused.push_back(line);
     }
+    writeRefusals_ = {refusedSent, storeRefused};
     if (refused.empty() && !storeRefused) {
         // Said only when the store itself was answered OK.
         for (std::size_t i = 0; i < answers.size(); ++i)

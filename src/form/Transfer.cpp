@@ -195,6 +195,7 @@ void TForm1::stopOnRefusal(int line, int lines, const std::string& words) {
                ", the adapter said: \"" + words + "\"");
     // Lines still queued must not reach the adapter after it has failed.
     Comm1.CommClose();
+    runOutcome_.reply = words;
     stopRun(RunOutcome::End::Refused);
     Repaint();
     dialogs.message(DialogKind::Error, text + "\r" + state.Msg[msg::ErasedWhatNow]);

@@ -21,13 +21,11 @@
 #include <optional>
 
 #include "form/Profile.h"
-#include "i18n/Messages.h"
 #include "platform/DeviceCheck.h"
 #include "platform/SessionLog.h"
 #include "platform/StateFolder.h"
 #include "platform/System.h"
 #include "platform/Trace.h"
-#include "platform/VirtualLoop.h"
 #include "qt/App.h"
 #include "qt/QtEventLoop.h"
 #include "qt/QtPorts.h"
@@ -37,7 +35,8 @@
 #include "shell/PortRun.h"
 #include "shell/Report.h"
 #include "shell/Supervisor.h"
-#include "upgrade/FirmwareLook.h"
+#include "upgrade/FirmwareCheck.h"
+#include "upgrade/FirmwareFile.h"
 #include "upgrade/PortName.h"
 
 namespace isdnta::qt {
@@ -187,11 +186,19 @@ std::unique_ptr<Report> makeReport(const Options& o) {
 
 // A refusal before any adapter is touched: said on stderr, and as a result
 // of no port for a script reading JSON.
-int refuse(Report& report, bool json, Result r, const std::string& text) {
-    std::fprintf(stderr, "isdnta: %s\n", shell::oneLine(text).c_str());
+int refuse(Report& report, bool json, Result r, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        std::fprintf(stderr, "isdnta: %s\n", shell::oneLine(line).c_str());
+        text += (text.empty() ? "" : "\n") + line;
+    }
     if (json)
         report.add(resultEvent({}, r, text));
     return withOutput(shell::exitCode(r));
+}
+
+int refuse(Report& report, bool json, Result r, const std::string& text) {
+    return refuse(report, json, r, std::vector<std::string>{text});
 }
 
 // --- One port, here ----------------------------------------------------------
@@ -376,7 +383,7 @@ std::vector<Port> adapterPorts(const PortMap& map, const char* argv0, std::strin
 // --- The commands ------------------------------------------------------------
 
 // The upgrade file as the Upgrade click reads and checks it, once, before
-// any adapter is touched; the texts are the window's, in its language.
+// any adapter is touched; what is refused is said in the shell's words.
 // The bytes it read stay in the job: every run sends exactly those.
 std::optional<std::pair<Result, std::string>> firmwareRefusal(Job& job) {
     job.firmware = PosixSystem().readFile(job.file);
@@ -388,22 +395,14 @@ std::optional<std::pair<Result, std::string>> firmwareRefusal(Job& job) {
             return std::pair{Result::FileRefused,
                              job.file + " changed after it was checked: nothing was sent"};
     }
-    VirtualLoop loop;
-    QtPorts none(loop, PortMap{});
-    shell::ShellDialogs dialogs(job.yes);
     PinnedSystem system(job.file, job.firmware);
-    TForm1 form(loop, none, dialogs, system, formParams(job));
-    form.FormCreate();
-    const FirmwareLook look = lookAtFirmware(system, job.file, form.state.Msg);
-    if (!look.lines) {
-        std::string text = form.state.Msg[msg::FileNotFound] + ": " + job.file;
-        if (!look.why.empty())
-            text += " (" + look.why + ")";
-        return std::pair{Result::FileRefused, text};
-    }
-    if (look.finding && !job.yes)
-        return std::pair{Result::FileRefused, look.question + "\r(--yes sends it anyway)"};
-    form.FormDestroy();
+    FileProblem why;
+    const auto lines = readFirmware(system, job.file, &why);
+    if (!lines)
+        return std::pair{Result::FileRefused, shell::fileProblemWords(job.file, why)};
+    // With --yes the form asks, and the shell's dialogs answer Yes.
+    if (const auto finding = checkFirmware(*lines); finding && !job.yes)
+        return std::pair{Result::FileRefused, shell::findingWords(job.file, *finding)};
     return std::nullopt;
 }
 
@@ -419,10 +418,12 @@ std::optional<SettingsProfile> readProfileFile(const std::string& path, Report& 
     }
     ParsedProfile parsed = parseProfile(*text);
     if (!parsed.problems.empty()) {
-        std::string all;
+        // A line a problem, as a compiler says it; the file as a whole without a line.
+        std::vector<std::string> lines;
         for (const auto& p : parsed.problems)
-            all += (all.empty() ? "" : "\r") + path + ":" + std::to_string(p.line) + ": " + p.text;
-        *code = refuse(report, json, Result::SettingsRefused, all);
+            lines.push_back(path + (p.line > 0 ? ":" + std::to_string(p.line) : "") + ": " +
+                            p.text);
+        *code = refuse(report, json, Result::SettingsRefused, lines);
         return std::nullopt;
     }
     return parsed.profile;

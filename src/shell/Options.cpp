@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Nearest.h"
 #include "upgrade/PortName.h"
 #include "upgrade/PortUrl.h"
 
@@ -24,43 +25,11 @@ bool isShellCommand(const std::vector<std::string>& args) {
     return false;
 }
 
-namespace {
-
-// Letters added, dropped, changed, or two neighbours swapped, case ignored.
-std::size_t editDistance(std::string_view a, std::string_view b) {
-    auto low = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-    for (std::size_t i = 0; i <= a.size(); ++i)
-        d[i][0] = i;
-    for (std::size_t j = 0; j <= b.size(); ++j)
-        d[0][j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i)
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t cost = low(a[i - 1]) == low(b[j - 1]) ? 0 : 1;
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-            if (i > 1 && j > 1 && low(a[i - 1]) == low(b[j - 2]) && low(a[i - 2]) == low(b[j - 1]))
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-        }
-    return d[a.size()][b.size()];
-}
-
-}  // namespace
-
 std::optional<std::string> nearestCommand(std::string_view word) {
-    // A word far longer than any command is no typo of one.
-    if (word.empty() || word.size() > 32)
-        return std::nullopt;
-    const std::size_t most = std::max<std::size_t>(2, word.size() / 3);
-    std::optional<std::string> best;
-    std::size_t bestDistance = most + 1;
-    for (const CommandWords& c : kCommands) {
-        const std::size_t d = editDistance(word, c.first);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = c.first;
-        }
-    }
-    return best;
+    std::vector<std::string> words;
+    for (const CommandWords& c : kCommands)
+        words.emplace_back(c.first);
+    return nearestWord(word, words);
 }
 
 std::vector<std::string> commandWords(Command command) {

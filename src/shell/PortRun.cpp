@@ -1,12 +1,14 @@
 #include "shell/PortRun.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
 #include "dialogue/Script.h"
-#include "i18n/Messages.h"
+#include "platform/DeviceCheck.h"
 #include "settings/Fields.h"
 #include "settings/Replies.h"
+#include "upgrade/FirmwareFile.h"
 #include "upgrade/PortName.h"
 #include "upgrade/Schedule.h"
 
@@ -29,13 +31,45 @@ std::string driverText(TForm1::InDriver d, const std::string& port) {
            " FILE)";
 }
 
+// Where a run stopped: the transfer's line, else its step.
+std::string runPlace(const TForm1::RunOutcome& o) {
+    return o.line > 0 ? "at line " + std::to_string(o.line) + "/" + std::to_string(o.lines)
+                      : "at step \"" + o.step + "\"";
+}
+
+// How an upgrade run ended, in the shell's words; the window's are a prompt
+// to click again.
+std::string runWords(const TForm1::RunOutcome& o) {
+    using End = TForm1::RunOutcome::End;
+    switch (o.end) {
+        case End::Done:
+            return "upgraded";
+        case End::HungUp:
+            return "the device hung up or was unplugged " + runPlace(o);
+        case End::Refused:
+            return "the adapter reported a failure " + runPlace(o) + ": it said \"" + o.reply +
+                   "\"" + (o.line < o.lines ? "; the rest of the file was not sent" : "");
+        case End::FileError:
+            return "the file to send at step \"" + o.step + "\" could not be read";
+        case End::StepFailed:
+            return "failed at step \"" + o.step + "\": " +
+                   (o.reply.empty() ? std::string("the adapter did not reply")
+                                    : "the adapter said \"" + o.reply + "\"");
+        case End::None:
+        case End::FileRefused:
+        case End::NoPort:
+        case End::Stopped:
+        case End::NoBackup:
+            break;
+    }
+    return o.text;
+}
+
 // A terminal server's trouble in the shell's words, where the run was; empty
 // for what the port did not tell (a local device's loss keeps the window's).
 std::string serverWords(const TForm1::RunOutcome& o) {
     using Cause = TForm1::RunOutcome::Cause;
-    const std::string at = o.line > 0
-                               ? "at line " + std::to_string(o.line) + "/" + std::to_string(o.lines)
-                               : "at step \"" + o.step + "\"";
+    const std::string at = runPlace(o);
     switch (o.cause) {
         case Cause::OutputHeld:
             return "the server held back our output (RFC 2217 flow control) and did not "
@@ -99,6 +133,68 @@ std::optional<Result> resultFromWord(std::string_view word) {
         if (word == kWords[i])
             return static_cast<Result>(i);
     return std::nullopt;
+}
+
+std::string fileProblemWords(const std::string& file, const FileProblem& why) {
+    std::string text = file + ": ";
+    switch (why.kind) {
+        case FileProblem::Kind::NotRegular:
+            text += "not a regular file";
+            break;
+        case FileProblem::Kind::TooBig:
+            text += "larger than " + std::to_string(kMaxReadFile >> 20) + " MiB";
+            break;
+        case FileProblem::Kind::Empty:
+            text += "empty: it holds no lines";
+            break;
+        case FileProblem::Kind::Unreadable:
+        case FileProblem::Kind::None:
+            text += "cannot be read" + (why.detail.empty() ? std::string() : ": " + why.detail);
+            break;
+    }
+    return text + "; nothing was sent";
+}
+
+std::string findingWords(const std::string& file, const FirmwareFinding& finding) {
+    using Kind = FirmwareFinding::Kind;
+    std::string what;
+    switch (finding.kind) {
+        case Kind::TooLong:
+            what = "longer than the adapter's line of " + std::to_string(kAdapterLineLength) +
+                   " characters (do the lines end in CR LF?)";
+            break;
+        case Kind::NotRecord:
+            what = "not an S-record (S0 to S9)";
+            break;
+        case Kind::NotHex:
+            what = "a character that is not a hex digit";
+            break;
+        case Kind::BadCount:
+            what = "the count byte does not match the record's length";
+            break;
+        case Kind::BadChecksum:
+            what = "wrong checksum";
+            break;
+        case Kind::NoEnd:
+            what = "no termination record (S7, S8 or S9) at the end: the file may be cut short";
+            break;
+        case Kind::AfterEnd:
+            what = "records after the termination record";
+            break;
+    }
+    return file + ", line " + std::to_string(finding.line) + ": " + what +
+           "; the adapter erases its flash before it takes the file, and one it rejects leaves "
+           "it without firmware: nothing was sent (--yes sends it all the same)";
+}
+
+std::string fileRefusalWords(const System& system, const std::string& file) {
+    FileProblem why;
+    const auto lines = readFirmware(system, file, &why);
+    if (!lines)
+        return fileProblemWords(file, why);
+    if (const auto finding = checkFirmware(*lines))
+        return findingWords(file, *finding);
+    return file + ": refused; nothing was sent";
 }
 
 void ShellDialogs::message(DialogKind kind, const std::string& text) {
@@ -192,6 +288,10 @@ std::string PortRun::unopenedWhy() const {
             return missingDevice(f.device);
         case OpenFailure::Kind::Other:
             return "could not be opened" + (f.detail.empty() ? std::string() : ": " + f.detail);
+        // The window's warning says to detect again; ours, what stands in the way.
+        case OpenFailure::Kind::Permission:
+        case OpenFailure::Kind::Busy:
+            return (f.device.empty() ? std::string() : f.device + ": ") + describe(f);
         case OpenFailure::Kind::None: {
             // The scan passes over a device that is not there: a path named,
             // or the one a COM port maps to, that has gone.
@@ -322,14 +422,18 @@ void PortRun::reached(TForm1::Milestone m) {
             adapter_ = adapter;
             driver_ = driver;
             if (phase_ == Phase::Scan) {
-                // A port that said nothing identified nothing.
-                oldVersion_ = form_.identificationReply().empty() ? "" : form_.Panel7.Text();
+                // A port that said nothing identified nothing; an adapter in
+                // its upgrade driver is the adapter, in its driver's words
+                // (one still taking firmware calls our commands bad records).
+                const bool said =
+                    !form_.identificationReply().empty() || driver != TForm1::InDriver::No;
+                oldVersion_ = said ? form_.Panel7.Text() : "";
                 if (oldVersion_.empty())
                     return;
                 Event e;
                 e.event = "identified";
                 e.text = oldVersion_;
-                e.adapter = adapter;
+                e.adapter = adapter || driver != TForm1::InDriver::No;
                 send(std::move(e));
             }
             return;
@@ -354,7 +458,7 @@ void PortRun::scanEnded() {
         return;
     }
     if (port_ != 0 && !opened_) {
-        std::string why = form_.unopenedReason(port_).value_or(unopenedWhy());
+        const std::string why = unopenedWhy();
         Event e;
         e.event = "unopened";
         e.text = why;
@@ -374,7 +478,7 @@ void PortRun::scanEnded() {
         Event e;
         e.event = "identified";
         e.text = oldVersion_;
-        e.adapter = false;
+        e.adapter = true;
         send(std::move(e));
     }
     if (!adapter_ && driver_ != TForm1::InDriver::No) {
@@ -440,7 +544,9 @@ void PortRun::clickUpgrade() {
     using End = TForm1::RunOutcome::End;
     const TForm1::RunOutcome& o = form_.runOutcome();
     if (o.end == End::FileRefused) {
-        finish(Result::FileRefused, o.text);
+        finish(Result::FileRefused, fileRefusalWords(form_.system, file_));
+    } else if (o.end == End::NoPort) {
+        finish(Result::Failed, "no port to upgrade on: COM" + std::to_string(port_));
     } else if (o.end != End::None) {
         finish(Result::Failed, o.text);
     } else {
@@ -518,9 +624,7 @@ void PortRun::runEnded() {
                    restore);
         return;
     }
-    std::string text = o.text;
-    if (!form_.Panel14.Hint().empty())
-        text += " (" + form_.Panel14.Hint() + ")";
+    std::string text = runWords(o);
     if (const std::string server = serverWords(o); !server.empty())
         text = server;
     if (o.end == End::HungUp || hungUp_)
@@ -529,13 +633,6 @@ void PortRun::runEnded() {
         finish(Result::Interrupted, stoppedAt());
     else if (o.end == End::Done)
         finish(Result::Done, text);
-    else if (o.end == End::StepFailed && o.cause == TForm1::RunOutcome::Cause::OutputHeld)
-        finish(Result::Failed, text);
-    else if (o.end == End::StepFailed)
-        // The window's words are a prompt to click again; ours say what the adapter did.
-        finish(Result::Failed, "failed at step \"" + o.step + "\": " +
-                                   (o.reply.empty() ? std::string("the adapter did not reply")
-                                                    : "the adapter said \"" + o.reply + "\""));
     else
         finish(Result::Failed, text);
 }
@@ -547,10 +644,54 @@ void PortRun::putProfile() {
     form_.Button2.userClick();
     if (form_.settingsWalkRunning() && form_.Timer1.Enabled())
         return;
+    const TForm1::WriteStop& stop = form_.writeStop();
+    if (stop.why == TForm1::WriteStop::Why::FieldRefused) {
+        finish(Result::SettingsRefused, fieldRefusal(stop) + "; nothing was written");
+        return;
+    }
     const auto& shown = dialogs_.shown();
-    const bool refused = form_.writeStop().why == TForm1::WriteStop::Why::FieldRefused;
-    const std::string text = shown.size() > boxesAtWrite_ ? shown.back().text : std::string();
-    finish(refused ? Result::SettingsRefused : Result::Failed, text);
+    finish(Result::Failed, stop.why == TForm1::WriteStop::Why::NoPort
+                               ? "the port could not be opened for the write; nothing was written"
+                           : shown.size() > boxesAtWrite_ ? shown.back().text
+                                                          : std::string());
+}
+
+// The value the form's check refused before the write, and why, in the
+// profile's keys; the shell's profile was put in as typed.
+std::string PortRun::fieldRefusal(const TForm1::WriteStop& stop) const {
+    using Check = TForm1::WriteStop::Check;
+    const int row = fieldIndex(stop.line);
+    if (row < 0)
+        return "a value the adapter does not take";
+    const SettingField& f = kSettingFields[row];
+    const std::string value = form_.controls.get(f.control).Text();
+    switch (stop.check) {
+        case Check::Standby:
+            return std::string(f.key) + " = " + value + ": the adapter offers " +
+                   std::to_string(kFirstStandby) + " to " + std::to_string(kLastStandby) +
+                   " seconds (or the value it reported)";
+        case Check::Digits: {
+            if (f.kind != FieldKind::Msn)
+                return std::string(f.key) + ": more than " + std::to_string(kValueRoom) + " digits";
+            const SettingField& sad = kSettingFields[row + 1];
+            return std::string(f.key) + " and " + sad.key + ": more than " +
+                   std::to_string(kValueRoom) + " digits together (" + sad.key + " " +
+                   (textValue(profile_, row + 1) && *textValue(profile_, row + 1)
+                        ? "as given"
+                        : "as the adapter has it") +
+                   ": \"" + form_.controls.get(sad.control).Text() + "\")";
+        }
+        case Check::PartNotRead: {
+            // The other half of the command: the key the profile gives.
+            const int other = f.kind == FieldKind::Msn ? row + 1 : row - 1;
+            return std::string(f.key) + " could not be read from the adapter, and goes out with " +
+                   kSettingFields[other].key + ", so the write would overwrite it: give " + f.key +
+                   " too, or read the settings again";
+        }
+        case Check::None:
+            break;
+    }
+    return std::string(f.key) + ": a value the adapter does not take";
 }
 
 std::string PortRun::lastBox(DialogKind kind, std::size_t since) const {
@@ -563,7 +704,7 @@ std::string PortRun::lastBox(DialogKind kind, std::size_t since) const {
 
 void PortRun::walkEnded() {
     if (hungUp_) {
-        finish(Result::Gone, form_.Panel14.Text());
+        finish(Result::Gone, "the device hung up or was unplugged during the write");
         return;
     }
     if (const std::string error = lastBox(DialogKind::Error, boxesAtWrite_); !error.empty()) {
@@ -579,8 +720,8 @@ void PortRun::walkEnded() {
             finish(Result::Failed, error);
         return;
     }
-    if (const std::string refused = lastBox(DialogKind::Warning, boxesAtWrite_); !refused.empty()) {
-        finish(Result::SettingsRefused, refused);
+    if (const TForm1::WriteRefusals& r = form_.writeRefusals(); !r.lines.empty() || r.store) {
+        finish(Result::SettingsRefused, refusalWords(r));
         return;
     }
     // What the adapter holds now, read as the window reads it.
@@ -589,18 +730,29 @@ void PortRun::walkEnded() {
     form_.Label1.userClick();
 }
 
-void PortRun::verify() {
-    if (!adapter_) {
-        finish(Result::NotVerified, "no adapter answered the read-back");
-        return;
-    }
-    std::vector<ProfileNote> notes;
-    const SettingsProfile now = form_.settingsAsProfile(&notes);
-    const SettingsProfile& want = profile_;
+namespace {
+
+// Whether a write line sent sets the value of settings table row `row`.
+bool setsRow(const std::string& line, int row) {
+    const std::string_view write = kSettingFields[row].write;
+    // AT&N0 and AT&N1 are the call type's two lines.
+    return line.starts_with(write.ends_with('=') ? write : write.substr(0, write.size() - 1));
+}
+
+}  // namespace
+
+// The values of `want` the adapter does not hold in `now` (the rows of
+// lines in `skip` aside), each with why, where the read-back said why.
+std::string PortRun::differences(const SettingsProfile& now, const std::vector<ProfileNote>& notes,
+                                 const std::vector<std::string>& skip) const {
     std::string differ;
-    auto check = [&](const char* key, const auto* wanted, const auto* held) {
+    auto check = [&](int row, const auto* wanted, const auto* held) {
+        const char* key = kSettingFields[row].key;
         if (!wanted || !*wanted || *wanted == *held)
             return;
+        for (const std::string& line : skip)
+            if (setsRow(line, row))
+                return;
         if (!differ.empty())
             differ += "; ";
         differ += key;
@@ -612,10 +764,57 @@ void PortRun::verify() {
         differ += ": not as written";
     };
     for (int row = 0; row < kFieldCount; ++row) {
-        check(kSettingFields[row].key, textValue(want, row), textValue(now, row));
-        check(kSettingFields[row].key, numberValue(want, row), numberValue(now, row));
+        check(row, textValue(profile_, row), textValue(now, row));
+        check(row, numberValue(profile_, row), numberValue(now, row));
     }
-    if (differ.empty())
+    return differ;
+}
+
+// What the adapter refused in a write that went on to its end, with what
+// it holds now: the form has read the settings back.
+std::string PortRun::refusalWords(const TForm1::WriteRefusals& r) const {
+    std::vector<ProfileNote> notes;
+    const SettingsProfile now = form_.settingsAsProfile(&notes);
+    const auto held = profileValues(now);
+    std::string text;
+    auto add = [&](const std::string& part) { text += (text.empty() ? "" : "; ") + part; };
+    for (const std::string& line : r.lines) {
+        std::string keeps;
+        for (const auto& [key, value] : held)
+            if (const int row = fieldIndex(key); row >= 0 && setsRow(line, row))
+                keeps +=
+                    (keeps.empty() ? "" : ", ") + key + " = " + (value.empty() ? "\"\"" : value);
+        add("the adapter answered ERROR to " + line + (keeps.empty() ? "" : " and keeps " + keeps));
+    }
+    if (r.store) {
+        add("it answered ERROR to the store (AT&W0&W1): nothing was stored, and what it took is "
+            "lost when it restarts");
+        return text;
+    }
+    // The rest, if the profile gave any, as verify() judges it.
+    bool rest = false;
+    for (int row = 0; row < kFieldCount; ++row) {
+        const auto* t = textValue(profile_, row);
+        const auto* n = numberValue(profile_, row);
+        rest = rest || ((t ? t->has_value() : n->has_value()) &&
+                        std::none_of(r.lines.begin(), r.lines.end(),
+                                     [&](const std::string& line) { return setsRow(line, row); }));
+    }
+    if (const std::string differ = differences(now, notes, r.lines); !differ.empty())
+        add("read back otherwise: " + differ);
+    else if (rest)
+        add("the rest was written and read back as written");
+    return text;
+}
+
+void PortRun::verify() {
+    if (!adapter_) {
+        finish(Result::NotVerified, "no adapter answered the read-back");
+        return;
+    }
+    std::vector<ProfileNote> notes;
+    const SettingsProfile now = form_.settingsAsProfile(&notes);
+    if (const std::string differ = differences(now, notes, {}); differ.empty())
         finish(Result::Done, "written, stored and read back as written");
     else
         finish(Result::NotVerified, differ);

@@ -31,6 +31,7 @@
 //
 // Interface:
 //   Result, exitCode(r), resultWord(r), resultFromWord(w)
+//   fileProblemWords, findingWords, fileRefusalWords   a firmware file refused
 //   ShellDialogs(yes)           boxes without a user
 //   PortRun(form, dialogs, port, name, sink)
 //   scan(), upgrade(file), settingsGet(), settingsSet(profile)
@@ -50,6 +51,7 @@
 #include "form/Profile.h"
 #include "shell/Event.h"
 #include "shell/Options.h"
+#include "upgrade/FirmwareCheck.h"
 
 namespace isdnta::shell {
 
@@ -68,6 +70,15 @@ enum class Result {
 int exitCode(Result r);
 const char* resultWord(Result r);
 std::optional<Result> resultFromWord(std::string_view word);
+
+// A firmware file refused, in the shell's words (the window's boxes keep
+// theirs): why it could not be read, or what the adapter would refuse in
+// it; `file` as the user named it.
+std::string fileProblemWords(const std::string& file, const FileProblem& why);
+std::string findingWords(const std::string& file, const FirmwareFinding& finding);
+// Why the file in the form's Upgrade click was refused: read and looked at
+// again, as the click did.
+std::string fileRefusalWords(const System& system, const std::string& file);
 
 class ShellDialogs : public Dialogs {
   public:
@@ -126,6 +137,10 @@ class PortRun {
     void runEnded();
     std::string settingsWords() const;
     void putProfile();
+    std::string fieldRefusal(const TForm1::WriteStop& stop) const;
+    std::string refusalWords(const TForm1::WriteRefusals& r) const;
+    std::string differences(const SettingsProfile& now, const std::vector<ProfileNote>& notes,
+                            const std::vector<std::string>& skip) const;
     void walkEnded();
     void verify();
     void finish(Result r, std::string text = {});

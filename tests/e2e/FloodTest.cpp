@@ -114,10 +114,10 @@ TEST_F(FloodTest, AFailureInsideAFloodStopsTheTransfer) {
         EXPECT_EQ(field(port, "result"), "failed");
         const std::string text = field(port, "text");
         EXPECT_NE(text.find("ERROR"), std::string::npos) << text;
-        // "after line N/517": lines of 74 bytes go 6.5 ms apart.
-        const std::size_t after = text.find("after line ");
-        ASSERT_NE(after, std::string::npos) << text;
-        const int line = std::atoi(text.c_str() + after + 11);
+        // "at line N/517": lines of 74 bytes go 6.5 ms apart.
+        const std::size_t at = text.find("reported a failure at line ");
+        ASSERT_NE(at, std::string::npos) << text;
+        const int line = std::atoi(text.c_str() + at + 27);
         EXPECT_GE(line, 30) << text;
         EXPECT_LE(line, 30 + 1000 / 6) << text;
     }

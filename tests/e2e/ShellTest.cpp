@@ -686,9 +686,8 @@ TEST_F(ShellTest, APortAWorkerHoldsIsNamedWithItsProgram) {
     ASSERT_GT(worker, 0) << "no worker for COM1";
     auto upgrade = std::move(app_);
     EXPECT_EQ(run({"scan", "--port", "COM1"}), 8) << out() << err();
-    EXPECT_NE(
-        out().find("in use by another program, isdnta (process " + std::to_string(worker) + ")"),
-        std::string::npos)
+    EXPECT_NE(out().find("in use by another program (isdnta, pid " + std::to_string(worker) + ")"),
+              std::string::npos)
         << out() << err();
     upgrade->signal(SIGINT);
     EXPECT_EQ(upgrade->waitExit(30s), 130);

@@ -183,17 +183,32 @@ TEST(ShellRun, ScanSaysWhatAnswersOnThePort) {
 // A port that does not open says its own reason, though the scan goes on to
 // ports after it that have nothing.
 TEST(ShellRun, AnUnopenedPortSaysWhyItDidNotOpen) {
+    using Kind = OpenFailure::Kind;
     const struct {
+        Kind kind;
         std::string detail, says;
-    } rows[] = {{"Connection refused", "could not be opened: Connection refused"},
-                {"", "could not be opened"}};
+    } rows[] = {
+        {Kind::Other, "Connection refused", "could not be opened: Connection refused"},
+        {Kind::Other, "", "could not be opened"},
+        // Not the window's advice to detect again: what stands in the way.
+        {Kind::Busy, "", "/dev/ttyUSB3: in use by another program (minicom, pid 42)"},
+        {Kind::Permission, "",
+         "/dev/ttyUSB3: no permission to use the device (join the group dialout and log in "
+         "again)"},
+    };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.says);
         Machine m;
         OpenFailure why;
-        why.kind = OpenFailure::Kind::Other;
-        why.device = "rfc2217://ts1:2001";
+        why.kind = row.kind;
+        why.device = row.kind == Kind::Other ? "rfc2217://ts1:2001" : "/dev/ttyUSB3";
         why.detail = row.detail;
+        if (row.kind == Kind::Busy) {
+            why.program = "minicom";
+            why.pid = 42;
+        }
+        if (row.kind == Kind::Permission)
+            why.group = "dialout";
         m.ports.refuse(3, why);
         m.start();
         m.run->scan();
@@ -239,6 +254,7 @@ TEST(ShellRun, UpgradeSendsTheFileAndTellsEachStep) {
 
     const Event r = m.resultEvent();
     EXPECT_EQ(r.result, "done");
+    EXPECT_EQ(r.text, "upgraded");
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.oldVersion, adapter.options().versionLine);
     EXPECT_EQ(r.newVersion, adapter.options().newVersionLine);
@@ -388,10 +404,22 @@ TEST(ShellRun, UpgradeStopsAndSaysWhetherTheAdapterIsErased) {
          true},
         {"silent at N", [](auto& o) { o.mute = Step::N; }, Result::Failed, false},
         {"silent at ATI0", [](auto& o) { o.mute = Step::Ati0; }, Result::Failed, false},
-        {"gone in the transfer", [](auto& o) { o.vanishAfter = 4; }, Result::Gone, true},
-        {"ERROR in the transfer", [](auto& o) { o.errorAt = 3; }, Result::Failed, true},
-        {"gone at Y", [](auto& o) { o.vanishOn = "Y"; }, Result::Gone, true},
-        {"gone at N", [](auto& o) { o.vanishOn = "N"; }, Result::Gone, false},
+        {"gone in the transfer", [](auto& o) { o.vanishAfter = 4; }, Result::Gone, true,
+         "the device hung up or was unplugged at line 4/10"},
+        {"ERROR in the transfer", [](auto& o) { o.errorAt = 3; }, Result::Failed, true,
+         "the adapter reported a failure at line 8/10: it said \"ERROR\"; the rest of the file "
+         "was not sent"},
+        {"a bad last record",
+         [](auto& o) {
+             o.sayAt = 10;
+             o.sayText = "Bad record 10: checksum";
+         },
+         Result::Failed, true,
+         "the adapter reported a failure at line 10/10: it said \"Bad record 10: checksum\""},
+        {"gone at Y", [](auto& o) { o.vanishOn = "Y"; }, Result::Gone, true,
+         "the device hung up or was unplugged at step \"Y\""},
+        {"gone at N", [](auto& o) { o.vanishOn = "N"; }, Result::Gone, false,
+         "the device hung up or was unplugged at step \"N\""},
     };
     for (const StopCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -433,8 +461,7 @@ TEST(ShellRun, GoneInTheTransferSaysTheLine) {
     m.finish();
     const Event r = m.resultEvent();
     EXPECT_EQ(r.result, "device gone");
-    EXPECT_NE(r.text.find(formatEntry(english(msg::HangUpLine), 4, 10)), std::string::npos)
-        << r.text;
+    EXPECT_EQ(r.text, "the device hung up or was unplugged at line 4/10");
     // The line events end at the line in hand when it went.
     EXPECT_EQ(m.named("line").back().line, 4);
 }
@@ -492,7 +519,8 @@ TEST(ShellRun, ATerminalServersTroubleIsToldAsWhatItIs) {
          "the link to the server was lost at step \"Y\"; check the server and the network", true, 0,
          "the connection was lost"},
         {"a local device gone", [](auto& o) { o.vanishAfter = 4; }, unplugged, unplugged,
-         Result::Gone, unplugged, true, 4, "the device hung up or was unplugged"},
+         Result::Gone, "the device hung up or was unplugged at line 4/10", true, 4,
+         "the device hung up or was unplugged"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -587,10 +615,20 @@ TEST(ShellRun, RefusedFileSendsNothing) {
         EXPECT_TRUE(m.portEvents(PortEvent::Tx, m.clickedAt).empty());
         EXPECT_EQ(std::count(adapter.commands().begin(), adapter.commands().end(), "ATUPG"), 0);
         EXPECT_TRUE(m.steps().empty());
+        // The window asked; the shell says why it sent nothing, and how to send it.
         if (c.file) {
             ASSERT_EQ(m.named("dialog").size(), 1u);
             EXPECT_EQ(m.named("dialog")[0].kind, "question");
-            EXPECT_EQ(m.resultEvent().text, m.named("dialog")[0].text);
+            EXPECT_EQ(m.resultEvent().text,
+                      std::string(kFile) +
+                          ", line 2: longer than the adapter's line of 199 characters (do the "
+                          "lines end in CR LF?); the adapter erases its flash before it takes the "
+                          "file, and one it rejects leaves it without firmware: nothing was sent "
+                          "(--yes sends it all the same)");
+        } else {
+            EXPECT_EQ(m.resultEvent().text,
+                      std::string(kFile) +
+                          ": cannot be read: No such file or directory; nothing was sent");
         }
     }
 }
@@ -780,6 +818,14 @@ TEST(ShellRun, AnInterruptedUpgradeSaysWhatToDoAndComesBack) {
         EXPECT_EQ(m.run->result(), c.result);
         const Event r = m.resultEvent();
         EXPECT_EQ(r.port, "COM3");
+        // Identified as the adapter, in what its driver said: not as
+        // another device, nor as a port that did not answer.
+        const auto identified = m.named("identified");
+        ASSERT_EQ(identified.size(), 1u);
+        EXPECT_TRUE(identified[0].adapter);
+        EXPECT_TRUE(identified[0].text.starts_with(c.restarted ? "Upgrade driver" : "Bad record"))
+            << identified[0].text;
+        EXPECT_EQ(r.oldVersion, identified[0].text);
         if (c.says) {
             EXPECT_NE(r.text.find("upgrade interrupted: the adapter on COM3"), std::string::npos)
                 << r.text;
@@ -919,19 +965,39 @@ TEST(ShellRun, SettingsSetRefusedOrNotAsWritten) {
     };
     const SetCase cases[] = {
         {"a line the adapter refuses", [](auto& o) { o.errorFor = {"AT&ZI0="}; },
-         [](auto& p) { p.msn[0] = "4711"; }, Result::SettingsRefused, 6, true},
+         [](auto& p) { p.msn[0] = "4711"; }, Result::SettingsRefused, 6, true,
+         "the adapter answered ERROR to AT&ZI0=4711* and keeps msn1 = 1234567, sad1 = \"\""},
+        {"a line refused among others", [](auto& o) { o.errorFor = {"ATSPID0="}; },
+         [](auto& p) {
+             p.spid1 = "0123";
+             p.dialStandby = 8;
+         },
+         Result::SettingsRefused, 6, true,
+         "the adapter answered ERROR to ATSPID0=0123 and keeps spid1 = \"\"; the rest was "
+         "written and read back as written"},
+        {"the store refused", [](auto& o) { o.errorFor = {"AT&W"}; },
+         [](auto& p) { p.dialStandby = 8; }, Result::SettingsRefused, 6, true,
+         "it answered ERROR to the store (AT&W0&W1): nothing was stored, and what it took is "
+         "lost when it restarts"},
         {"a standby the adapter never gave", [](auto&) {}, [](auto& p) { p.dialStandby = 99; },
-         Result::SettingsRefused, 6, false},
+         Result::SettingsRefused, 6, false,
+         "dial_standby = 99: the adapter offers 3 to 10 seconds (or the value it reported); "
+         "nothing was written"},
         {"an MSN too long with the SAD held", [](auto& o) { o.settings.incoming[0].sub = "1"; },
-         [&](auto& p) { p.msn[0] = tooLong; }, Result::SettingsRefused, 6, false},
+         [&](auto& p) { p.msn[0] = tooLong; }, Result::SettingsRefused, 6, false,
+         "msn1 and sad1: more than 71 digits together (sad1 as the adapter has it: \"1\"); "
+         "nothing was written"},
         {"read back otherwise", [](auto& o) { o.answer["ATSTBY?"] = "STBY=7"; },
          [](auto& p) { p.dialStandby = 8; }, Result::NotVerified, 6, true},
         {"gone in the write", [](auto& o) { o.vanishOn = "ATSTBY="; },
-         [](auto& p) { p.dialStandby = 8; }, Result::Gone, 5, true},
+         [](auto& p) { p.dialStandby = 8; }, Result::Gone, 5, true,
+         "the device hung up or was unplugged during the write"},
         // An MSN and its sub-address are one command: the one not read
         // would be wiped, unless the profile gives it too.
         {"an MSN whose SAD was not read", unreadPots1, [](auto& p) { p.msn[0] = "5550101"; },
-         Result::SettingsRefused, 6, false},
+         Result::SettingsRefused, 6, false,
+         "sad1 could not be read from the adapter, and goes out with msn1, so the write would "
+         "overwrite it: give sad1 too, or read the settings again; nothing was written"},
         {"an MSN with its SAD, neither read", unreadPots1,
          [](auto& p) {
              p.msn[0] = "5550101";
@@ -978,10 +1044,10 @@ TEST(ShellRun, SettingsSetRefusedOrNotAsWritten) {
         }
         if (!c.written) {
             EXPECT_EQ(adapter.storeCount(), 0);
-            // The form's warning is the result's reason.
+            // The form warns in the window's words; the result has the shell's.
             ASSERT_EQ(m.named("dialog").size(), 1u);
             EXPECT_EQ(m.named("dialog")[0].kind, "warning");
-            EXPECT_EQ(r.text, m.named("dialog")[0].text);
+            EXPECT_NE(r.text, m.named("dialog")[0].text);
         }
     }
 }

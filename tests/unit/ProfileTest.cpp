@@ -284,14 +284,10 @@ TEST(ProfileRead, ProblemsNameTheLineAndTheKey) {
         {"neither key nor comment", settings("msn1 12\n"), 2, "key = value"},
         {"no key before =", settings("= 12\n"), 2, "key = value"},
         {"section missing", "msn1 = 1\n", 1, "msn1 before [settings]"},
-        {"section missing, whole file", "msn1 = 1\n", 0, "no [settings]"},
         {"empty file", "", 0, "no [settings]"},
         {"misspelt section", "[setings]\nmsn1 = 1\n", 1, "[setings]"},
-        {"key in misspelt section", "[setings]\nmsn1 = 1\n", 2, "msn1 in [setings]"},
         {"other section", settings("msn1 = 1\n[pots]\nmsn2 = 2\n"), 3, "[pots]"},
-        {"key in other section", settings("msn1 = 1\n[pots]\nmsn2 = 2\n"), 4, "msn2 in [pots]"},
         {"no key", settings("# msn1 = 1\n"), 0, "no setting"},
-        {"no key read", settings("codec = x\n"), 0, "no setting"},
     };
     for (const BadLine& c : cases) {
         const ParsedProfile r = parseProfile(c.text);
@@ -302,6 +298,42 @@ TEST(ProfileRead, ProblemsNameTheLineAndTheKey) {
                            << problemsOf(r);
         EXPECT_EQ(r.profile.msn[1], std::nullopt) << c.what;  // msn2 is only ever given badly
     }
+}
+
+// A fault is told once, where it is: a value refused is not also a file
+// with no setting, keys out of place are not each a problem, and a name a
+// letter or two off is told the one it is near.
+TEST(ProfileRead, OneComplaintAFault) {
+    const std::string types =
+        " The switch types: 0 Australia, 1 Belgium, 2 China, 3 Colombia, 4 Denmark, 5 Dutch, "
+        "6 Euro ISDN, 7 Finland, 8 France, 9 Germany, 10 Israel, 11 Italy, 12 Japan, 13 Korea, "
+        "14 Korea-CountrySide, 15 Singapore, 16 Slovenia, 17 Sounth Africa, 18 Spain, 19 Sweden, "
+        "20 Swiss, 21 Taiwan, 22 U.K., 23 USA(AT&T Multi-P), 24 USA(AT&T P-T-P), 25 USA(N1-1), "
+        "26 USA(N1-2), 27 USA(NTI/DMS)";
+    const std::pair<std::string, std::string> cases[] = {
+        {settings("msn1 = 555O101\n"), "2: msn1: not digits or empty\n"},
+        {settings("codec = x\n"), "2: codec: not A-Law or u-Law\n"},
+        {"msn1 = 1\nmsn2 = 2\n[settings]\nmsn3 = 3\n",
+         "1: msn1 before [settings]; the keys go under it\n"},
+        {"msn1 = 1\n", "1: msn1 before [settings]; the keys go under it\n"},
+        {"[setings]\nmsn1 = 1\nmsn2 = 2\n",
+         "1: unknown section [setings], its keys not read: did you mean [settings]?\n"},
+        {settings("msn1 = 1\n[pots]\nmsn2 = 2\n"),
+         "3: unknown section [pots], its keys not read: the keys go in [settings]\n"},
+        {settings("# msn1 = 1\n"), "0: no setting to use under [settings]\n"},
+        {"", "0: no [settings] section\n"},
+        {settings("switch_type = Euro-ISDN\n"),
+         "2: switch_type: \"Euro-ISDN\" is no switch type; did you mean \"6 Euro ISDN\"?" + types +
+             "\n"},
+        {settings("switch_type = usa n1-1\n"),
+         "2: switch_type: \"usa n1-1\" is no switch type; did you mean \"25 USA(N1-1)\"?" + types +
+             "\n"},
+        {settings("switch_type = Atlantis\n"),
+         "2: switch_type: \"Atlantis\" is no switch type." + types + "\n"},
+        {settings("switch_type =\n"), "2: switch_type: no switch type given." + types + "\n"},
+    };
+    for (const auto& [text, want] : cases)
+        EXPECT_EQ(problemsOf(parseProfile(text)), want) << text;
 }
 
 TEST(ProfileRead, ProblemsAreBoundedForAnyInput) {
