@@ -188,7 +188,7 @@ std::unique_ptr<Report> makeReport(const Options& o) {
     report->setNoteWriter([](const std::string& s) { writeAll(STDERR_FILENO, s); });
     report->setMonotonic(steadyMs);
     if (style == Report::Style::Live)
-        report->setWidth(terminalWidth(STDERR_FILENO).value_or(report->width()));
+        report->setWidthSource([] { return terminalWidth(STDERR_FILENO); });
     return report;
 }
 
@@ -607,7 +607,7 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
             wallClock);
         scanned.setNoteWriter([](const std::string& s) { writeAll(STDERR_FILENO, s); });
         scanned.setMonotonic(steadyMs);
-        scanned.setWidth(report->width());
+        scanned.setWidthSource([] { return terminalWidth(STDERR_FILENO); });
         ports = adapterPorts(map, argv0, interrupted, scanned);
         if (shell::signalled())
             return refuse(*report, o.json, Result::Interrupted,

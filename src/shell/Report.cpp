@@ -364,6 +364,8 @@ std::string Report::liveLine(const Row& r) const {
 }
 
 void Report::redraw() {
+    if (widthOf_)
+        width_ = widthOf_().value_or(width_);
     std::string out;
     if (drawn_ > 0)
         out += "\x1b[" + std::to_string(drawn_) + "F";

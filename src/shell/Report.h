@@ -38,6 +38,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,10 @@ class Report {
     void setListener(std::function<void(const Event&)> heard) { heard_ = std::move(heard); }
     // The terminal's width: a live line longer than this would wrap.
     void setWidth(std::size_t columns) { width_ = columns; }
+    // Asked at each redraw, for a terminal resized during the run; none: as set.
+    void setWidthSource(std::function<std::optional<std::size_t>()> columns) {
+        widthOf_ = std::move(columns);
+    }
     std::size_t width() const { return width_; }
     // A steady clock in ms, for the live lines' clocks between events.
     void setMonotonic(std::function<long long()> now) { mono_ = std::move(now); }
@@ -109,6 +114,7 @@ class Report {
     std::function<void(const std::string&)> notes_;
     std::function<long long()> mono_;
     std::function<void(const Event&)> heard_;
+    std::function<std::optional<std::size_t>()> widthOf_;
     std::size_t width_ = 80;
     std::vector<Row> rows_;
     std::size_t drawn_ = 0;  // lines of the live block on the screen

@@ -818,6 +818,28 @@ TEST_F(ShellReport, TheLiveLineKeepsItsSafetyWords) {
     EXPECT_LT(displayWidth(screen.text().at(0)), 24u) << screen.text().at(0);
 }
 
+// A terminal resized during the run: the next redraw fits its new width.
+TEST_F(ShellReport, TheLiveLineFollowsAResizedTerminal) {
+    make(Report::Style::Live);
+    std::optional<std::size_t> columns = 132;
+    report->setWidthSource([&] { return columns; });
+    Event send = ev("rfc2217://terminal-server.example.net:7001", "step", "SEND3");
+    send.step = "transfer";
+    send.left = 61000;
+    report->add(send);
+    report->add(line(send.port, 100, 2051, 17000));
+    EXPECT_TRUE(screen.text().at(0).starts_with(send.port + "  transfer  line 100/2051  4%"))
+        << screen.text().at(0);
+    columns = 60;
+    report->add(line(send.port, 200, 2051, 18000));
+    EXPECT_LT(displayWidth(screen.text().at(0)), 60u) << screen.text().at(0);
+    EXPECT_TRUE(screen.text().at(0).ends_with("left, keep the adapter on")) << screen.text().at(0);
+    // Not told: the width last known.
+    columns.reset();
+    report->add(line(send.port, 300, 2051, 19000));
+    EXPECT_LT(displayWidth(screen.text().at(0)), 60u) << screen.text().at(0);
+}
+
 // What the run does between steps, from the scan on: in the live line and
 // as a plain line with the time left; a new step says its own.
 TEST_F(ShellReport, PhasesSayWhatTheRunDoesBetweenSteps) {
