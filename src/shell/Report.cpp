@@ -357,7 +357,7 @@ std::string Report::liveLine(const Row& r) const {
                    {r.phase.empty() ? r.step : phaseWords(r.phase), 5, Part::End, 8},
                    {lines, 2},
                    {percent, 4},
-                   {lines.empty() ? r.status : std::string(), 0, Part::End, 10},
+                   {lines.empty() ? r.status : std::string(), 0, Part::End, 16},
                    {duration(now), 3},
                    {keep, 9, Part::End, Part::kWhole, true}},
                   cols);

@@ -867,9 +867,8 @@ TEST_F(ShellReport, PhasesSayWhatTheRunDoesBetweenSteps) {
     report->add(ev("COM3", "status", "Upgrade over,wait for reset card...."));
     report->add(program);
     // At 80 columns the status is what gives way.
-    EXPECT_EQ(screen.text(), (std::vector<std::string>{
-                                 "COM3  programming the flash  Upgrade o...  0:30  0:47 left, "
-                                 "keep the adapter on"}));
+    EXPECT_EQ(screen.text(), (std::vector<std::string>{"COM3  programming the flash  0:30  0:47 "
+                                                       "left, keep the adapter on"}));
     report->add(restart);
     EXPECT_EQ(screen.text(),
               (std::vector<std::string>{"COM3  restart  0:45  0:32 left, keep the adapter on"}));
