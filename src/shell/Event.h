@@ -24,8 +24,8 @@
 //               what it does ("step": erase, transfer, restart, check)
 //   phase       what the run does where no step says it ("step": identify
 //               while the scan looks for the adapter, read while the settings
-//               are read, program while the adapter programs the last record
-//               after the whole file went out)
+//               are read, write while they are written, program while the
+//               adapter programs the last record after the whole file went out)
 //   line        a transfer's progress ("line" of "lines"), on each new percent
 //   clock       the time the run still takes, where it moved from the count
 //               down since the last "left"

@@ -568,6 +568,7 @@ void PortRun::runEnded() {
 
 void PortRun::putProfile() {
     phase_ = Phase::Write;
+    tellPhase("write");
     form_.putSettings(profile_);
     boxesAtWrite_ = dialogs_.shown().size();
     form_.Button2.userClick();
@@ -611,6 +612,7 @@ void PortRun::walkEnded() {
     }
     // What the adapter holds now, read as the window reads it.
     phase_ = Phase::Verify;
+    tellPhase("read");
     identified_ = adapter_ = false;
     form_.Label1.userClick();
 }

@@ -257,15 +257,18 @@ namespace {
 
 // A live line's part and how it gives way when the line is too long:
 // shortened (at its end or in its middle) down to `least` columns, then
-// dropped, unless it must stay; `order`: the lower, the sooner it goes.
+// dropped, unless it must stay; `order`: the lower, the sooner it goes. A
+// part that stays may give way again later, in `then`, down to `floor`.
 struct Part {
     enum Cut { End, Middle };
+    static constexpr std::size_t kWhole = std::string::npos;  // never shortened, only dropped
     std::string text;
     int order = 0;
     Cut cut = End;
     std::size_t least = kWhole;
     bool stays = false;
-    static constexpr std::size_t kWhole = std::string::npos;  // never shortened, only dropped
+    int then = 0;
+    std::size_t floor = kWhole;
 };
 
 // The parts in `cols` columns, in their order on the line, two blanks apart.
@@ -295,8 +298,14 @@ std::string fitted(std::vector<Part> parts, std::size_t cols) {
         if (want >= least || p.stays) {
             const std::size_t to = std::max(want, least);
             p.text = p.cut == Part::Middle ? middleCut(p.text, to) : endCut(p.text, to);
-            // Still too long: it has given what it can.
+            // Still too long: it has given what it can, for now.
             done[next] = to > want || p.stays;
+            if (done[next] && p.floor < to) {
+                done[next] = false;
+                p.least = p.floor;
+                p.order = p.then;
+                p.floor = Part::kWhole;
+            }
         } else {
             p.text.clear();
         }
@@ -321,6 +330,8 @@ std::string phaseWords(const std::string& phase) {
         return "identifying";
     if (phase == "read")
         return "reading the settings";
+    if (phase == "write")
+        return "writing the settings";
     if (phase == "program")
         return "programming the flash";
     return phase;
@@ -336,7 +347,7 @@ std::string Report::liveLine(const Row& r) const {
         std::string said = oneLine(r.result.result);
         if (!r.result.text.empty())
             said += ": " + oneLine(r.result.text);
-        return fitted({{label, 1, Part::Middle, 16, true},
+        return fitted({{label, 1, Part::Middle, 16, true, 3, 10},
                        {said, 0, Part::End, 10},
                        {duration(r.result.ms), 2}},
                       cols);
@@ -351,12 +362,12 @@ std::string Report::liveLine(const Row& r) const {
     if (r.left >= 0)
         keep = clockText(r.left - (now - r.leftT)) + " left, keep the adapter on";
     // Given up first: the status (the window's words), then the port's
-    // name down to 16 columns, the line count, the time gone, the percentage,
-    // the step.
-    return fitted({{label, 1, Part::Middle, 16, true},
-                   {r.phase.empty() ? r.step : phaseWords(r.phase), 5, Part::End, 8},
+    // name down to 16 columns, the line count, the time gone, the name down
+    // to 10, the percentage, the step.
+    return fitted({{label, 1, Part::Middle, 16, true, 4, 10},
+                   {r.phase.empty() ? r.step : phaseWords(r.phase), 6},
                    {lines, 2},
-                   {percent, 4},
+                   {percent, 5},
                    {lines.empty() ? r.status : std::string(), 0, Part::End, 16},
                    {duration(now), 3},
                    {keep, 9, Part::End, Part::kWhole, true}},

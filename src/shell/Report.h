@@ -11,8 +11,9 @@
 //          still takes and that the adapter must stay on; tick() redraws it
 //          every second between events, both clocks going on from the last
 //          event (setMonotonic). A line never wraps: the status is cut
-//          first, then the line count, the time gone, the step and the
-//          port's name (in its middle); "keep the adapter on" stays. Widths
+//          first, then a long port name (in its middle, to 16 columns), the
+//          line count, the time gone, the name again (to 10), the
+//          percentage and the step; "keep the adapter on" stays. Widths
 //          are display columns (displayWidth: a wide character takes two).
 //          finish(true) takes the block off the screen, for the table to
 //          say each result once;

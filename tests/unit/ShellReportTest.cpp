@@ -767,7 +767,7 @@ TEST_F(ShellReport, TheLiveLineKeepsItsSafetyWords) {
         {80, url, false, true, false, true, true, false, true},
         {80, byId, false, true, false, true, true, false, true},
         {60, "COM1", false, true, false, true, true, false, true},
-        {60, byId, false, true, false, false, false, false, false},
+        {60, byId, false, true, false, true, false, false, false},
         {40, "COM1", false, false, false, false, false, false, false},
     };
     for (const auto& c : cases) {
