@@ -569,6 +569,31 @@ TEST_F(ShellTest, JsonEventsForScripts) {
     EXPECT_EQ(results["COM3"]["code"], 4);
 }
 
+// upgrade --all where no adapter answers: the scan's table names each port
+// and what it answered, nothing is sent; piped with COLUMNS, it fits that.
+TEST_F(ShellTest, UpgradeAllWithNoAdapterNamesThePortsItScanned) {
+    startSim(1, {"--silent"});
+    startSim(2, {"--other"});
+    const std::string fw = firmware(2048);
+    EXPECT_EQ(run({"upgrade", "--all", fw}), 4) << out() << err();
+    EXPECT_EQ(err(), "isdnta: no adapter answered on any port\n");
+    EXPECT_EQ(row("COM1"), (std::vector<std::string>{"COM1", ports_[1], "yes", "(no reply)"}))
+        << out();
+    const std::vector<std::string> other = row("COM2");
+    ASSERT_EQ(other.size(), 4u) << out();
+    EXPECT_EQ(other[2], "yes") << out();
+    EXPECT_FALSE(other[3].empty()) << out();
+
+    extraEnv_ = {{"COLUMNS", "40"}};
+    EXPECT_EQ(run({"upgrade", "--all", fw}), 4) << out() << err();
+    EXPECT_TRUE(out().starts_with("PORT  DEVICE")) << out();
+    std::istringstream in(out());
+    for (std::string l; std::getline(in, l);)
+        EXPECT_LE(l.size(), 40u) << l;
+    for (int n : {1, 2})
+        EXPECT_EQ(fileText(ports_[n] + ".log").find("ATUPG"), std::string::npos) << n;
+}
+
 TEST_F(ShellTest, InterruptStopsEveryRunAndNamesTheErased) {
     // Slow lines, so the signal comes in the middle of both transfers.
     startSim(1, {"--baud", "9600"});
