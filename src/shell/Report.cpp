@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "core/Printable.h"
@@ -85,16 +86,16 @@ std::string tailOf(std::string_view s, std::size_t cols) {
 
 constexpr std::string_view kCut = "...";
 
-// The text in `cols` columns: its start and end kept, its middle "...";
-// a path's folder and device, a URL's scheme and port stay readable.
+// The text in `cols` columns: its start and, longer, its end kept, its
+// middle "..."; where names differ at their end (a device's port, a URL's
+// port, a version's number) they stay told apart.
 std::string middleCut(std::string_view s, std::size_t cols) {
     if (displayWidth(s) <= cols)
         return std::string(s);
     if (cols <= kCut.size())
         return headOf(s, cols);
     const std::size_t room = cols - kCut.size();
-    const std::size_t tail = room / 2;
-    std::string out = headOf(s, room - tail) + std::string(kCut);
+    std::string out = headOf(s, room / 3) + std::string(kCut);
     return out + tailOf(s, cols - displayWidth(out));
 }
 
@@ -269,6 +270,7 @@ struct Part {
     bool stays = false;
     int then = 0;
     std::size_t floor = kWhole;
+    std::string brief = {};  // said instead where the text must go, if it fits
 };
 
 // The parts in `cols` columns, in their order on the line, two blanks apart.
@@ -306,6 +308,9 @@ std::string fitted(std::vector<Part> parts, std::size_t cols) {
                 p.order = p.then;
                 p.floor = Part::kWhole;
             }
+        } else if (!p.brief.empty() && displayWidth(p.brief) < have) {
+            // Tried next time round, and dropped then if it does not fit either.
+            p.text = std::exchange(p.brief, std::string());
         } else {
             p.text.clear();
         }
@@ -337,6 +342,16 @@ std::string phaseWords(const std::string& phase) {
     return phase;
 }
 
+namespace {
+
+// A phase's words where the whole do not fit: the verb alone.
+std::string phaseBrief(const std::string& phase) {
+    const std::string words = phaseWords(phase);
+    return words.substr(0, words.find(' '));
+}
+
+}  // namespace
+
 std::string Report::liveLine(const Row& r) const {
     // The clocks go on from the row's last event.
     const long long now = r.t + (mono_ ? std::max(0LL, mono_() - r.heardAt) : 0);
@@ -365,7 +380,8 @@ std::string Report::liveLine(const Row& r) const {
     // name down to 16 columns, the line count, the time gone, the name down
     // to 10, the percentage, the step.
     return fitted({{label, 1, Part::Middle, 16, true, 4, 10},
-                   {r.phase.empty() ? r.step : phaseWords(r.phase), 6},
+                   {r.phase.empty() ? r.step : phaseWords(r.phase), 6, Part::End, Part::kWhole,
+                    false, 0, Part::kWhole, r.phase.empty() ? "" : phaseBrief(r.phase)},
                    {lines, 2},
                    {percent, 5},
                    {lines.empty() ? r.status : std::string(), 0, Part::End, 16},

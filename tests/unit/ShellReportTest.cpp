@@ -443,7 +443,7 @@ TEST_F(ShellReport, LiveBlockRedrawsInPlaceWithinTheWidth) {
     ASSERT_EQ(screenText.size(), 3u);
     EXPECT_TRUE(screenText[0].starts_with("COM1  SEND3  line 295/300")) << screenText[0];
     // A long name gives way in its middle: its folder and its end stay.
-    EXPECT_TRUE(screenText[1].starts_with("/dev/serial/") &&
+    EXPECT_TRUE(screenText[1].starts_with("/dev/s") &&
                 screenText[1].find("port_2  ATUPG  0:00") != std::string::npos)
         << screenText[1];
     EXPECT_TRUE(screenText[2].starts_with("COM3  xxx")) << screenText[2];
@@ -677,9 +677,11 @@ TEST_F(ShellTableWidth, TheTableFitsTheTerminal) {
             EXPECT_NE(table.find(word), std::string::npos) << word << "\n" << table;
         EXPECT_NE(table.find("1:02:05"), std::string::npos) << table;
         // A URL is its own device: it is not in a DEVICE cell.
-        for (const std::string& l : head)
-            if (l.find("7001") != std::string::npos && columns)
+        for (const std::string& l : head) {
+            if (l.find("7001") != std::string::npos && columns) {
                 EXPECT_EQ(l.find("rfc2217", 1), std::string::npos) << l;
+            }
+        }
         EXPECT_EQ(table.find("DEVICE  rfc2217"), std::string::npos) << table;
         EXPECT_EQ(table.find("DEVICE  /dev/ttyUSB7"), std::string::npos) << table;
         EXPECT_NE(table.find("/dev/ttyUSB2"), std::string::npos) << table;
@@ -705,7 +707,7 @@ TEST_F(ShellTableWidth, TheTableFitsTheTerminal) {
 TEST_F(ShellReport, EightyColumnsShortenTheWidestCells) {
     make(Report::Style::Plain);
     const std::string byId = "/dev/serial/by-id/usb-FTDI_FT4232H_Quad_RS232-HS_FT5XK3MB-if02-port0";
-    for (const std::string port :
+    for (const std::string& port :
          {byId, std::string("rfc2217://terminal-server.example.net:7001")}) {
         Event r = result(port, "done", 0);
         r.oldVersion = "ISDN TA shell 1.00";
@@ -720,12 +722,12 @@ TEST_F(ShellReport, EightyColumnsShortenTheWidestCells) {
     for (const std::string& l : lines)
         EXPECT_LE(displayWidth(l), 80u) << l;
     // The names give way first, then the versions, each keeping its number.
-    EXPECT_TRUE(lines[1].starts_with("/dev/s") &&
-                lines[1].find("port0  /dev/ttyUSB2  done    ISDN TA") != std::string::npos &&
-                lines[1].find("1.00  ISDN TA") != std::string::npos &&
+    EXPECT_TRUE(lines[1].starts_with("/dev") &&
+                lines[1].find("port0  /dev/ttyUSB2  done    ISDN") != std::string::npos &&
+                lines[1].find("1.00  ISDN") != std::string::npos &&
                 lines[1].find("2.00  1:17") != std::string::npos)
         << lines[1];
-    EXPECT_TRUE(lines[2].starts_with("rfc2217") && lines[2].find(":7001  ") != std::string::npos)
+    EXPECT_TRUE(lines[2].starts_with("rfc2") && lines[2].find(":7001  ") != std::string::npos)
         << lines[2];
     EXPECT_TRUE(lines[2].ends_with("1:17")) << lines[2];
     // The scan's table of the same ports, and its reasons, likewise.
@@ -791,7 +793,7 @@ TEST_F(ShellReport, TheLiveLineKeepsItsSafetyWords) {
         EXPECT_EQ(shown.find("60%") != std::string::npos, c.percent) << shown;
         EXPECT_EQ(shown.find("0:23") != std::string::npos, c.gone) << shown;
         EXPECT_TRUE(validUtf8(shown)) << shown;
-        EXPECT_TRUE(shown.starts_with(c.port.substr(0, 4))) << shown;
+        EXPECT_TRUE(shown.starts_with(c.port.substr(0, 3))) << shown;
         // The file is out: the phase says what the adapter does, its status after it.
         Event program = ev(c.port, "phase");
         program.step = "program";
@@ -803,6 +805,11 @@ TEST_F(ShellReport, TheLiveLineKeepsItsSafetyWords) {
         EXPECT_LT(displayWidth(now), c.width) << now;
         EXPECT_TRUE(now.ends_with("0:47 left, keep the adapter on")) << now;
         EXPECT_EQ(now.find("programming the flash") != std::string::npos, c.phase) << now;
+        // Where the phase's words do not fit, its verb may.
+        EXPECT_EQ(now.find("  programming  ") != std::string::npos ||
+                      now.find("  programming the flash  ") != std::string::npos,
+                  c.width >= 60)
+            << now;
         EXPECT_EQ(now.find("Upgrade over,wait for reset card....") != std::string::npos,
                   c.endStatus)
             << now;
