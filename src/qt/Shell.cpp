@@ -154,6 +154,19 @@ int withOutput(int code) {
     return kOutputLost;
 }
 
+long long steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::optional<std::size_t> terminalWidth(int fd) {
+    winsize ws{};
+    if (!::isatty(fd) || ::ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0)
+        return std::nullopt;
+    return ws.ws_col;
+}
+
 std::unique_ptr<Report> makeReport(const Options& o) {
     Report::Style style = Report::Style::Plain;
     if (o.json)
@@ -172,16 +185,20 @@ std::unique_ptr<Report> makeReport(const Options& o) {
         },
         wallClock);
     report->setNoteWriter([](const std::string& s) { writeAll(STDERR_FILENO, s); });
-    report->setMonotonic([] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    });
-    winsize ws{};
-    if (style == Report::Style::Live && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 &&
-        ws.ws_col > 0)
-        report->setWidth(ws.ws_col);
+    report->setMonotonic(steadyMs);
+    if (style == Report::Style::Live)
+        report->setWidthSource([] { return terminalWidth(STDERR_FILENO); });
     return report;
+}
+
+// The table's width: the terminal's; into a file or a pipe, COLUMNS where
+// it is set, else none, so a log or a script gets every line whole.
+std::size_t tableWidth() {
+    if (const auto cols = terminalWidth(STDOUT_FILENO))
+        return *cols;
+    const char* columns = std::getenv("COLUMNS");
+    const long n = columns ? std::strtol(columns, nullptr, 10) : 0;
+    return n > 0 && n < 10000 ? static_cast<std::size_t>(n) : 0;
 }
 
 // A refusal before any adapter is touched: said on stderr, and as a result
@@ -356,24 +373,22 @@ std::vector<std::string> workerEnv() {
     return {std::string(kDigestVariable) + "=" + gChildDigest};
 }
 
-// Where an adapter answers, every mapped port scanned at once, quietly;
-// `interrupted` gets what the ports where an upgrade was interrupted need.
-std::vector<Port> adapterPorts(const PortMap& map, const char* argv0, std::string& interrupted) {
+// Where an adapter answers, every mapped port scanned at once, into
+// `scanned` (on a terminal its live lines, else quiet); `interrupted` gets
+// what the ports where an upgrade was interrupted need.
+std::vector<Port> adapterPorts(const PortMap& map, const char* argv0, std::string& interrupted,
+                               Report& scanned) {
     std::vector<Port> all = mappedPorts(map);
     std::vector<Port> found;
     std::vector<std::string> adapters;
-    Report quiet(
-        Report::Style::Json,
-        [&](const std::string& line) {
-            const auto e = shell::fromJson(line);
-            if (e && e->event == "result" && e->code == 0)
-                adapters.push_back(e->port);
-            else if (e && e->event == "result" && e->interruptedUpgrade)
-                interrupted += "; " + e->text;
-        },
-        wallClock);
-    quiet.setNoteWriter([](const std::string& s) { writeAll(STDERR_FILENO, s); });
-    shell::runWorkers(workersFor(all), {argv0, "scan"}, {}, workerEnv(), quiet);
+    scanned.setListener([&](const Event& e) {
+        if (e.event == "result" && e.code == 0)
+            adapters.push_back(e.port);
+        else if (e.event == "result" && e.interruptedUpgrade)
+            interrupted += "; " + e.text;
+    });
+    shell::runWorkers(workersFor(all), {argv0, "scan"}, {}, workerEnv(), scanned);
+    scanned.finish(true);
     for (const Port& p : all)
         if (std::find(adapters.begin(), adapters.end(), p.name) != adapters.end())
             found.push_back(p);
@@ -581,13 +596,30 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
     }
     if (o.all) {
         std::string interrupted;
-        ports = adapterPorts(map, argv0, interrupted);
+        // The scan's live lines go where the run's would; a log gets the
+        // table alone.
+        const bool live = !o.json && ::isatty(STDERR_FILENO);
+        Report scanned(
+            live ? Report::Style::Live : Report::Style::Json,
+            [live](const std::string& s) {
+                if (live)
+                    writeAll(STDERR_FILENO, s);
+            },
+            wallClock);
+        scanned.setNoteWriter([](const std::string& s) { writeAll(STDERR_FILENO, s); });
+        scanned.setMonotonic(steadyMs);
+        scanned.setWidthSource([] { return terminalWidth(STDERR_FILENO); });
+        ports = adapterPorts(map, argv0, interrupted, scanned);
         if (shell::signalled())
             return refuse(*report, o.json, Result::Interrupted,
                           "interrupted during the scan: no adapter was touched");
-        if (ports.empty())
+        if (ports.empty()) {
+            // Every port the scan tried, and what it found there.
+            if (!o.json)
+                writeOut(scanned.scanTable(tableWidth()));
             return refuse(*report, o.json, Result::NoAdapter,
                           "no adapter answered on any port" + interrupted);
+        }
     }
     if (shell::signalled())
         return refuse(*report, o.json, Result::Interrupted, "interrupted: no adapter was touched");
@@ -617,7 +649,8 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
         const HereResult r = runHere(job, settings, map, 0, "", *report);
         profileText = r.profileText;
     }
-    report->finish();
+    const bool tableFollows = !o.json && (o.command != Command::SettingsGet || !o.output.empty());
+    report->finish(tableFollows);
 
     if (o.command == Command::SettingsGet && !profileText.empty()) {
         if (!o.output.empty()) {
@@ -632,9 +665,9 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
     }
     if (!o.json) {
         if (o.command == Command::Scan)
-            writeOut(report->scanTable());
+            writeOut(report->scanTable(tableWidth()));
         else if (o.command != Command::SettingsGet || !o.output.empty())
-            writeOut(report->table());
+            writeOut(report->table(tableWidth()));
     }
     if (o.command == Command::Scan) {
         // Some port answered as the adapter; else why the first did not.

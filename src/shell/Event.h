@@ -22,10 +22,14 @@
 //   identified  the identification line ("text"), "adapter" if it is one
 //   step        an upgrade step: its command ("text") and, in plain words,
 //               what it does ("step": erase, transfer, restart, check)
+//   phase       what the run does where no step says it ("step": identify
+//               while the scan looks for the adapter, read while the settings
+//               are read, write while they are written, program while the
+//               adapter programs the last record after the whole file went out)
 //   line        a transfer's progress ("line" of "lines"), on each new percent
 //   clock       the time the run still takes, where it moved from the count
 //               down since the last "left"
-// Step, line and clock events carry "left": the ms the upgrade run still
+// Step, phase, line and clock events carry "left": the ms the upgrade run still
 // takes as the program plans it then; the count goes on from there.
 //   status      the status line ("text"), as the window's
 //   dialog      a box ("kind": error, warning, question; "text")

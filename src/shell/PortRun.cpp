@@ -264,6 +264,7 @@ void PortRun::begin(Command job) {
     start_ = form_.loop.now();
     if (port_ != 0)
         tellDevice();
+    tellPhase("identify");
     // Every job starts as the window's user would: a click on COM PORT.
     form_.Label1.userClick();
 }
@@ -315,10 +316,23 @@ void PortRun::tellDevice() {
     send(std::move(e));
 }
 
+// What the run does where no step of the script says it.
+void PortRun::tellPhase(const char* word) {
+    // The scan's read and the upgrade's are one phase to the user.
+    if (phase_ == Phase::Run && word == phaseTold_ && step_.empty())
+        return;
+    phaseTold_ = word;
+    Event e;
+    e.event = "phase";
+    e.step = word;
+    send(std::move(e));
+}
+
 void PortRun::send(Event e) {
     const Millis now = form_.loop.now();
     e.t = now - start_;
-    if ((e.event == "step" || e.event == "line" || e.event == "clock") && form_.timeLeft() >= 0) {
+    if ((e.event == "step" || e.event == "line" || e.event == "clock" || e.event == "phase") &&
+        form_.timeLeft() >= 0) {
         e.left = form_.timeLeft();
         toldLeft_ = e.left;
         toldAt_ = now;
@@ -347,6 +361,12 @@ void PortRun::onControl(const Control& c, Prop p) {
         e.event = "status";
         e.text = text;
         send(std::move(e));
+        // The file is out; the step waits while the adapter programs its last record.
+        if (step_.starts_with("SEND") && lastLines_ > 0 && lastLine_ == lastLines_ &&
+            !programTold_) {
+            programTold_ = true;
+            tellPhase("program");
+        }
         return;
     }
     if (!form_.upgradeRunning())
@@ -435,6 +455,9 @@ void PortRun::reached(TForm1::Milestone m) {
                 e.text = oldVersion_;
                 e.adapter = adapter || driver != TForm1::InDriver::No;
                 send(std::move(e));
+                // The scan goes on to read an adapter's settings.
+                if (adapter)
+                    tellPhase("read");
             }
             return;
         }
@@ -539,8 +562,11 @@ void PortRun::clickUpgrade() {
     form_.ComPort.userEdit("COM" + std::to_string(port_));
     form_.Edit1.userEdit(file_);
     form_.UPGRADE.userClick();
-    if (form_.upgradeRunning())
+    if (form_.upgradeRunning()) {
+        // Before its first step the upgrade reads the settings to save them.
+        tellPhase("read");
         return;
+    }
     using End = TForm1::RunOutcome::End;
     const TForm1::RunOutcome& o = form_.runOutcome();
     if (o.end == End::FileRefused) {
@@ -639,6 +665,7 @@ void PortRun::runEnded() {
 
 void PortRun::putProfile() {
     phase_ = Phase::Write;
+    tellPhase("write");
     form_.putSettings(profile_);
     boxesAtWrite_ = dialogs_.shown().size();
     form_.Button2.userClick();
@@ -726,6 +753,7 @@ void PortRun::walkEnded() {
     }
     // What the adapter holds now, read as the window reads it.
     phase_ = Phase::Verify;
+    tellPhase("read");
     identified_ = adapter_ = false;
     form_.Label1.userClick();
 }

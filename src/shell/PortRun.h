@@ -145,6 +145,7 @@ class PortRun {
     void verify();
     void finish(Result r, std::string text = {});
     void tellDevice();
+    void tellPhase(const char* word);
     std::string stoppedAt() const;
     std::string unopenedWhy() const;
     void send(Event e);
@@ -178,6 +179,8 @@ class PortRun {
     std::string step_;
     Millis toldLeft_ = -1, toldAt_ = 0;  // the time left last told, and when
     int percent_ = -1;
+    bool programTold_ = false;
+    std::string phaseTold_;  // the last phase told
     int lastLine_ = 0, lastLines_ = 0;
     int identifiedPort_ = 0;
     std::string status_;

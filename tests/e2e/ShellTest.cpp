@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "shell/Report.h"
 #include "support/ChildProcess.h"
 #include "support/FileText.h"
 #include "support/FreePort.h"
@@ -191,7 +193,8 @@ class ShellTest : public ScratchDirTest {
     std::string err() const { return fileText(dir_ + "/err"); }
 
     // The table's row for a port, as its cells (split at runs of blanks of
-    // two or more): port, device, result, old, new, time.
+    // two or more): port, device (where it is not the port itself), result,
+    // old, new, time.
     std::vector<std::string> row(const std::string& port) const {
         std::istringstream in(out());
         for (std::string line; std::getline(in, line);) {
@@ -566,6 +569,31 @@ TEST_F(ShellTest, JsonEventsForScripts) {
     EXPECT_EQ(results["COM3"]["code"], 4);
 }
 
+// upgrade --all where no adapter answers: the scan's table names each port
+// and what it answered, nothing is sent; piped with COLUMNS, it fits that.
+TEST_F(ShellTest, UpgradeAllWithNoAdapterNamesThePortsItScanned) {
+    startSim(1, {"--silent"});
+    startSim(2, {"--other"});
+    const std::string fw = firmware(2048);
+    EXPECT_EQ(run({"upgrade", "--all", fw}), 4) << out() << err();
+    EXPECT_EQ(err(), "isdnta: no adapter answered on any port\n");
+    EXPECT_EQ(row("COM1"), (std::vector<std::string>{"COM1", ports_[1], "yes", "(no reply)"}))
+        << out();
+    const std::vector<std::string> other = row("COM2");
+    ASSERT_EQ(other.size(), 4u) << out();
+    EXPECT_EQ(other[2], "yes") << out();
+    EXPECT_FALSE(other[3].empty()) << out();
+
+    extraEnv_ = {{"COLUMNS", "40"}};
+    EXPECT_EQ(run({"upgrade", "--all", fw}), 4) << out() << err();
+    EXPECT_TRUE(out().starts_with("PORT  DEVICE")) << out();
+    std::istringstream in(out());
+    for (std::string l; std::getline(in, l);)
+        EXPECT_LE(l.size(), 40u) << l;
+    for (int n : {1, 2})
+        EXPECT_EQ(fileText(ports_[n] + ".log").find("ATUPG"), std::string::npos) << n;
+}
+
 TEST_F(ShellTest, InterruptStopsEveryRunAndNamesTheErased) {
     // Slow lines, so the signal comes in the middle of both transfers.
     startSim(1, {"--baud", "9600"});
@@ -887,9 +915,10 @@ TEST_F(ShellTest, ADeviceNoGroupMayUseSaysWhoseItIs) {
         runTyped("setpriv --reuid=65534 --regid=65534 --clear-groups isdnta scan --port " + device),
         8)
         << out() << err();
+    // The device named as the port is not repeated as its DEVICE.
     const std::vector<std::string> r = row(device);
-    ASSERT_EQ(r.size(), 3u) << out();
-    EXPECT_EQ(r[2], "no") << out();
+    ASSERT_EQ(r.size(), 2u) << out();
+    EXPECT_EQ(r[1], "no") << out();
     const std::string why = out().substr(out().find("\n" + device + ": not opened: ") + 1);
     EXPECT_NE(why.find("owner root, group root, mode 0600"), std::string::npos) << out();
     EXPECT_EQ(why.find("Add your user"), std::string::npos) << out();
@@ -985,6 +1014,140 @@ TEST_F(ShellTest, TheLiveLinesCountEverySecondOnATerminal) {
     }
 }
 
+// A terminal as wide as most: what the program wrote, drawn as the
+// terminal draws it (lines, the cursor moved up, a line or the rest erased),
+// and each live line as it was drawn.
+struct Terminal80 {
+    static constexpr std::size_t kColumns = 80;
+    std::vector<std::string> lines{""};
+    std::size_t row = 0;
+    std::vector<std::string> drawn;  // each live line the program drew, whole
+    std::string pending, line;
+    bool live = false;  // the line in hand was begun by erasing it
+    void take(const std::string& bytes) {
+        pending += bytes;
+        std::size_t i = 0;
+        for (; i < pending.size(); ++i) {
+            const char c = pending[i];
+            if (c == '\x1b') {
+                const std::size_t end = pending.find_first_of("FKJ", i);
+                if (end == std::string::npos)
+                    break;  // the rest of it comes with the next read
+                const std::string n = pending.substr(i + 2, end - i - 2);
+                if (pending[end] == 'F')
+                    row -= std::min(row, n.empty() ? std::size_t{1} : std::stoul(n));
+                else if (pending[end] == 'J')
+                    lines.resize(row + 1);
+                lines[row].clear();
+                line.clear();
+                live = pending[end] == 'K';
+                i = end;
+            } else if (c == '\n') {
+                if (live)
+                    drawn.push_back(line);
+                line.clear();
+                live = false;
+                if (++row >= lines.size())
+                    lines.emplace_back();
+            } else if (c != '\r') {
+                line += c;
+                lines[row] += c;
+            }
+        }
+        pending.erase(0, i);
+    }
+    std::string screen() const {
+        std::string out;
+        for (const std::string& l : lines)
+            if (!l.empty())
+                out += l + "\n";
+        return out;
+    }
+};
+
+// An upgrade on a terminal of 80 columns, on a port with a long stable
+// name: no line the program draws is wider than the terminal, each live
+// line of the run ends with the time left and "keep the adapter on", the
+// line names what the run does from its first second (the scan, the
+// settings, each step and the adapter programming its flash), and when it
+// ends the table says the result once, its lines under it fitted too.
+TEST_F(ShellTest, TheLiveLineFitsEightyColumnsAndKeepsItsSafetyWords) {
+    const std::string longName =
+        dir_ + "/usb-FTDI_FT4232H_Quad_RS232-HS_FT5XK3MB-if02-port0-isdn-adapter";
+    const std::string sim = startSim(1);
+    std::filesystem::create_symlink(sim, longName);
+    ports_.clear();  // the port named is the only name of the device
+    const std::string fw = firmware(2048);
+    Pty terminal;
+    ASSERT_FALSE(terminal.slave().empty());
+    winsize ws{};
+    ws.ws_col = Terminal80::kColumns;
+    ws.ws_row = 40;
+    ASSERT_EQ(::ioctl(terminal.master(), TIOCSWINSZ, &ws), 0);
+    errTo_ = terminal.slave();
+    start({"upgrade", "--port", longName, fw}, terminal.slave());
+    Terminal80 tty;
+    const auto end = std::chrono::steady_clock::now() + kRunTimeout;
+    const auto started = std::chrono::steady_clock::now();
+    std::string firstSecond;  // the live line as it stood a second in
+    bool exited = false;
+    while (std::chrono::steady_clock::now() < end) {
+        exited = exited || app_->waitExit(0ms).has_value();
+        pollfd p{terminal.master(), POLLIN, 0};
+        if (::poll(&p, 1, 100) != 1) {
+            if (exited)
+                break;
+            continue;
+        }
+        char buf[4096];
+        const ssize_t n = ::read(terminal.master(), buf, sizeof buf);
+        if (n <= 0)
+            break;
+        tty.take(std::string(buf, static_cast<std::size_t>(n)));
+        if (firstSecond.empty() && std::chrono::steady_clock::now() - started >= 1s &&
+            !tty.drawn.empty())
+            firstSecond = tty.drawn.back();
+    }
+    EXPECT_EQ(app_->waitExit(kRunTimeout), 0) << tty.screen();
+    EXPECT_TRUE(fileText(sim + ".img") == image_);
+
+    std::vector<std::string> said;  // what the live lines named, in order
+    for (const std::string& l : tty.drawn) {
+        EXPECT_LT(shell::displayWidth(l), Terminal80::kColumns) << l;
+        if (l.find(" left") != std::string::npos)
+            EXPECT_TRUE(l.ends_with(" left, keep the adapter on")) << l;
+        for (const char* what : {"identifying", "reading the settings", "erase", "transfer",
+                                 "programming the flash", "restart", "check"})
+            if (l.find(std::string("  ") + what + "  ") != std::string::npos &&
+                (said.empty() || said.back() != what))
+                said.push_back(what);
+    }
+    EXPECT_TRUE(firstSecond.find("  identifying  ") != std::string::npos) << firstSecond;
+    EXPECT_EQ(said,
+              (std::vector<std::string>{"identifying", "reading the settings", "erase", "transfer",
+                                        "programming the flash", "restart", "check"}));
+    // The table, and the live block gone: the result once, the name cut in
+    // its middle, and no DEVICE repeating the port. A path longer than the
+    // terminal (where the settings were saved) stays whole on a line of
+    // its own, for the terminal to wrap and a copy to take whole.
+    const std::string screen = tty.screen();
+    std::istringstream in(screen);
+    int rows = 0;
+    for (std::string l; std::getline(in, l);) {
+        const bool oneWord = l.starts_with("    /") && l.find(' ', 4) == std::string::npos;
+        if (!oneWord)
+            EXPECT_LE(shell::displayWidth(l), Terminal80::kColumns) << l;
+        if (l.find("  done  ") != std::string::npos || l.find("done:") != std::string::npos)
+            ++rows;
+    }
+    EXPECT_EQ(rows, 1) << screen;
+    EXPECT_TRUE(screen.starts_with("PORT  ") && screen.find("DEVICE") == std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("\n" + longName.substr(0, 8)), std::string::npos) << screen;
+    EXPECT_NE(screen.find("adapter  done    " + kOld + "  " + kNew + "  "), std::string::npos)
+        << screen;
+}
+
 // Adapters behind a terminal server, on both kinds of network port: each is
 // scanned, upgraded to the exact image and given settings as a local one;
 // a reply line led by a 0xFF (telnet's IAC) still identifies the adapter.
@@ -1005,7 +1168,7 @@ TEST_F(ShellTest, AdaptersOnATerminalServerAreScannedUpgradedAndSet) {
     for (const std::string& url : urls) {
         EXPECT_EQ(run({"scan", "--port", url}), 0) << out() << err();
         EXPECT_EQ(row(url),
-                  (std::vector<std::string>{url, url, "yes", (url == urls[2] ? noise : "") + kOld}))
+                  (std::vector<std::string>{url, "yes", (url == urls[2] ? noise : "") + kOld}))
             << out();
     }
 
@@ -1016,9 +1179,9 @@ TEST_F(ShellTest, AdaptersOnATerminalServerAreScannedUpgradedAndSet) {
         EXPECT_TRUE(fileText(dir_ + "/ta" + std::to_string(n + 1) + ".img") == image_)
             << "the image differs";
         const std::vector<std::string> r = row(urls[n]);
-        ASSERT_EQ(r.size(), 6u) << out();
+        ASSERT_EQ(r.size(), 5u) << out();
         EXPECT_EQ(std::vector(r.begin(), r.end() - 1),
-                  (std::vector<std::string>{urls[n], urls[n], "done", kOld, kNew}));
+                  (std::vector<std::string>{urls[n], "done", kOld, kNew}));
     }
 
     const std::string profile =
@@ -1033,7 +1196,7 @@ TEST_F(ShellTest, AdaptersOnATerminalServerAreScannedUpgradedAndSet) {
     EXPECT_EQ(run({"scan", "--port", nobody}), 8) << out() << err();
     EXPECT_NE(err().find("cannot open " + nobody + ": Connection refused"), std::string::npos)
         << err();
-    EXPECT_EQ(row(nobody), (std::vector<std::string>{nobody, nobody, "no"})) << out();
+    EXPECT_EQ(row(nobody), (std::vector<std::string>{nobody, "no"})) << out();
     EXPECT_NE(out().find("\n" + nobody + ": not opened: could not be opened: Connection refused\n"),
               std::string::npos)
         << out();
@@ -1073,8 +1236,9 @@ TEST_F(ShellTest, ATerminalServerGoneMidTransferStopsTheRunsAtOnce) {
     EXPECT_EQ(app_->waitExit(20s), 5) << "the run hangs\n" << err();
     for (const std::string& url : urls) {
         SCOPED_TRACE(url);
-        ASSERT_GE(row(url).size(), 3u) << out();
-        EXPECT_EQ(row(url)[2], "device gone (left erased)") << out();
+        // A URL is its own device: the table has no DEVICE column to repeat it.
+        ASSERT_GE(row(url).size(), 2u) << out();
+        EXPECT_EQ(row(url)[1], "device gone (left erased)") << out();
         EXPECT_NE(out().find(url + ": device gone: the server closed the connection at line "),
                   std::string::npos)
             << out();

@@ -390,6 +390,81 @@ struct StopCase {
 
 // Each way the run can stop on the adapter's side: the result, its code,
 // and whether the adapter is said to be left erased.
+// What the run does, phase and step, in the order told; one word a change.
+std::vector<std::string> doings(const std::vector<Event>& events) {
+    std::vector<std::string> out;
+    for (const Event& e : events)
+        if ((e.event == "phase" || e.event == "step") && (out.empty() || out.back() != e.step))
+            out.push_back(e.step);
+    return out;
+}
+
+// Where no step says what the run does, a phase does, from the run's first
+// event on: the scan, the settings read (once, though the scan and the
+// upgrade's copy both read them), written and read back, and the adapter
+// programming its flash once the file is out and its status is said.
+TEST(ShellRun, PhasesNameWhatTheRunDoesWhereNoStepSays) {
+    {
+        SCOPED_TRACE("upgrade");
+        Machine m;
+        m.putFile();
+        m.ports.add(3);
+        m.start();
+        m.run->upgrade(kFile);
+        m.finish();
+        ASSERT_EQ(m.run->result(), Result::Done);
+        EXPECT_EQ(m.events.at(0).event, "phase") << "before the port opens";
+        EXPECT_EQ(doings(m.events),
+                  (std::vector<std::string>{"identify", "read", "erase", "transfer", "program",
+                                            "restart", "check"}));
+        const auto program = std::find_if(m.events.begin(), m.events.end(), [](const Event& e) {
+            return e.event == "phase" && e.step == "program";
+        });
+        ASSERT_NE(program, m.events.end());
+        // After the last line and the status saying the file is over; told
+        // with the time left, while the step still waits.
+        const auto before = std::find_if(std::make_reverse_iterator(program), m.events.rend(),
+                                         [](const Event& e) { return e.event == "line"; });
+        ASSERT_NE(before, m.events.rend());
+        EXPECT_EQ(before->line, before->lines);
+        EXPECT_EQ((program - 1)->event, "status");
+        EXPECT_GT(program->left, 0);
+        EXPECT_EQ((program + 1)->event, "step");
+        EXPECT_EQ((program + 1)->text, "N");
+        EXPECT_GE((program + 1)->t - program->t, 12000) << "the wait for the adapter's answer";
+        EXPECT_EQ(m.named("phase").size(), 3u);
+    }
+    {
+        SCOPED_TRACE("restarted in its driver");
+        Machine m;
+        m.putFile();
+        auto& adapter = m.ports.add(3);
+        adapter.receive("ATUPG\rY\r");
+        adapter.powerCycle();
+        m.start();
+        m.run->upgrade(kFile);
+        m.finish();
+        ASSERT_EQ(m.run->result(), Result::Done);
+        const std::vector<std::string> did = doings(m.events);
+        ASSERT_GE(did.size(), 3u);
+        EXPECT_EQ(std::vector(did.begin(), did.begin() + 3),
+                  (std::vector<std::string>{"identify", "read", "erase"}));
+    }
+    {
+        SCOPED_TRACE("settings set");
+        Machine m;
+        m.ports.add(3);
+        m.start();
+        SettingsProfile p;
+        p.spid1 = "0123";
+        m.run->settingsSet(p);
+        m.finish();
+        ASSERT_EQ(m.run->result(), Result::Done);
+        EXPECT_EQ(doings(m.events),
+                  (std::vector<std::string>{"identify", "read", "write", "read"}));
+    }
+}
+
 TEST(ShellRun, UpgradeStopsAndSaysWhetherTheAdapterIsErased) {
     const StopCase cases[] = {
         {"refused", [](auto& o) { o.upgradeStart = AdapterOptions::UpgradeStart::Refuse; },

@@ -53,7 +53,8 @@ void enterTestEnvironment() {
         if (entry.rfind("ISDNTA_", 0) == 0)
             dropped.push_back(entry.substr(0, entry.find('=')));
     }
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+    // COLUMNS would set the width of the shell's tables in a pipe.
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "COLUMNS"})
         dropped.emplace_back(name);
     for (const std::string& name : dropped)
         ::unsetenv(name.c_str());

@@ -2,8 +2,8 @@
 //
 // How it works: each test program's main() calls enterTestEnvironment()
 // first. It points HOME and the XDG folders at a fresh scratch folder of
-// this process (removed at exit), drops every ISDNTA_* variable and the
-// locale overrides, and sets LANG=C.UTF-8. The process's own environment is
+// this process (removed at exit), drops every ISDNTA_* variable, the
+// locale overrides and COLUMNS, and sets LANG=C.UTF-8. The process's own environment is
 // then clean, so whatever reads it (the App's environment lookup, Qt's
 // standard paths, every child the test starts) sees no settings file, log
 // or port of the developer's own; a test that wants one sets it itself.

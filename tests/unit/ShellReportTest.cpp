@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <sstream>
 
 #include "shell/Event.h"
 #include "shell/Report.h"
@@ -223,6 +224,8 @@ struct Screen {
 class ShellReport : public testing::Test {
   protected:
     void make(Report::Style style) {
+        writes.clear();
+        screen = Screen{};
         report = std::make_unique<Report>(
             style,
             [this](const std::string& s) {
@@ -439,7 +442,10 @@ TEST_F(ShellReport, LiveBlockRedrawsInPlaceWithinTheWidth) {
     const auto screenText = screen.text();
     ASSERT_EQ(screenText.size(), 3u);
     EXPECT_TRUE(screenText[0].starts_with("COM1  SEND3  line 295/300")) << screenText[0];
-    EXPECT_TRUE(screenText[1].starts_with("/dev/serial/by-id/usb-FTDI")) << screenText[1];
+    // A long name gives way in its middle: its folder and its end stay.
+    EXPECT_TRUE(screenText[1].starts_with("/dev/s") &&
+                screenText[1].find("port_2  ATUPG  0:00") != std::string::npos)
+        << screenText[1];
     EXPECT_TRUE(screenText[2].starts_with("COM3  xxx")) << screenText[2];
     for (const std::string& w : writes) {
         std::string plain;
@@ -447,7 +453,7 @@ TEST_F(ShellReport, LiveBlockRedrawsInPlaceWithinTheWidth) {
             if (w[i] == '\x1b')
                 i = w.find_first_of("FKJ", i);
             else if (w[i] == '\n') {
-                EXPECT_LT(plain.size(), 40u) << plain;
+                EXPECT_LT(displayWidth(plain), 40u) << plain;
                 EXPECT_TRUE(validUtf8(plain)) << plain;
                 plain.clear();
             } else
@@ -455,9 +461,6 @@ TEST_F(ShellReport, LiveBlockRedrawsInPlaceWithinTheWidth) {
         }
         EXPECT_EQ(plain, "");  // every line ended
     }
-    // The Chinese status cut between characters, not inside one.
-    report->add(ev("COM1", "step", "N"));
-    EXPECT_TRUE(validUtf8(screen.text()[0])) << screen.text()[0];
 }
 
 // Between events each second's tick moves both clocks on from the last one
@@ -565,6 +568,348 @@ TEST_F(ShellReport, ANewVersionEqualToTheOldIsNoted) {
     EXPECT_NE(table.find("COM1: the new version is the old one (ISDN TA V2.23)"), std::string::npos)
         << table;
     EXPECT_EQ(table.find("COM2: "), std::string::npos) << table;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        out.push_back(l);
+    return out;
+}
+
+TEST(ShellWidth, WideCharactersTakeTwoColumnsAndMarksNone) {
+    const struct {
+        const char* text;
+        std::size_t columns;
+    } cases[] = {
+        {"", 0},
+        {"COM1  done", 10},
+        {"\xc3\xa9t\xc3\xa9", 3},         // été
+        {"e\xcc\x81", 1},                 // e and a combining acute
+        {"\xe5\x8d\x87\xe7\xba\xa7", 4},  // two CJK ideographs
+        {"\xef\xbc\xa1", 2},              // fullwidth A
+        {"\xed\x95\x9c", 2},              // a Hangul syllable
+        {"\xf0\x9f\x94\x8c", 2},          // an emoji (electric plug)
+        {"\xff\xfe", 2},                  // bytes that are not UTF-8
+        {"ISDN TA \xe5\x8d\x87\xe7\xba\xa7 2.00", 17},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(displayWidth(c.text), c.columns) << c.text;
+}
+
+// Every result a run can end with, on the names ports have: COM ports,
+// URLs (their own device), long stable device paths and a link's node.
+class ShellTableWidth : public ShellReport {
+  protected:
+    void SetUp() override {
+        make(Report::Style::Plain);
+        struct Port {
+            std::string name, device, word;
+            int code;
+            bool erased = false;
+        };
+        const Port all[] = {
+            {kUrl, kUrl, "done", 0},
+            {kById, "/dev/ttyUSB2", "device gone", 5, true},
+            {"tcp://10.0.0.7:4001", "tcp://10.0.0.7:4001", "failed", 1},
+            {"COM4", "/dev/ttyS3", "file refused", 3},
+            {"COM5", "/dev/ttyS4", "no adapter", 4},
+            {"/dev/ttyUSB7", "/dev/ttyUSB7", "not opened", 8},
+            {"COM6", "/dev/ttyACM0", "settings refused", 6},
+            {"COM7", "/dev/ttyACM1", "not verified", 6},
+            {"COM8", "/dev/ttyACM2", "interrupted", 130},
+            {"COM1", "/dev/ttyS0", "usage", 2},
+        };
+        for (const Port& p : all) {
+            report->add(ev(p.name, "device", p.device));
+            Event r = result(p.name, p.word, p.code,
+                             p.code == 0 ? "Upgrade over . Thank you !!"
+                                         : "why " + p.word +
+                                               " came about, said at length so that "
+                                               "the line is longer than any terminal",
+                             p.erased);
+            r.oldVersion = "ISDN TA shell 1.00";
+            if (p.code == 0)
+                r.newVersion = "ISDN TA \xe5\x8d\x87\xe7\xba\xa7 2.00";
+            r.ms = p.erased ? 3'725'000 : 77000;
+            report->add(r);
+            ports.push_back(p.name);
+        }
+    }
+    static constexpr const char* kUrl = "rfc2217://terminal-server.example.net:7001";
+    static constexpr const char* kById =
+        "/dev/serial/by-id/usb-FTDI_FT4232H_Quad_RS232-HS_FT5XK3MB-if02-port0";
+    std::vector<std::string> ports;
+};
+
+// At 60, 80 and 132 columns every line fits; each port is said once in the
+// table, named by its start and its end, with its result whole; a URL's
+// device is not repeated; the reasons under the table are whole words.
+TEST_F(ShellTableWidth, TheTableFitsTheTerminal) {
+    for (const std::size_t width : {60u, 80u, 132u}) {
+        SCOPED_TRACE(width);
+        const std::string table = report->table(width);
+        const std::vector<std::string> lines = linesOf(table);
+        for (const std::string& l : lines)
+            EXPECT_LE(displayWidth(l), width) << l;
+        // The table ends where the first reason begins.
+        std::size_t reasons = 0;
+        while (reasons < lines.size() && lines[reasons].find(": ") == std::string::npos)
+            ++reasons;
+        ASSERT_LT(reasons, lines.size()) << table;
+        const std::vector<std::string> head(lines.begin(), lines.begin() + reasons);
+        const bool columns = head[0].starts_with("PORT ") && head[0].ends_with("TIME");
+        // 132 columns hold the table; 60 do not, and each port is a block.
+        EXPECT_EQ(columns, width == 132) << table;
+        for (const std::string& port : ports) {
+            const std::string start = port.substr(0, 8), end = port.substr(port.size() - 4);
+            const auto rowOf = [&](const std::string& l) {
+                return (columns ? l : l.substr(std::min(l.size(), std::size_t{8})))
+                           .starts_with(start) &&
+                       l.find(end) != std::string::npos;
+            };
+            EXPECT_EQ(std::count_if(head.begin(), head.end(), rowOf), 1) << port << "\n" << table;
+        }
+        for (const char* word :
+             {"done", "device gone (left erased)", "failed", "file refused", "no adapter",
+              "not opened", "settings refused", "not verified", "interrupted", "usage"})
+            EXPECT_NE(table.find(word), std::string::npos) << word << "\n" << table;
+        EXPECT_NE(table.find("1:02:05"), std::string::npos) << table;
+        // A URL is its own device: it is not in a DEVICE cell.
+        for (const std::string& l : head) {
+            if (l.find("7001") != std::string::npos && columns) {
+                EXPECT_EQ(l.find("rfc2217", 1), std::string::npos) << l;
+            }
+        }
+        EXPECT_EQ(table.find("DEVICE  rfc2217"), std::string::npos) << table;
+        EXPECT_EQ(table.find("DEVICE  /dev/ttyUSB7"), std::string::npos) << table;
+        EXPECT_NE(table.find("/dev/ttyUSB2"), std::string::npos) << table;
+        // Each reason whole, broken between its words only.
+        std::string said;
+        for (std::size_t i = reasons; i < lines.size(); ++i)
+            said += (lines[i].starts_with("    ") ? " " + lines[i].substr(4) : "\n" + lines[i]);
+        EXPECT_NE(said.find("COM4: file refused: why file refused came about, said at length so "
+                            "that the line is longer than any terminal\n"),
+                  std::string::npos)
+            << said;
+    }
+    // Without a width (a file, a pipe) every cell and line is whole, as ever.
+    const std::string whole = report->table();
+    EXPECT_NE(whole.find(std::string(kById) + "  /dev/ttyUSB2  device gone (left erased)"),
+              std::string::npos)
+        << whole;
+    EXPECT_NE(whole.find("\n" + std::string(kUrl) + "  "), std::string::npos) << whole;
+}
+
+// The common case at 80 columns stays a table: names and versions give
+// way in their middle, the results and times never.
+TEST_F(ShellReport, EightyColumnsShortenTheWidestCells) {
+    make(Report::Style::Plain);
+    const std::string byId = "/dev/serial/by-id/usb-FTDI_FT4232H_Quad_RS232-HS_FT5XK3MB-if02-port0";
+    for (const std::string& port :
+         {byId, std::string("rfc2217://terminal-server.example.net:7001")}) {
+        Event r = result(port, "done", 0);
+        r.oldVersion = "ISDN TA shell 1.00";
+        r.newVersion = "ISDN TA shell 2.00";
+        r.ms = 77000;
+        report->add(ev(port, "device", port == byId ? "/dev/ttyUSB2" : port));
+        report->add(r);
+    }
+    const std::vector<std::string> lines = linesOf(report->table(80));
+    ASSERT_EQ(lines.size(), 3u) << testing::PrintToString(lines);
+    EXPECT_TRUE(lines[0].starts_with("PORT ")) << lines[0];
+    for (const std::string& l : lines)
+        EXPECT_LE(displayWidth(l), 80u) << l;
+    // The names give way first, then the versions, each keeping its number.
+    EXPECT_TRUE(lines[1].starts_with("/dev") &&
+                lines[1].find("port0  /dev/ttyUSB2  done    ISDN") != std::string::npos &&
+                lines[1].find("1.00  ISDN") != std::string::npos &&
+                lines[1].find("2.00  1:17") != std::string::npos)
+        << lines[1];
+    EXPECT_TRUE(lines[2].starts_with("rfc2") && lines[2].find(":7001  ") != std::string::npos)
+        << lines[2];
+    EXPECT_TRUE(lines[2].ends_with("1:17")) << lines[2];
+    // The scan's table of the same ports, and its reasons, likewise.
+    report->add(ev("/dev/ttyUSB7", "unopened",
+                   "no such device: /dev/ttyUSB7; serial devices present: /dev/ttyS0, "
+                   "/dev/serial/by-id/usb-FTDI_FT4232H_Quad_RS232-HS_FT5XK3MB-if02-port0 "
+                   "(/dev/ttyUSB2)"));
+    report->add(result("/dev/ttyUSB7", "not opened", 8));
+    const std::vector<std::string> scan = linesOf(report->scanTable(80));
+    for (const std::string& l : scan)
+        EXPECT_LE(displayWidth(l), 80u) << l;
+    ASSERT_GE(scan.size(), 5u);
+    // OPENED is as wide as its heading: the reason is under the table.
+    EXPECT_TRUE(scan[3].starts_with("/dev/ttyUSB7  ") && scan[3].ends_with("  no") &&
+                scan[3].find("/dev/ttyUSB7", 1) == std::string::npos)
+        << scan[3];
+    EXPECT_EQ(scan[0].find("OPENED"), scan[3].find("no")) << scan[0];
+    EXPECT_TRUE(scan[4].starts_with("/dev/ttyUSB7: not opened: no such device")) << scan[4];
+}
+
+// At any width the live line keeps the time left and that the adapter must
+// stay on; the status goes first, the step last; wide characters count two.
+TEST_F(ShellReport, TheLiveLineKeepsItsSafetyWords) {
+    const std::string cjk = "\xe5\x8d\x87\xe7\xba\xa7\xe5\xae\x8c\xe6\x88\x90";  // 4 wide
+    const std::string byId = "/dev/serial/by-id/usb-FTDI_FT4232H_Quad_RS232-HS_FT5XK3MB-if02-port0";
+    const std::string url = "rfc2217://terminal-server.example.net:7001";
+    // What stays of the transfer's line; of the line after the file, the
+    // status and the phase.
+    const struct {
+        std::size_t width;
+        std::string port;
+        bool status, step, lines, percent, gone;
+        bool endStatus, phase;
+    } cases[] = {
+        {132, "COM1", true, true, true, true, true, true, true},
+        {132, byId, false, true, true, true, true, false, true},
+        {100, "COM1", false, true, true, true, true, false, true},
+        {80, "COM1", false, true, true, true, true, false, true},
+        {80, url, false, true, false, true, true, false, true},
+        {80, byId, false, true, false, true, true, false, true},
+        {60, "COM1", false, true, false, true, true, false, true},
+        {60, byId, false, true, false, true, false, false, false},
+        {40, "COM1", false, false, false, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " " + c.port);
+        make(Report::Style::Live);
+        report->setWidth(c.width);
+        Event send = ev(c.port, "step", "SEND3");
+        send.step = "transfer";
+        send.t = 16000;
+        send.left = 61000;
+        report->add(send);
+        report->add(ev(c.port, "status", "Upgrade now please wait " + cjk + cjk));
+        Event l = line(c.port, 1234, 2051, 23000);
+        l.left = 54000;
+        report->add(l);
+        const std::string shown = screen.text().at(0);
+        EXPECT_LT(displayWidth(shown), c.width) << shown;
+        EXPECT_TRUE(shown.ends_with("0:54 left, keep the adapter on")) << shown;
+        EXPECT_EQ(shown.find("transfer") != std::string::npos, c.step) << shown;
+        EXPECT_EQ(shown.find("line 1234/2051") != std::string::npos, c.lines) << shown;
+        EXPECT_EQ(shown.find("60%") != std::string::npos, c.percent) << shown;
+        EXPECT_EQ(shown.find("0:23") != std::string::npos, c.gone) << shown;
+        EXPECT_TRUE(validUtf8(shown)) << shown;
+        EXPECT_TRUE(shown.starts_with(c.port.substr(0, 3))) << shown;
+        // The file is out: the phase says what the adapter does, its status after it.
+        Event program = ev(c.port, "phase");
+        program.step = "program";
+        program.t = 30000;
+        program.left = 47000;
+        report->add(ev(c.port, "status", "Upgrade over,wait for reset card...."));
+        report->add(program);
+        const std::string now = screen.text().at(0);
+        EXPECT_LT(displayWidth(now), c.width) << now;
+        EXPECT_TRUE(now.ends_with("0:47 left, keep the adapter on")) << now;
+        EXPECT_EQ(now.find("programming the flash") != std::string::npos, c.phase) << now;
+        // Where the phase's words do not fit, its verb may.
+        EXPECT_EQ(now.find("  programming  ") != std::string::npos ||
+                      now.find("  programming the flash  ") != std::string::npos,
+                  c.width >= 60)
+            << now;
+        EXPECT_EQ(now.find("Upgrade over,wait for reset card....") != std::string::npos,
+                  c.endStatus)
+            << now;
+    }
+    // Too narrow for anything but the safety words: those.
+    make(Report::Style::Live);
+    report->setWidth(24);
+    Event erase = ev("COM1", "step", "Y");
+    erase.step = "erase";
+    erase.left = 59000;
+    report->add(erase);
+    EXPECT_TRUE(screen.text().at(0).ends_with("keep the adapter on")) << screen.text().at(0);
+    EXPECT_LT(displayWidth(screen.text().at(0)), 24u) << screen.text().at(0);
+}
+
+// A terminal resized during the run: the next redraw fits its new width.
+TEST_F(ShellReport, TheLiveLineFollowsAResizedTerminal) {
+    make(Report::Style::Live);
+    std::optional<std::size_t> columns = 132;
+    report->setWidthSource([&] { return columns; });
+    Event send = ev("rfc2217://terminal-server.example.net:7001", "step", "SEND3");
+    send.step = "transfer";
+    send.left = 61000;
+    report->add(send);
+    report->add(line(send.port, 100, 2051, 17000));
+    EXPECT_TRUE(screen.text().at(0).starts_with(send.port + "  transfer  line 100/2051  4%"))
+        << screen.text().at(0);
+    columns = 60;
+    report->add(line(send.port, 200, 2051, 18000));
+    EXPECT_LT(displayWidth(screen.text().at(0)), 60u) << screen.text().at(0);
+    EXPECT_TRUE(screen.text().at(0).ends_with("left, keep the adapter on")) << screen.text().at(0);
+    // Not told: the width last known.
+    columns.reset();
+    report->add(line(send.port, 300, 2051, 19000));
+    EXPECT_LT(displayWidth(screen.text().at(0)), 60u) << screen.text().at(0);
+}
+
+// What the run does between steps, from the scan on: in the live line and
+// as a plain line with the time left; a new step says its own.
+TEST_F(ShellReport, PhasesSayWhatTheRunDoesBetweenSteps) {
+    Event identify = ev("", "phase");
+    identify.step = "identify";
+    Event read = ev("COM3", "phase");
+    read.step = "read";
+    read.t = 2500;
+    Event program = ev("COM3", "phase");
+    program.step = "program";
+    program.t = 30000;
+    program.left = 47000;
+    Event restart = ev("COM3", "step", "N");
+    restart.step = "restart";
+    restart.t = 45000;
+    restart.left = 32000;
+
+    make(Report::Style::Live);
+    report->add(identify);
+    // No port named: the search is every port's until it finds one.
+    EXPECT_EQ(screen.text(), (std::vector<std::string>{"COM1-8  identifying  0:00"}));
+    report->add(ev("COM3", "identified", "ISDN TA shell 1.00"));
+    report->add(read);
+    EXPECT_EQ(screen.text(), (std::vector<std::string>{"COM3  reading the settings  0:02"}));
+    report->add(ev("COM3", "status", "Upgrade over,wait for reset card...."));
+    report->add(program);
+    // At 80 columns the status is what gives way.
+    EXPECT_EQ(screen.text(), (std::vector<std::string>{"COM3  programming the flash  0:30  0:47 "
+                                                       "left, keep the adapter on"}));
+    report->add(restart);
+    EXPECT_EQ(screen.text(),
+              (std::vector<std::string>{"COM3  restart  0:45  0:32 left, keep the adapter on"}));
+
+    make(Report::Style::Plain);
+    for (const Event& e : {identify, read, program, restart})
+        report->add(e);
+    EXPECT_EQ(writes, (std::vector<std::string>{
+                          "12:34:56 COM1-8 identifying\n",
+                          "12:34:56 COM3 reading the settings\n",
+                          "12:34:56 COM3 programming the flash, 0:47 left\n",
+                          "12:34:56 COM3 step restart (N), 0:32 left\n",
+                      }));
+}
+
+// The table says each result once: the live block goes when it follows,
+// and stays where nothing follows it (a profile to standard output).
+TEST_F(ShellReport, TheLiveBlockMakesWayForTheTable) {
+    for (const bool tableFollows : {true, false}) {
+        make(Report::Style::Live);
+        report->note("", "a note above");
+        report->add(ev("COM1", "step", "ATUPG"));
+        report->add(ev("COM2", "step", "ATUPG"));
+        report->add(result("COM1", "done", 0, "Upgrade over . Thank you !!"));
+        report->add(result("COM2", "failed", 1, "failed at step \"ATUPG\""));
+        report->finish(tableFollows);
+        screen.write(report->table(80));
+        const std::vector<std::string> text = screen.text();
+        EXPECT_EQ(text.front(), "a note above");
+        const auto said = std::count_if(text.begin(), text.end(), [](const std::string& l) {
+            return l.starts_with("COM1  done");
+        });
+        EXPECT_EQ(said, tableFollows ? 1 : 2) << testing::PrintToString(text);
+    }
 }
 
 }  // namespace
