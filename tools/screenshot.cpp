@@ -24,13 +24,16 @@
 // upgrade, and <dir>/<prefix>upgrade-interrupted.png shows the scan's warning; with
 // --settings the adapter gives a SPID its field cannot hold and refuses an
 // MSN: <dir>/<prefix>setting-not-read.png shows the marked field's hint, and
-// <dir>/<prefix>setting-refused.png the warning after the write. The language follows the
+// <dir>/<prefix>setting-refused.png the warning after the write; with --written
+// the switch type is changed on the settings tab and OK clicked, and
+// <dir>/<prefix>setting-written.png shows the tab's line once the write is
+// stored and read back. The language follows the
 // locale variables, so
 //   LC_ALL=es_ES.UTF-8 isdnta-screenshot --prefix es- docs/screenshots
 // gives the Spanish pictures.
 //
 // Usage: isdnta-screenshot [--upgrade|--preflight|--unplug|--server-gone|--refused|
-//                           --interrupted|--settings]
+//                           --interrupted|--settings|--written]
 //                          [--prefix P] [--wait MS] DIR
 //                          [-- PARAMETERS]
 #include <QApplication>
@@ -42,6 +45,7 @@
 #include <QToolTip>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,7 +65,7 @@ constexpr int kUpgradeLimitMs = 240000;
 int usage() {
     std::fprintf(stderr,
                  "usage: isdnta-screenshot [--upgrade|--preflight|--unplug|--refused|--interrupted|"
-                 "--settings] [--prefix P] [--wait MS] DIR [-- PARAMETERS]\n");
+                 "--settings|--written] [--prefix P] [--wait MS] DIR [-- PARAMETERS]\n");
     return 2;
 }
 
@@ -270,32 +274,16 @@ int interrupted(App& app, const QDir& out, const QString& prefix) {
     return rc;
 }
 
-// A SPID the adapter gave that its field cannot hold, marked as not read,
-// and then the warning of a write whose MSN the adapter refused.
-int settingsSafety(App& app, const QDir& out, const QString& prefix) {
-    TForm1& form = app.form();
-    QWidget& window = app.window();
-    bool written = false;
+// Runs `step` every 50 ms until it gives the exit status, or gives up at
+// the limit.
+int polled(TForm1& form, QWidget& window, const std::function<std::optional<int>()>& step) {
     int rc = 1;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!written) {
-            // The scan and its read-back are over.
-            if (form.Panel14.Text() != form.state.Msg[isdnta::msg::Ready] || form.Timer1.Enabled())
-                return;
-            if (!grabHint(form, window, 1, "SPID1",
-                          out.filePath(prefix + "setting-not-read.png"))) {
-                QApplication::exit(1);
-                return;
-            }
-            written = true;
-            QTimer::singleShot(0, &window, [&] { form.Button3.userClick(); });
-            return;
-        }
-        if (grabBoxAndClose(window, out.filePath(prefix + "setting-refused.png"))) {
-            rc = 0;
+        if (const auto done = step()) {
+            rc = *done;
             poll.stop();
-            QApplication::exit(0);
+            QApplication::exit(rc);
         }
     });
     poll.start(50);
@@ -305,6 +293,56 @@ int settingsSafety(App& app, const QDir& out, const QString& prefix) {
     });
     QApplication::exec();
     return rc;
+}
+
+// The scan and its read-back are over.
+bool scanRead(TForm1& form) {
+    return form.Panel14.Text() == form.state.Msg[isdnta::msg::Ready] && !form.Timer1.Enabled();
+}
+
+// A SPID the adapter gave that its field cannot hold, marked as not read,
+// and then the warning of a write whose MSN the adapter refused.
+int settingsSafety(App& app, const QDir& out, const QString& prefix) {
+    TForm1& form = app.form();
+    QWidget& window = app.window();
+    bool written = false;
+    return polled(form, window, [&]() -> std::optional<int> {
+        if (!written) {
+            if (!scanRead(form))
+                return std::nullopt;
+            if (!grabHint(form, window, 1, "SPID1", out.filePath(prefix + "setting-not-read.png")))
+                return 1;
+            written = true;
+            QTimer::singleShot(0, &window, [&] { form.Button3.userClick(); });
+            return std::nullopt;
+        }
+        if (grabBoxAndClose(window, out.filePath(prefix + "setting-refused.png")))
+            return 0;
+        return std::nullopt;
+    });
+}
+
+// A write from the settings tab, confirmed there.
+int written(App& app, const QDir& out, const QString& prefix) {
+    TForm1& form = app.form();
+    QWidget& window = app.window();
+    bool clicked = false;
+    return polled(form, window, [&]() -> std::optional<int> {
+        using State = TForm1::WriteCheck::State;
+        if (!clicked) {
+            if (!scanRead(form))
+                return std::nullopt;
+            form.TabUpGrade.userSelect(1);
+            form.CountryType.userSelect(12);
+            form.Button3.userClick();
+            clicked = true;
+            return std::nullopt;
+        }
+        const State st = form.writeCheck().state;
+        if (st == State::Writing || st == State::ReadingBack || form.settingsWalkRunning())
+            return std::nullopt;
+        return grabTab(form, window, 1, out.filePath(prefix + "setting-written.png")) ? 0 : 1;
+    });
 }
 
 // The tabs, once the scan has had `waitMs` to end.
@@ -418,7 +456,8 @@ int main(int argc, char** argv) {
 
     QString prefix;
     QString dir;
-    bool upgradeRun = false, preflightRun = false, unplugRun = false, settingsRun = false;
+    bool upgradeRun = false, preflightRun = false, unplugRun = false, settingsRun = false,
+         writtenRun = false;
     bool serverGoneRun = false;
     bool refusedRun = false, interruptedRun = false;
     int waitMs = 8000;                  // the scan of eight ports ends after about six seconds
@@ -442,6 +481,8 @@ int main(int argc, char** argv) {
             unplugRun = true;
         else if (args[i] == QLatin1String("--server-gone"))
             serverGoneRun = true;
+        else if (args[i] == QLatin1String("--written"))
+            writtenRun = true;
         else if (args[i] == QLatin1String("--settings"))
             settingsRun = true;
         else if (args[i] == QLatin1String("--refused"))
@@ -483,6 +524,8 @@ int main(int argc, char** argv) {
         return unplug(app, out, prefix + "upgrade-server-gone.png");
     if (settingsRun)
         return settingsSafety(app, out, prefix);
+    if (writtenRun)
+        return written(app, out, prefix);
     if (refusedRun)
         return refused(app, out, prefix);
     if (interruptedRun)

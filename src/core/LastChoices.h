@@ -15,7 +15,8 @@
 // memory, then the defaults. CHINESE keeps the language as the locale has
 // it; otherwise the remembered language wins over the locale's, since the
 // locale is only a default the user already overrode. FILE= wins over the
-// remembered file, and a remembered file that is gone is not put back. The
+// remembered file (and is remembered in its place, as the field's last
+// value), and a remembered file that is gone is not put back. The
 // port is the start-up scan's to choose: a remembered port is preselected
 // only when AUTOOFF skips the scan, and it never starts anything.
 //

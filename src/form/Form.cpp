@@ -247,6 +247,16 @@ void TForm1::applyLastChoices() {
         ComPort.setText("COM" + std::to_string(*start.port));
     if (start.file)
         Edit1.setText(*start.file);
+    // The file field's last value is what the next start shows, however it
+    // got there: FILE= is kept as a typed or chosen file is.
+    if (fileParam_) {
+        const std::optional<std::string> given =
+            Edit1.Text().empty() ? std::nullopt : std::optional(Edit1.Text());
+        if (given != last_.file) {
+            last_.file = given;
+            chose();
+        }
+    }
 }
 
 void TForm1::chose() {

@@ -35,8 +35,9 @@
 // runs in the Qt window and in virtual time in tests.
 // What the window remembers (core/LastChoices.h) is handed in before
 // FormCreate, which applies what of it wins; each language, port or file
-// the user then chooses is told through onChoice, memory and all, for the
-// frontend to keep. The form itself reads and writes no file of it.
+// the user then chooses (and a file FILE= put in the field) is told
+// through onChoice, memory and all, for the frontend to keep. The form
+// itself reads and writes no file of it.
 #pragma once
 
 #include <array>
@@ -81,7 +82,7 @@ struct Answer;
     X(Label20) X(Label21) X(Label10) X(Label11) X(Label12) X(Label13)                       \
     X(Label14) X(Label15) X(Label16) X(Label17) X(Label18) X(Label19)                       \
     X(MSN1) X(SAD1) X(MSN2) X(SAD2) X(MSN3) X(SAD3) X(MSN4) X(SAD4) X(Button2) X(Button1)   \
-    X(Button4) X(Label22) X(Button6)
+    X(Button4) X(Label22) X(Button6) X(Label23)
 // clang-format on
 
 struct BaseLayoutRec {
@@ -129,7 +130,7 @@ struct FormState {
     std::string CmdText;               // at most 80 characters
     std::string ExpectText;            // at most 80 characters
     std::array<int, 81> ExpectFail{};  // fallback table of ExpectText for the matcher
-    std::array<std::string, 82> Msg;   // msg::Count
+    std::array<std::string, 96> Msg;   // msg::Count
     SavedPotsRec SavedPots;
 };
 
@@ -331,6 +332,41 @@ class TForm1 {
     const WriteRefusals& writeRefusals() const {
         return writeRefusals_;
     }
+    // What the last write from the settings tab came to, as the tab's own
+    // line (Label23) says it: under way; stored and being read back; read
+    // back as written or not (the write fields read back otherwise, or not
+    // read); refused in part or at the store; or stopped before its store.
+    // Without confirmWrites a stored write is not read back (Stored).
+    struct WriteCheck {
+        enum class State {
+            None,
+            Writing,
+            ReadingBack,
+            Stored,
+            AsWritten,
+            NotAsWritten,
+            NotReadBack,
+            Refused,       // some lines answered ERROR, the rest stored
+            StoreRefused,  // the store answered ERROR: nothing stored
+            StoreUnanswered,
+            NothingStored,  // stopped before the store: why below
+            Stopped,        // lost after the store was sent: `why` alone
+        };
+        State state = State::None;
+        std::vector<std::string> refused;  // write fields the adapter answered ERROR
+        std::vector<std::string> differ;   // write fields read back otherwise or not read
+        int whyEntry = -1;                 // the message entry `why` fills in, if any
+        std::string why;
+        bool restore = false;  // the write came from "Restore settings"
+    };
+    const WriteCheck& writeCheck() const {
+        return writeCheck_;
+    }
+    // A frontend whose user sees the tab: a stored write is read back at
+    // once and compared with what was sent. Off: the shell reads back itself.
+    void setConfirmWrites(bool on) {
+        confirmWrites_ = on;
+    }
     // A settings read-back or write holds the port.
     bool settingsWalkRunning() const;
     void GetSetCMD();
@@ -445,6 +481,14 @@ class TForm1 {
     std::string settingCommand(const std::string& field);
     void endSettingsWrite();
     void readBackAfterWrite();
+    // The read walk's end, once its last line is out and answered (or its
+    // second has passed): the port is not closed on a command in flight.
+    void finishReadWalk();
+    void compareWritten();
+    void setWriteCheck(WriteCheck c);
+    void showWriteCheck();
+    std::pair<std::string, std::string> writeCheckText(const WriteCheck& c);
+    std::string fieldNames(const std::vector<std::string>& fields);
     void returnTimer1ToScan();
     void reportParamErrors();
     void noteUnopenedPort();
@@ -493,6 +537,7 @@ class TForm1 {
     std::vector<std::string> walkFields_;  // a write line's command field
     std::string walkHeard_;
     bool storeAwaited_ = false;      // the write waits for its store's answer
+    bool readEndAwaited_ = false;    // a read waits for its last line's answer
     bool readingBackWrite_ = false;  // a read-back after a write some lines of which were refused
     int writeLinesSent_ = 0;
     // Each setting as the last read-back left it, by its write command field:
@@ -511,6 +556,16 @@ class TForm1 {
     std::string identificationReply_;
     WriteStop writeStop_;
     WriteRefusals writeRefusals_;
+    bool confirmWrites_ = false;
+    WriteCheck writeCheck_;
+    // The last write's lines: its command field and the command sent.
+    std::vector<std::pair<std::string, std::string>> written_;
+    bool restoreNext_ = false;  // the next write is Button6's
+    // Label22 and Button6 tell of the last upgrade's settings until a scan
+    // or a stored write from the tab makes that stale; a restore's own
+    // outcome then stands there (restoreCheck_).
+    bool backupShown_ = false;
+    WriteCheck restoreCheck_;
     RunOutcome runOutcome_;
     bool showingProgress_ = false;
     bool erased_ = false;  // the run has sent "Y" or a file, and not yet the step after it

@@ -197,6 +197,9 @@ std::vector<ControlDesign> formDesign() {
     v.push_back(ctl("SetPots", K::Button, pg, 136, 246, 223, 33, "POTS SETTING"));
     v.push_back(ctl("Button3", K::Button, pg, 138, 312, 75, 33, "OK"));
     v.push_back(ctl("Button5", K::Button, pg, 280, 312, 75, 33, "Cancel"));
+    // What became of the last write from this tab, under its buttons, as
+    // Label22 on the other page (below the POTS panel, so it shows with it).
+    v.push_back(withHint(ctl("Label23", K::Label, pg, 10, 348, 475, 16), ""));
 
     // The POTS panel covers the page when shown.
     const char* pots = "PotsSet";

@@ -160,7 +160,7 @@ void TForm1::ChangeCountry(unsigned code) {
     SpeedButton1.setHint(c.speedButton1Hint ? c.speedButton1Hint : Label1.Hint());
     SpeedButton2.setHint(c.speedButton2Hint ? c.speedButton2Hint : Edit1.Hint());
     showPortHint();
-    showBackupTexts();
+    showWriteCheck();
 }
 
 void TForm1::showPortHint() {

@@ -108,7 +108,15 @@ void TForm1::stopOnHangUp(const std::string& text) {
     } else {
         Timer2.setEnabled(false);
         Timer3.setEnabled(false);
+        // Lost before the store went out, nothing was stored; after, who knows.
+        const bool storeSent = storeAwaited_;
         endSettingsWalk();
+        setWriteCheck({storeSent ? WriteCheck::State::Stopped : WriteCheck::State::NothingStored,
+                       {},
+                       {},
+                       -1,
+                       text,
+                       writeCheck_.restore});
     }
     Repaint();
     dialogs.message(DialogKind::Error, box);

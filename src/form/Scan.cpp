@@ -38,6 +38,10 @@ void TForm1::Label1Click() {
     Button4.setVisible(false);
     // A new scan must not hand a device found earlier over to the read-back.
     state.AdapterFound = 0;
+    // What the last upgrade or write left is not what this scan will find.
+    backupShown_ = false;
+    restoreCheck_ = {};
+    setWriteCheck({});
 
     state.RunMode = RunMode::Upgrade;
     ClearAllID();

@@ -97,7 +97,10 @@ void TForm1::putSettings(const SettingsProfile& p) {
 void TForm1::readSettingsBeforeUpgrade() {
     backup_ = {};
     backupWalk_ = BackupWalk::Before;
-    showBackupTexts();
+    backupShown_ = true;
+    restoreCheck_ = {};
+    // The settings tab's last write is not what the upgrade may leave.
+    setWriteCheck({});
     if (!startBackupWalk())
         backupWalkEnded();
 }
@@ -309,6 +312,18 @@ std::string TForm1::changesText() {
 
 void TForm1::showBackupTexts() {
     Button6.setText(state.Msg[msg::RestoreButton]);
+    using State = WriteCheck::State;
+    if (!backupShown_ || restoreCheck_.state != State::None) {
+        // Gone with what it told of, or the restore's own outcome instead.
+        const auto [text, hint] =
+            backupShown_ ? writeCheckText(restoreCheck_) : std::pair<std::string, std::string>();
+        Label22.setText(text);
+        Label22.setHint(hint);
+        const bool done =
+            restoreCheck_.state == State::AsWritten || restoreCheck_.state == State::Stored;
+        Button6.setVisible(backupShown_ && !done && backup_.compared && !backup_.changes.empty());
+        return;
+    }
     std::string text, hint;
     const bool changed = backup_.compared && !backup_.changes.empty();
     if (backupWalk_ == BackupWalk::Before)
@@ -336,6 +351,7 @@ void TForm1::Button6Click() {
     if (upgradeRunning_ || settingsWalkRunning() || backup_.before == SettingsProfile{})
         return;
     putSettings(backup_.before);
+    restoreNext_ = true;
     Button2Click();
 }
 

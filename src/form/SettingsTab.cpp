@@ -1,6 +1,9 @@
 // The settings tab: the POTS panel, its Cancel, and the OK buttons that
 // start the write.
 
+#include <algorithm>
+#include <utility>
+
 #include "form/Form.h"
 #include "i18n/Messages.h"
 #include "settings/Replies.h"
@@ -173,39 +176,128 @@ std::optional<std::string> TForm1::unreadPartRefusal(const std::string& field, W
 }
 
 void TForm1::Button2Click() {
+    const bool restore = std::exchange(restoreNext_, false);
     // A write or an upgrade already holds the port: a second write would
     // interleave its commands with the first's. The buttons are disabled
     // meanwhile; this holds for a click that reaches the form anyway.
     if (upgradeRunning_ || (settingsWalkRunning() && state.RunMode == RunMode::SettingsWrite))
         return;
+    using State = WriteCheck::State;
     // A value its field does not take refuses the whole write before
     // anything is opened or sent.
     WriteStop refused{WriteStop::Why::FieldRefused, {}};
     if (const auto refusal = settingsRefusal(refused)) {
         writeStop_ = refused;
+        setWriteCheck({State::NothingStored, {}, {}, -1, *refusal, restore});
         dialogs.message(DialogKind::Warning, *refusal);
         return;
     }
     const auto port = comPortNumber(ComPort.Text());
-    if (!port) {
+    if (port)
+        Comm1.setPort(GetPort());
+    if (!port || !Comm1.CommOpen()) {
         writeStop_ = {WriteStop::Why::NoPort, {}};
+        setWriteCheck({State::NothingStored, {}, {}, msg::WriteNoPort, {}, restore});
         dialogs.message(DialogKind::Warning, state.Msg[msg::ModemError]);
         return;
     }
-    Comm1.setPort(GetPort());
-    if (!Comm1.CommOpen()) {
-        writeStop_ = {WriteStop::Why::NoPort, {}};
-        dialogs.message(DialogKind::Warning, state.Msg[msg::ModemError]);
-        return;
-    }
+    setWriteCheck({State::Writing, {}, {}, -1, {}, restore});
     beginWalkRecord();
     writeRefusals_ = {};
+    written_.clear();
     state.ScriptLine = 0;
     state.RunMode = RunMode::SettingsWrite;
     setTimerHandler(Timer1, "GetSetCMD", &TForm1::GetSetCMD);
     Timer1.setEnabled(true);
     PotsSet.setVisible(false);
     Button4.setVisible(true);
+}
+
+std::string TForm1::fieldNames(const std::vector<std::string>& fields) {
+    std::string out;
+    for (const std::string& f : fields)
+        out += (out.empty() ? "" : state.Msg[msg::ListSeparator]) + settingCaption(f);
+    return out;
+}
+
+std::pair<std::string, std::string> TForm1::writeCheckText(const WriteCheck& c) {
+    using State = WriteCheck::State;
+    const std::string differ = fieldNames(c.differ);
+    std::string text;
+    switch (c.state) {
+        case State::None:
+            return {};
+        case State::Writing:
+            text = state.Msg[msg::WriteWriting];
+            break;
+        case State::ReadingBack:
+            text = state.Msg[msg::WriteReadingBack];
+            break;
+        case State::Stored:
+            text = state.Msg[msg::SettingsStored];
+            break;
+        case State::AsWritten:
+            text = state.Msg[msg::WriteAsWritten];
+            break;
+        case State::NotAsWritten:
+            text = formatEntry(state.Msg[msg::WriteNotAsWritten], differ.c_str());
+            break;
+        case State::NotReadBack:
+            text = formatEntry(state.Msg[msg::WriteNotReadBack],
+                               state.Msg[msg::NoSettingsAnswer].c_str());
+            break;
+        case State::Refused:
+            text = formatEntry(state.Msg[msg::WriteRefusedSome], fieldNames(c.refused).c_str());
+            if (!differ.empty())
+                text += " " + formatEntry(state.Msg[msg::NotAsWrittenToo], differ.c_str());
+            break;
+        case State::StoreRefused:
+            text = state.Msg[msg::WriteStoreRefused];
+            break;
+        case State::StoreUnanswered:
+            text = state.Msg[msg::WriteStoreUnanswered];
+            break;
+        case State::NothingStored:
+            text = formatEntry(state.Msg[msg::WriteNothingStored],
+                               c.whyEntry >= 0
+                                   ? formatEntry(state.Msg[c.whyEntry], c.why.c_str()).c_str()
+                                   : c.why.c_str());
+            break;
+        case State::Stopped:
+            text = c.why;
+            break;
+    }
+    // The hint holds what the line may have to cut: each setting read back
+    // otherwise, as sent and as read, or why it was not read.
+    std::string hint = text;
+    for (const std::string& field : c.differ) {
+        const auto sent = std::find_if(written_.begin(), written_.end(),
+                                       [&](const auto& w) { return w.first == field; });
+        const std::vector<Control*> parts = settingControls(field);
+        const auto read = settingsRead_.find(field);
+        if (read == settingsRead_.end() || !read->second.read) {
+            hint += "\r" + settingCaption(field) + ": " + (parts.empty() ? "" : parts[0]->Hint());
+        } else if (sent != written_.end()) {
+            hint += "\r" + formatEntry(state.Msg[msg::SettingChange], settingCaption(field).c_str(),
+                                       valueSent(field, sent->second).c_str(),
+                                       valueSent(field, settingCommand(field)).c_str());
+        }
+    }
+    return {text, hint};
+}
+
+void TForm1::setWriteCheck(WriteCheck c) {
+    writeCheck_ = std::move(c);
+    if (writeCheck_.restore)
+        restoreCheck_ = writeCheck_;
+    showWriteCheck();
+}
+
+void TForm1::showWriteCheck() {
+    const auto [text, hint] = writeCheckText(writeCheck_);
+    Label23.setText(text);
+    Label23.setHint(hint);
+    showBackupTexts();
 }
 
 }  // namespace isdnta

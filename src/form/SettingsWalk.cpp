@@ -33,6 +33,11 @@ std::string shown(std::string line) {
 
 void TForm1::GetSetCMD() {
     Timer1.setEnabled(false);
+    if (readEndAwaited_) {
+        readEndAwaited_ = false;
+        finishReadWalk();
+        return;
+    }
     // Any other mode (an upgrade took over, say) ends the walk rather than
     // sending write lines without their values.
     const bool writing = state.RunMode == RunMode::SettingsWrite;
@@ -74,6 +79,12 @@ void TForm1::GetSetCMD() {
                 using Why = WriteStop::Why;
                 writeStop_ = {refused ? Why::Refused : Why::Unanswered, walkSent_.back()};
                 endSettingsWalk();
+                setWriteCheck({WriteCheck::State::NothingStored,
+                               {},
+                               {},
+                               refused ? msg::WriteErrorAt : msg::WriteUnanswered,
+                               walkSent_.back(),
+                               writeCheck_.restore});
                 dialogs.message(DialogKind::Error, state.Msg[msg::ModemError]);
                 return;
             }
@@ -120,6 +131,7 @@ void TForm1::beginWalkRecord() {
     walkFields_.clear();
     walkHeard_.clear();
     storeAwaited_ = false;
+    readEndAwaited_ = false;
     writeLinesSent_ = 0;
 }
 
@@ -184,15 +196,41 @@ void TForm1::endSettingsWrite() {
             refused.push_back(line);
     }
     writeRefusals_ = {refusedSent, storeRefused};
+    written_.clear();
+    std::vector<std::string> refusedFields;
+    bool stored = false;
+    for (std::size_t i = 0; i < walkSent_.size() && i < walkFields_.size(); ++i) {
+        if (walkSent_[i] == "AT&W0&W1") {
+            stored = i < answers.size() && answers[i].ok;
+            continue;
+        }
+        written_.emplace_back(walkFields_[i], walkSent_[i]);
+        const bool lineRefused = i < answers.size() && answers[i].error;
+        if (lineRefused && std::find(refusedFields.begin(), refusedFields.end(), walkFields_[i]) ==
+                               refusedFields.end())
+            refusedFields.push_back(walkFields_[i]);
+    }
+    using State = WriteCheck::State;
+    const bool restore = writeCheck_.restore;
     if (refused.empty() && !storeRefused) {
         // Said only when the store itself was answered OK.
-        for (std::size_t i = 0; i < answers.size(); ++i)
-            if (walkSent_[i] == "AT&W0&W1" && answers[i].ok)
-                Panel14.setText(state.Msg[msg::SettingsStored]);
+        if (stored)
+            Panel14.setText(state.Msg[msg::SettingsStored]);
+        if (stored && confirmWrites_) {
+            // The tab says what the adapter holds now, read as the scan reads it.
+            setWriteCheck({State::ReadingBack, {}, {}, -1, {}, restore});
+            readBackAfterWrite();
+            return;
+        }
+        if (stored && !restore)
+            backupShown_ = false;
+        setWriteCheck({stored ? State::Stored : State::StoreUnanswered, {}, {}, -1, {}, restore});
         returnTimer1ToScan();
         Comm1.CommClose();
         return;
     }
+    setWriteCheck(
+        {storeRefused ? State::StoreRefused : State::Refused, refusedFields, {}, -1, {}, restore});
     std::string text;
     if (!refused.empty()) {
         text = state.Msg[msg::RefusedHead];
@@ -220,6 +258,7 @@ void TForm1::readBackAfterWrite() {
 
 void TForm1::endSettingsWalk() {
     storeAwaited_ = false;
+    readEndAwaited_ = false;
     readingBackWrite_ = false;
     Comm1.CommClose();
     Button4.setVisible(false);
@@ -268,13 +307,62 @@ void TForm1::GetSetCMDP(std::string_view heard) {
     saved.SavedCallType = CallC.ItemIndex();
     saved.SavedMSN = {MSN1.Text(), MSN2.Text(), MSN3.Text(), MSN4.Text()};
     saved.SavedSAD = {SAD1.Text(), SAD2.Text(), SAD3.Text(), SAD4.Text()};
+    // A read that closes the port itself waits for its last line's answer
+    // first, as for any line: closing drops a command still on its way, and
+    // the adapter would answer into a closed port.
+    const bool closes = readingBackWrite_ || backupWalk_ != BackupWalk::None;
+    if (closes && Comm1.isOpen() && state.ExpectMet == 0) {
+        readEndAwaited_ = true;
+        Timer1.setInterval(kLineInterval);
+        Timer1.setEnabled(true);
+        return;
+    }
+    finishReadWalk();
+}
+
+void TForm1::finishReadWalk() {
     if (readingBackWrite_) {
         // The write's own end: Timer1Timer in SettingsWrite only clears the log.
         readingBackWrite_ = false;
         state.RunMode = RunMode::SettingsWrite;
+        Comm1.CommWaitSent(kStoreDrain);
         Comm1.CommClose();
+        compareWritten();
     }
     returnTimer1ToScan();
+}
+
+void TForm1::compareWritten() {
+    // Each line sent against what its controls make now: the same command
+    // is the same value; a setting not read is not known to be as written.
+    using State = WriteCheck::State;
+    WriteCheck c = writeCheck_;
+    c.differ.clear();
+    bool anyRead = false;
+    for (const auto& [field, sent] : written_) {
+        if (std::find(c.refused.begin(), c.refused.end(), field) != c.refused.end() ||
+            std::find(c.differ.begin(), c.differ.end(), field) != c.differ.end())
+            continue;
+        const auto read = settingsRead_.find(field);
+        const bool wasRead = read != settingsRead_.end() && read->second.read;
+        anyRead = anyRead || wasRead;
+        std::string now = settingCommand(field);
+        // A standby typed as "08" is the adapter's 8.
+        const bool same = field == "ATSTBY=" ? wholeNumber(valueSent(field, sent)) ==
+                                                   wholeNumber(valueSent(field, now))
+                                             : now == sent;
+        if (!wasRead || !same)
+            c.differ.push_back(field);
+    }
+    if (c.state == State::ReadingBack)
+        c.state = !anyRead && !written_.empty() ? State::NotReadBack
+                  : c.differ.empty()            ? State::AsWritten
+                                                : State::NotAsWritten;
+    // What the last upgrade left is gone once the adapter holds a write of
+    // the user's; a restore says how it went in its own place.
+    if (c.state != State::StoreRefused && !c.restore)
+        backupShown_ = false;
+    setWriteCheck(std::move(c));
 }
 
 void TForm1::returnTimer1ToScan() {

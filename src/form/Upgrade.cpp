@@ -26,6 +26,9 @@ void TForm1::UPGRADEClick() {
     // this holds also for input that reaches the model some other way.
     if (upgradeRunning_ || settingsWalkRunning())
         return;
+    // The run's notes name the port the user chose, before it is opened.
+    if (!Comm1.isOpen())
+        Comm1.setPort(comPortNumber(ComPort.Text()).value_or(0));
     state.RunMode = RunMode::Upgrade;
     Memo1.clear();
     runOutcome_ = {};

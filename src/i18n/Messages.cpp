@@ -4,7 +4,7 @@ namespace isdnta {
 
 namespace {
 
-// One table per language set: entries 0 to 79 (3 is never filled),
+// One table per language set: entries 0 to 95 (3 is never filled),
 // then the layout shift in pixels.
 // English
 const MessageSet kEnglish = {
@@ -107,7 +107,23 @@ const MessageSet kEnglish = {
      "COM%d (%s): no permission to use this device, and no group may use it (owner %s, group "
      "%s, mode %s), so joining a group cannot help. Ask the administrator to give it a group of "
      "serial users (a udev rule with GROUP=\"dialout\", MODE=\"0660\"), then plug the adapter in "
-     "again."},
+     "again.",
+     "Writing the settings to the adapter ...",
+     "Settings written and stored by the adapter; reading them back ...",
+     "Settings written, stored and read back as written.",
+     "Settings written and stored, but not read back as written: %s.",
+     "Settings written and stored, but they could not be read back: %s.",
+     "The adapter refused %s and stored the rest; this tab shows what it holds now.",
+     "Nothing was stored: the adapter refused the store command (AT&W0&W1); this tab shows what it "
+     "holds now.",
+     "Nothing was stored: %s",
+     "the port could not be opened.",
+     "the adapter did not answer \"%s\", so the write stopped there.",
+     "the adapter answered ERROR to \"%s\", so the write stopped there.",
+     "Not read back as written: %s.",
+     ", ",
+     "The adapter did not answer the store command (AT&W0&W1): it may not have stored the "
+     "settings."},
     0};
 
 // Spanish
@@ -215,7 +231,23 @@ const MessageSet kSpanish = {
      "COM%d (%s): no tiene permiso para usar este dispositivo, y ningún grupo puede usarlo "
      "(propietario %s, grupo %s, modo %s), así que unirse a un grupo no sirve. Pida al "
      "administrador que le asigne un grupo de usuarios serie (una regla udev con "
-     "GROUP=\"dialout\", MODE=\"0660\") y vuelva a conectar el módem."},
+     "GROUP=\"dialout\", MODE=\"0660\") y vuelva a conectar el módem.",
+     "Escribiendo la configuración en el módem ...",
+     "Configuración escrita y guardada por el módem; volviendo a leerla ...",
+     "Configuración escrita, guardada y releída tal como se escribió.",
+     "Configuración escrita y guardada, pero releída de otro modo: %s.",
+     "Configuración escrita y guardada, pero no se pudo volver a leer: %s.",
+     "El módem rechazó %s y guardó el resto; esta pestaña muestra lo que tiene ahora.",
+     "No se guardó nada: el módem rechazó la orden de guardar (AT&W0&W1); esta pestaña muestra lo "
+     "que tiene ahora.",
+     "No se guardó nada: %s",
+     "no se pudo abrir el puerto.",
+     "el módem no respondió a \"%s\", así que la escritura se detuvo ahí.",
+     "el módem respondió ERROR a \"%s\", así que la escritura se detuvo ahí.",
+     "Releído de otro modo: %s.",
+     ", ",
+     "El módem no respondió a la orden de guardar (AT&W0&W1): puede que no haya guardado la "
+     "configuración."},
     60};
 
 // Norwegian
@@ -322,7 +354,23 @@ const MessageSet kNorwegian = {
      "COM%d (%s): du har ikke tilgang til denne enheten, og ingen gruppe kan bruke den (eier %s, "
      "gruppe %s, modus %s), så det hjelper ikke å bli med i en gruppe. Be administratoren gi den "
      "en gruppe for serielle brukere (en udev-regel med GROUP=\"dialout\", MODE=\"0660\"), og "
-     "koble til modemet på nytt."},
+     "koble til modemet på nytt.",
+     "Skriver innstillingene til modemet ...",
+     "Innstillingene er skrevet og lagret av modemet; leser dem tilbake ...",
+     "Innstillingene er skrevet, lagret og lest tilbake slik de ble skrevet.",
+     "Innstillingene er skrevet og lagret, men ble ikke lest tilbake slik de ble skrevet: %s.",
+     "Innstillingene er skrevet og lagret, men kunne ikke leses tilbake: %s.",
+     "Modemet nektet %s og lagret resten; denne fanen viser det modemet har nå.",
+     "Ingenting ble lagret: modemet nektet lagringskommandoen (AT&W0&W1); denne fanen viser det "
+     "modemet har nå.",
+     "Ingenting ble lagret: %s",
+     "porten kunne ikke åpnes.",
+     "modemet svarte ikke på \"%s\", så skrivingen stoppet der.",
+     "modemet svarte ERROR på \"%s\", så skrivingen stoppet der.",
+     "Ikke lest tilbake slik de ble skrevet: %s.",
+     ", ",
+     "Modemet svarte ikke på lagringskommandoen (AT&W0&W1): det kan hende det ikke har lagret "
+     "innstillingene."},
     70};
 
 // Dutch
@@ -431,7 +479,23 @@ const MessageSet kDutch = {
      "COM%d (%s): geen toestemming om dit apparaat te gebruiken, en geen groep mag het gebruiken "
      "(eigenaar %s, groep %s, modus %s), dus lid worden van een groep helpt niet. Vraag de "
      "beheerder het een groep voor seriële gebruikers te geven (een udev-regel met "
-     "GROUP=\"dialout\", MODE=\"0660\") en sluit de ISDN TA opnieuw aan."},
+     "GROUP=\"dialout\", MODE=\"0660\") en sluit de ISDN TA opnieuw aan.",
+     "De instellingen worden naar de TA geschreven ...",
+     "Instellingen geschreven en door de TA opgeslagen; ze worden teruggelezen ...",
+     "Instellingen geschreven, opgeslagen en teruggelezen zoals geschreven.",
+     "Instellingen geschreven en opgeslagen, maar niet teruggelezen zoals geschreven: %s.",
+     "Instellingen geschreven en opgeslagen, maar ze konden niet worden teruggelezen: %s.",
+     "De TA weigerde %s en sloeg de rest op; dit tabblad toont wat hij nu heeft.",
+     "Er is niets opgeslagen: de TA weigerde de opslagopdracht (AT&W0&W1); dit tabblad toont wat "
+     "hij nu heeft.",
+     "Er is niets opgeslagen: %s",
+     "de poort kon niet worden geopend.",
+     "de TA antwoordde niet op \"%s\", dus het schrijven is daar gestopt.",
+     "de TA antwoordde ERROR op \"%s\", dus het schrijven is daar gestopt.",
+     "Niet teruggelezen zoals geschreven: %s.",
+     ", ",
+     "De TA antwoordde niet op de opslagopdracht (AT&W0&W1): misschien heeft hij de instellingen "
+     "niet opgeslagen."},
     20};
 
 // Traditional Chinese
@@ -527,7 +591,21 @@ const MessageSet kChineseTraditional = {
      "是空的：沒有任何一行",
      "COM%d (%s)：沒有使用此裝置的權限，而且沒有任何群組可以使用它（擁有者 %s，群組 %s，權限 "
      "%s），所以加入群組也沒有用。請管理員為它設定一個序列埠使用者群組（例如 udev 規則 "
-     "GROUP=\"dialout\", MODE=\"0660\"），然後重新連接數據機。"},
+     "GROUP=\"dialout\", MODE=\"0660\"），然後重新連接數據機。",
+     "正在將設定寫入數據機 ...",
+     "設定已寫入，數據機已儲存；正在重新讀取 ...",
+     "設定已寫入、已儲存，重新讀取的結果與寫入的相同。",
+     "設定已寫入並儲存，但重新讀取的結果與寫入的不同：%s。",
+     "設定已寫入並儲存，但無法重新讀取：%s。",
+     "數據機拒絕了 %s，其餘的已儲存；此分頁顯示數據機目前的設定值。",
+     "未儲存任何設定：數據機拒絕了儲存命令（AT&W0&W1）；此分頁顯示數據機目前的設定值。",
+     "未儲存任何設定：%s",
+     "無法開啟通訊埠。",
+     "數據機沒有回應「%s」，因此寫入在此停止。",
+     "數據機對「%s」回應 ERROR，因此寫入在此停止。",
+     "重新讀取的結果與寫入的不同：%s。",
+     "、",
+     "數據機沒有回應儲存命令（AT&W0&W1）：可能沒有儲存設定。"},
     0};
 
 // Simplified Chinese
@@ -624,7 +702,21 @@ const MessageSet kChineseSimplified = {
      "是空的：没有任何一行",
      "COM%d (%s)：没有使用此设备的权限，而且没有任何组可以使用它（所有者 %s，组 %s，权限 "
      "%s），所以加入组也没有用。请管理员为它设置一个串口用户组（例如 udev 规则 "
-     "GROUP=\"dialout\", MODE=\"0660\"），然后重新连接调制解调器。"},
+     "GROUP=\"dialout\", MODE=\"0660\"），然后重新连接调制解调器。",
+     "正在将设置写入调制解调器 ...",
+     "设置已写入，调制解调器已保存；正在重新读取 ...",
+     "设置已写入、已保存，重新读取的结果与写入的相同。",
+     "设置已写入并保存，但重新读取的结果与写入的不同：%s。",
+     "设置已写入并保存，但无法重新读取：%s。",
+     "调制解调器拒绝了 %s，其余的已保存；此选项卡显示调制解调器当前的设置。",
+     "未保存任何设置：调制解调器拒绝了保存命令（AT&W0&W1）；此选项卡显示调制解调器当前的设置。",
+     "未保存任何设置：%s",
+     "无法打开端口。",
+     "调制解调器没有回应“%s”，因此写入在此停止。",
+     "调制解调器对“%s”回应 ERROR，因此写入在此停止。",
+     "重新读取的结果与写入的不同：%s。",
+     "、",
+     "调制解调器没有回应保存命令（AT&W0&W1）：可能没有保存设置。"},
     0};
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Messages: the status and dialog texts of each language set.
 //
-// How it works: a MessageSet holds the texts of entries 0, 1, 2 and 4 to 81
+// How it works: a MessageSet holds the texts of entries 0, 1, 2 and 4 to 95
 // of the message table (UTF-8; "\r" stands where a text breaks its line) and
 // the set's layout shift, the pixels by which the file field, the gauge and
 // the port box move right to make room for longer labels. Some entries are
@@ -17,8 +17,10 @@
 // that held our output, closed the connection or lost its link, and what
 // to do then, 78 and 79 of a copy of the settings that could not be saved,
 // 80 of a firmware file with nothing in it, 81 a port without permission
-// that no group may use (port number, device, owner, group, mode) (the
-// constants below say what each is and what it takes).
+// that no group may use (port number, device, owner, group, mode), 82 to
+// 93 and 95 what became of a settings write from the tab, read back and
+// compared, and 94 the separator of a list of settings in those lines (the constants
+// below say what each is and what it takes).
 #pragma once
 
 #include <array>
@@ -117,7 +119,22 @@ constexpr int BackupStopped = 79;   // why (61, 62): not upgraded, nothing erase
 constexpr int FileEmpty = 80;  // the firmware file holds no lines
 // Added for devices no group may use.
 constexpr int UnopenedNoGroup = 81;  // port number, device, owner, group, mode ("0600")
-constexpr int Count = 82;
+// Added for a settings write confirmed on its tab.
+constexpr int WriteWriting = 82;          // the write goes on
+constexpr int WriteReadingBack = 83;      // stored; the settings are read back now
+constexpr int WriteAsWritten = 84;        // stored and read back as written
+constexpr int WriteNotAsWritten = 85;     // settings (94 between): stored, some read back otherwise
+constexpr int WriteNotReadBack = 86;      // why (60): stored, but not read back
+constexpr int WriteRefusedSome = 87;      // settings: refused, the rest stored
+constexpr int WriteStoreRefused = 88;     // the store command was refused: nothing stored
+constexpr int WriteNothingStored = 89;    // why (90 to 92, a box's text, a hang-up's)
+constexpr int WriteNoPort = 90;           // the port did not open
+constexpr int WriteUnanswered = 91;       // command: no answer, the write stopped
+constexpr int WriteErrorAt = 92;          // command: answered ERROR, the write stopped
+constexpr int NotAsWrittenToo = 93;       // settings: after 87, others read back otherwise
+constexpr int ListSeparator = 94;         // between the settings 85, 87 and 93 name
+constexpr int WriteStoreUnanswered = 95;  // the store command was not answered
+constexpr int Count = 96;
 }  // namespace msg
 
 enum class LangSet { English, Spanish, Norwegian, Dutch, ChineseTraditional, ChineseSimplified };

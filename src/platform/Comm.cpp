@@ -262,8 +262,10 @@ void Comm::deliver(const std::string& bytes) {
 }
 
 void Comm::notify(PortEvent e, std::string_view bytes) const {
+    // A note after the close (how the run ended) is about the port just used.
+    const int port = e == PortEvent::Note && !openPort_ ? port_ : openPort_;
     for (const auto& observer : observers_)
-        observer(e, openPort_, bytes);
+        observer(e, port, bytes);
 }
 
 }  // namespace isdnta

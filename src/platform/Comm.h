@@ -43,7 +43,8 @@
 //   loss()                what the loss was: a device gone, or a terminal
 //                         server's connection closed by it or lost with its link
 //   outputHeld()          a terminal server holds our output (flow control)
-//   note(text)            a line for the observers (the logs) about this port
+//   note(text)            a line for the observers (the logs) about this port:
+//                         the open one, or else the one Port() names (0: none)
 //   addObserver(fn)       told of every open, close, hang-up, note, and bytes
 //                         sent and received
 //   holdDeliveries()      from now on received blocks are kept, not delivered:

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/Printable.h"
+
 namespace isdnta {
 
 std::string logBytes(std::string_view bytes, bool spaces) {
@@ -28,6 +30,24 @@ std::string logBytes(std::string_view bytes, bool spaces) {
             out += hex[c >> 4];
             out += hex[c & 0xF];
         }
+    }
+    return out;
+}
+
+std::string logText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = utf8Length(text, i);
+        // U+2028 and U+2029 end a line in some editors.
+        const std::string_view seq = text.substr(i, n);
+        if (n > 1 && !isC1(text, i) && seq != "\xE2\x80\xA8" && seq != "\xE2\x80\xA9") {
+            out += seq;
+            i += n;
+            continue;
+        }
+        out += logBytes(text.substr(i, 1));
+        ++i;
     }
     return out;
 }
@@ -61,12 +81,13 @@ int openOutput(const std::string& path, int flags, mode_t mode) {
 }
 
 SessionLog::SessionLog(const std::string& path, std::string program, int portCount, DeviceOf device,
-                       std::FILE* errors, Clock clock)
+                       std::FILE* errors, Clock clock, Framing framing)
     : path_(path),
       program_(std::move(program)),
       device_(std::move(device)),
       errors_(errors),
-      clock_(std::move(clock)) {
+      clock_(std::move(clock)),
+      framing_(framing) {
     if (path.empty())
         return;
     fd_ = openOutput(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
@@ -74,6 +95,8 @@ SessionLog::SessionLog(const std::string& path, std::string program, int portCou
         stop(errno);
         return;
     }
+    if (framing_ == Framing::Worker)
+        return;
     std::string ports;
     for (int n = 1; n <= portCount; ++n)
         if (device_ && !device_(n).empty())
@@ -82,7 +105,8 @@ SessionLog::SessionLog(const std::string& path, std::string program, int portCou
 }
 
 SessionLog::~SessionLog() {
-    line(program_ + " session ended");
+    if (framing_ == Framing::Session)
+        line(program_ + " session ended");
     if (fd_ >= 0)
         ::close(fd_);
 }
@@ -95,6 +119,10 @@ std::string SessionLog::portName(int port) const {
 void SessionLog::port(PortEvent e, int port, std::string_view bytes) {
     if (fd_ < 0)
         return;
+    if (e == PortEvent::Note && port == 0) {
+        line(program_ + " note: " + logText(bytes));
+        return;
+    }
     std::string text = portName(port);
     switch (e) {
         case PortEvent::Open:
@@ -110,10 +138,10 @@ void SessionLog::port(PortEvent e, int port, std::string_view bytes) {
             text += " < " + logBytes(bytes);
             break;
         case PortEvent::HangUp:
-            text += " hung up: " + logBytes(bytes);
+            text += " hung up: " + logText(bytes);
             break;
         case PortEvent::Note:
-            text += " note: " + logBytes(bytes);
+            text += " note: " + logText(bytes);
             break;
     }
     line(text);

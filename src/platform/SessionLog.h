@@ -20,16 +20,26 @@
 // received, "hung up:" and why, "note:" and the form's word on a run. Bytes are printable ASCII as
 // they are, "\r", "\n", "\\" for a backslash and "\xHH" for any other byte, so one event stays one
 // line whatever the adapter sends; a device is written the same way, with a space as "\x20", so the
-// fields split at spaces. A session with no ports says "ports: none". A file that cannot be opened
-// or written (a FIFO nobody reads, a reader that went: EPIPE) is said once on the error stream and
-// the log stops there; the program goes on.
+// fields split at spaces. The program's own words (a note, why a port hung up) are UTF-8 text and
+// stay so, in the window's language; only what would break the line (a control character, C1 ones
+// and the line and paragraph separators too) or is no UTF-8 is escaped. A note about no port at all
+// (a file refused before any port was named) stands under the program's name instead. A session
+// with no ports says "ports: none". A file that cannot be opened or written (a FIFO nobody reads, a
+// reader that went: EPIPE) is said once on the error stream and the log stops there; the program
+// goes on.
+//
+// One program run is one session, however many processes it has: the
+// shell's workers each open the log within their parent's session
+// (Framing::Worker), writing their port lines and no start or end line of
+// their own.
 //
 // Interface:
-//   SessionLog(path, program, ports, device, errors, clock)  open, start line
-//   ~SessionLog()              end line, close
+//   SessionLog(path, program, ports, device, errors, clock, framing)
+//                              open, start line (a Session's)
+//   ~SessionLog()              end line (a Session's), close
 //   port(event, n, bytes)      one port event
 //   attach(comm)               hear every event of a serial component
-//   logBytes(s), logTime(t)    the formatting, for tests
+//   logBytes(s), logText(s), logTime(t)    the formatting, for tests
 //   openOutput(path, flags, mode)  open(2) that waits for no FIFO reader
 #pragma once
 
@@ -47,6 +57,8 @@ namespace isdnta {
 
 // Bytes as one line of plain text; spaces too escaped when `spaces` is set.
 std::string logBytes(std::string_view bytes, bool spaces = false);
+// The program's own text as one line: valid UTF-8 kept, the rest as logBytes.
+std::string logText(std::string_view text);
 // Local time as "YYYY-MM-DD HH:MM:SS.mmm".
 std::string logTime(std::chrono::system_clock::time_point t);
 // open(2) of an output file without waiting for a reader: a FIFO nobody
@@ -59,11 +71,15 @@ class SessionLog {
   public:
     using DeviceOf = std::function<std::string(int port)>;  // empty: no such port
     using Clock = std::function<std::chrono::system_clock::time_point()>;
+    // Session: the whole run, with its start and end lines; Worker: a worker
+    // process within its parent's session, its port lines only.
+    enum class Framing { Session, Worker };
 
     // Nothing is opened or said when path is empty. `program` names the
     // program and its version; ports 1..portCount are listed at the start.
     SessionLog(const std::string& path, std::string program, int portCount, DeviceOf device,
-               std::FILE* errors = stderr, Clock clock = &std::chrono::system_clock::now);
+               std::FILE* errors = stderr, Clock clock = &std::chrono::system_clock::now,
+               Framing framing = Framing::Session);
     ~SessionLog();
     SessionLog(const SessionLog&) = delete;
     SessionLog& operator=(const SessionLog&) = delete;
@@ -83,6 +99,7 @@ class SessionLog {
     DeviceOf device_;
     std::FILE* errors_;
     Clock clock_;
+    Framing framing_;
     int fd_ = -1;
 };
 

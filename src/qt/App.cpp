@@ -118,6 +118,8 @@ App::App(std::vector<std::string> args, const EnvLookup& env, const DeviceList& 
       form_(loop_, *ports_, dialogs_, system_, std::move(args)),
       window_(form_) {
     form_.setSettingsBackupFolder(settingsBackupFolder(env).value_or(""));
+    // The user is on the settings tab: a write says there what the adapter holds.
+    form_.setConfirmWrites(true);
     trace_.attach(form_.controls, form_.Comm1);
     sessionLog_.attach(form_.Comm1);
     qtDialogs_.setWindow(&window_);

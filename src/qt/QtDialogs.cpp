@@ -23,18 +23,25 @@ QStringList QtDialogs::nameFilters(const std::string& filter) {
     const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
     QStringList out;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString desc = parts[i].trimmed();
-        QString patterns = parts[i + 1].trimmed();
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        // A blank entry stays blank and hides nothing.
+        QString desc = parts[i].trimmed();
+        const QString given = parts[i + 1].trimmed().replace(QLatin1Char(';'), QLatin1Char(' '));
+        // "*.*" is every name, as it was where these filters come from, not
+        // only the names with a dot; a blank entry hides nothing either.
+        QStringList patterns = given.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (QString& p : patterns)
+            if (p == QStringLiteral("*.*"))
+                p = QStringLiteral("*");
         if (patterns.isEmpty())
-            patterns = QStringLiteral("*");
-        // Qt takes the patterns from the last parentheses of an entry.
-        const QString suffix = QStringLiteral("(") + patterns + QStringLiteral(")");
-        if (desc.isEmpty())
-            out << suffix;
-        else
-            out << (desc.endsWith(suffix) ? desc : desc + QLatin1Char(' ') + suffix);
+            patterns << QStringLiteral("*");
+        patterns.removeDuplicates();
+        // Qt takes the patterns from the last parentheses of an entry, so a
+        // description that names its own patterns loses them for ours.
+        const QString own = QStringLiteral("(") + given + QStringLiteral(")");
+        if (!given.isEmpty() && desc.endsWith(own))
+            desc = desc.chopped(own.size()).trimmed();
+        const QString suffix =
+            QStringLiteral("(") + patterns.join(QLatin1Char(' ')) + QStringLiteral(")");
+        out << (desc.isEmpty() ? suffix : desc + QLatin1Char(' ') + suffix);
     }
     return out;
 }

@@ -5,7 +5,8 @@
 // window's title; the text is shown whole as plain text, a lone CR breaking
 // the line as it would in the original dialog. openFile() shows Qt's own
 // (non-native) file dialog with the form's "Desc|pattern|..." filter turned
-// into Qt name filters, a blank entry matching every file; a file name with
+// into Qt name filters, a blank entry and "*.*" matching every file (with or
+// without a dot, as on the system the filters come from); a file name with
 // a wildcard ("*.abs", or a folder and one) stands in the name box and rules
 // the list until the user picks a filter entry. Both run a nested event
 // loop, so timers and received data are still handled while they are open.

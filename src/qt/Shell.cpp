@@ -277,15 +277,19 @@ std::vector<std::string> formParams(const Job& job) {
     return params;
 }
 
+// `log`: the session log is to be written (its session opened, or this a worker).
 HereResult runHere(const Job& job, const UserSettings& settings, PortMap map, int port,
-                   const std::string& name, Report& report) {
+                   const std::string& name, Report& report, bool log) {
     App::TraceFile traceFile(processEnvironment);
     QtEventLoop loop;
     auto ports = makePorts(loop, std::move(map));
     Trace trace(loop, traceFile.file, traceFile.name);
-    SessionLog sessionLog(sessionLogPath(processEnvironment, settings).value_or(""),
-                          "isdnta " ISDNTA_VERSION, kPortCount,
-                          [p = ports.get()](int n) { return p->map().deviceOf(n); });
+    // Its port's lines within the session the run's first process opened.
+    SessionLog sessionLog(
+        log ? sessionLogPath(processEnvironment, settings).value_or("") : "",
+        "isdnta " ISDNTA_VERSION, kPortCount,
+        [p = ports.get()](int n) { return p->map().deviceOf(n); }, stderr,
+        &std::chrono::system_clock::now, SessionLog::Framing::Worker);
     shell::ShellDialogs shellDialogs(job.yes);
     TracedDialogs dialogs(shellDialogs, trace);
     PinnedSystem system(job.file, job.firmware);
@@ -594,6 +598,15 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
             return refuse(*report, o.json, Result::NoAdapter,
                           "no port to scan: COM1 to COM8 are all empty");
     }
+    // One session a run, however many workers it starts: they add their
+    // ports' lines to it.
+    std::optional<SessionLog> session;
+    if (!shell::isWorker())
+        session.emplace(sessionLogPath(processEnvironment, settings).value_or(""),
+                        "isdnta " ISDNTA_VERSION, kPortCount,
+                        [&map](int n) { return map.deviceOf(n); });
+    // A log that cannot be written is said once, by the session.
+    const bool logging = !session || session->writing();
     if (o.all) {
         std::string interrupted;
         // The scan's live lines go where the run's would; a log gets the
@@ -642,11 +655,11 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
         shell::runWorkers(workersFor(ports), words, tail, workerEnv(), *report);
     } else if (ports.size() == 1) {
         const HereResult r = runHere(job, settings, onlyPort(ports.front()), ports.front().number,
-                                     ports.front().name, *report);
+                                     ports.front().name, *report, logging);
         profileText = r.profileText;
     } else if (o.command != Command::Scan) {
         // As the window: the port where a scan finds the adapter.
-        const HereResult r = runHere(job, settings, map, 0, "", *report);
+        const HereResult r = runHere(job, settings, map, 0, "", *report, logging);
         profileText = r.profileText;
     }
     const bool tableFollows = !o.json && (o.command != Command::SettingsGet || !o.output.empty());

@@ -256,6 +256,44 @@ TEST_F(ShellTest, UpgradesEveryAdapterInParallel) {
     EXPECT_TRUE(out().starts_with("PORT  DEVICE")) << out();
 }
 
+// One run is one session in the log, however many workers it starts:
+// one start line first, one end line last, and every port's lines named
+// with its device in between.
+TEST_F(ShellTest, TheSessionLogHoldsOneSessionARun) {
+    for (int n = 1; n <= 3; ++n)
+        startSim(n);
+    const std::string log = dir_ + "/session.log";
+    extraEnv_ = {{"ISDNTA_LOG", log}};
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"scan"}, {"settings", "get", "--port", "COM2"}}) {
+        SCOPED_TRACE(args.front());
+        std::filesystem::remove(log);
+        EXPECT_EQ(run(args), 0) << err();
+        std::vector<std::string> lines;
+        std::istringstream in(fileText(log));
+        for (std::string l; std::getline(in, l);)
+            lines.push_back(l.substr(std::min<std::size_t>(24, l.size())));
+        ASSERT_GE(lines.size(), 3u) << fileText(log);
+        const auto count = [&](const std::string& part) {
+            return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+                return l.find(part) != std::string::npos;
+            });
+        };
+        EXPECT_EQ(count(" session started, ports: "), 1) << fileText(log);
+        EXPECT_EQ(count(" session ended"), 1) << fileText(log);
+        EXPECT_NE(lines.front().find(" session started, ports: COM1 " + ports_[1]),
+                  std::string::npos)
+            << fileText(log);
+        EXPECT_NE(lines.back().find(" session ended"), std::string::npos) << fileText(log);
+        EXPECT_EQ(count("COM0 "), 0) << fileText(log);
+        for (int n = 1; n <= 3; ++n)
+            EXPECT_EQ(count("COM" + std::to_string(n) + " " + ports_[n] + " opened") > 0,
+                      args.front() == "scan" || n == 2)
+                << n << "\n"
+                << fileText(log);
+    }
+}
+
 TEST_F(ShellTest, AnAdapterGoneMidTransferLeavesTheOthersExact) {
     startSim(1);
     startSim(2, {"--vanish", "40"});

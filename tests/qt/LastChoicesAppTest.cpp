@@ -5,6 +5,11 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <fstream>
 #include <map>
 
@@ -13,13 +18,14 @@
 #include "support/CapturedStderr.h"
 #include "support/FileText.h"
 #include "support/ScratchDir.h"
+#include "support/WhenShown.h"
 
 namespace isdnta::qt {
 namespace {
 
 constexpr int kDutch = 5;
 
-class LastChoicesApp : public test::ScratchDirTest {
+class LastChoicesApp : public isdnta::test::ScratchDirTest {
   protected:
     LastChoicesApp() : ScratchDirTest("qt-last") {}
 
@@ -78,10 +84,48 @@ TEST_F(LastChoicesApp, WhatTheCommandLineGivesWins) {
     EXPECT_EQ(app->form().Edit1.Text(), other);
 }
 
+// The file field's last value comes back however it got there: given with
+// FILE= (which still wins for its own run), typed into the window's field,
+// or chosen in its file dialog.
+TEST_F(LastChoicesApp, TheFileComesBackHoweverItGotIntoTheField) {
+    const std::string given = firmware(), other = dir_ + "/other.abs", typed = dir_ + "/typed",
+                      chosen = dir_ + "/chosen.s37";
+    for (const std::string& f : {other, typed, chosen})
+        std::ofstream(f) << "S00600004844521B\n";
+    start({"AUTOOFF", "FILE=" + given}).reset();
+    EXPECT_EQ(start({"AUTOOFF"})->form().Edit1.Text(), given);
+    // FILE= wins over memory for its run, and is then remembered itself.
+    EXPECT_EQ(start({"AUTOOFF", "FILE=" + other})->form().Edit1.Text(), other);
+    {
+        auto app = start({"AUTOOFF"});
+        EXPECT_EQ(app->form().Edit1.Text(), other);
+        auto* edit = qobject_cast<QLineEdit*>(app->window().views().widget("Edit1"));
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromStdString(typed));
+        EXPECT_EQ(app->form().Edit1.Text(), typed);
+    }
+    {
+        auto app = start({"AUTOOFF"});
+        EXPECT_EQ(app->form().Edit1.Text(), typed);
+        test::whenShown<QFileDialog>([&](QFileDialog* d) {
+            // As a user types it into the name box, and clicks Open.
+            auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QString::fromStdString(chosen));
+            d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
+        });
+        QTest::mouseClick(app->window().views().widget("SpeedButton2"), Qt::LeftButton);
+        EXPECT_EQ(app->form().Edit1.Text(), chosen);
+    }
+    EXPECT_EQ(start({"AUTOOFF"})->form().Edit1.Text(), chosen);
+}
+
 TEST_F(LastChoicesApp, AGarbledFileIsSaidOnceAndPassedOver) {
     std::filesystem::create_directories(dir_ + "/state/isdnta");
     std::ofstream(dir_ + "/state/isdnta/last") << "language=dutch\nport=COM42\n";
-    test::CapturedStderr err;
+    isdnta::test::CapturedStderr err;
     {
         auto app = start({"AUTOOFF"});
         EXPECT_EQ(app->form().Language.ItemIndex(), 0);
@@ -117,7 +161,7 @@ TEST_F(LastChoicesApp, ARememberedFileThatCannotBeUsedIsSaidOnceAndForgotten) {
         SCOPED_TRACE(c.file);
         std::filesystem::create_directories(dir_ + "/state/isdnta");
         std::ofstream(last) << "port=COM2\nfile=" << c.file << "\n";
-        test::CapturedStderr err;
+        isdnta::test::CapturedStderr err;
         {
             auto app = start({"AUTOOFF"});
             EXPECT_EQ(app->form().Edit1.Text(), "");
@@ -126,10 +170,11 @@ TEST_F(LastChoicesApp, ARememberedFileThatCannotBeUsedIsSaidOnceAndForgotten) {
                                                        c.said + "; ignored\n");
             app->form().Language.userSelect(kDutch);
         }
-        const bool kept = test::fileText(last).find("\nfile=" + c.file + "\n") != std::string::npos;
-        EXPECT_EQ(kept, c.said.empty()) << test::fileText(last);
-        EXPECT_NE(test::fileText(last).find("\nport=COM2\n"), std::string::npos)
-            << test::fileText(last);
+        const bool kept =
+            isdnta::test::fileText(last).find("\nfile=" + c.file + "\n") != std::string::npos;
+        EXPECT_EQ(kept, c.said.empty()) << isdnta::test::fileText(last);
+        EXPECT_NE(isdnta::test::fileText(last).find("\nport=COM2\n"), std::string::npos)
+            << isdnta::test::fileText(last);
     }
 }
 

@@ -51,13 +51,15 @@ TEST(QtDialogsTest, FilterEntriesBecomeQtNameFilters) {
     };
     const Case cases[] = {
         {"S-record files|*.s37", {"S-record files (*.s37)"}},
-        {"Firmware|*.s37;*.S37|All files (*.*)|*.*", {"Firmware (*.s37 *.S37)", "All files (*.*)"}},
+        // "*.*" is every name, dot or none, as where these filters come from.
+        {"Firmware|*.s37;*.S37|All files (*.*)|*.*", {"Firmware (*.s37 *.S37)", "All files (*)"}},
+        {"Some|*.s37;*.*;*", {"Some (*.s37 *)"}},
         {"Upgrade (*.s37)|*.s37|", {"Upgrade (*.s37)"}},
         // A blank entry, blank pattern and all, hides nothing.
-        {"Upgrage File|*.abs|All file|*.*| | ", {"Upgrage File (*.abs)", "All file (*.*)", "(*)"}},
+        {"Upgrage File|*.abs|All file|*.*| | ", {"Upgrage File (*.abs)", "All file (*)", "(*)"}},
         // The upgrade file's own list: the S-record names after the blank one.
         {"Upgrage File|*.abs|All file|*.*| | |S-record File|*.s19;*.s28;*.s37;*.srec;*.mot",
-         {"Upgrage File (*.abs)", "All file (*.*)", "(*)",
+         {"Upgrage File (*.abs)", "All file (*)", "(*)",
           "S-record File (*.s19 *.s28 *.s37 *.srec *.mot)"}},
         {"", {}},
     };
@@ -107,8 +109,8 @@ TEST(QtDialogsTest, OpenFileOffersTheFiltersAndReturnsTheChoice) {
     whenShown<QFileDialog>([&](QFileDialog* d) {
         EXPECT_TRUE(d->testOption(QFileDialog::DontUseNativeDialog));
         EXPECT_EQ(d->windowTitle(), "Open upgrade file");
-        EXPECT_EQ(d->nameFilters(), QStringList({"S-record (*.s37)", "All files (*.*)"}));
-        EXPECT_EQ(d->selectedNameFilter(), "All files (*.*)");
+        EXPECT_EQ(d->nameFilters(), QStringList({"S-record (*.s37)", "All files (*)"}));
+        EXPECT_EQ(d->selectedNameFilter(), "All files (*)");
         static_cast<QDialog*>(d)->accept();  // as the Open button does
     });
     EXPECT_EQ(dialogs.openFile(req), std::optional<std::string>(file.toStdString()));
@@ -118,11 +120,12 @@ TEST(QtDialogsTest, OpenFileOffersTheFiltersAndReturnsTheChoice) {
 }
 
 // How the form asks for its upgrade file: a wildcard for a name, and the
-// blank third filter entry selected.
+// blank third filter entry selected. "All file" lists every file, those
+// without a dot in their names too.
 TEST(QtDialogsTest, WildcardNameFiltersTheListUntilAFilterIsPicked) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    for (const char* name : {"a.abs", "b.s37", "c.txt"})
+    for (const char* name : {"a.abs", "b.s37", "c.txt", "firmware"})
         QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
 
     QtDialogs dialogs;
@@ -143,8 +146,11 @@ TEST(QtDialogsTest, WildcardNameFiltersTheListUntilAFilterIsPicked) {
         ASSERT_NE(nameBox, nullptr);
         EXPECT_EQ(nameBox->text(), "*.abs");
 
-        d->selectNameFilter("All file (*.*)");
-        EXPECT_EQ(listed(d, {"a.abs", "b.s37", "c.txt"}), QStringList({"a.abs", "b.s37", "c.txt"}));
+        const QStringList every = {"a.abs", "b.s37", "c.txt", "firmware"};
+        d->selectNameFilter("All file (*)");
+        EXPECT_EQ(listed(d, every), every);
+        d->selectNameFilter("(*)");
+        EXPECT_EQ(listed(d, every), every);
         d->selectNameFilter("Upgrage File (*.abs)");
         EXPECT_EQ(listed(d, {"a.abs"}), QStringList({"a.abs"}));
 

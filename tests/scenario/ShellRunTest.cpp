@@ -327,7 +327,8 @@ TEST(ShellRun, UpgradeKeepsTheWindowsTimings) {
     ASSERT_GE(closes.size(), 2u);
     EXPECT_EQ(closes[closes.size() - 2].at - steps, fileEnd + 41000 + 2700);
     EXPECT_EQ(closes.back().at, endedAt);
-    EXPECT_EQ(endedAt - steps, fileEnd + 41000 + 2700 + 100 + 22 * 11);
+    // The read after them ends when its last ATI5 is answered.
+    EXPECT_EQ(endedAt - steps, fileEnd + 41000 + 2700 + 100 + 22 * 12);
 }
 
 // The steps in plain words with their commands, each with the time the run

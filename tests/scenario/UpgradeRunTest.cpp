@@ -120,11 +120,12 @@ TEST_F(UpgradeRun, WholeUpgradeKeepsTheStepTimings) {
     EXPECT_EQ(whenText("Panel14", kThankYou), fileEnd + 41000 + 2700);
     EXPECT_EQ(f->Panel9.Text(), adapter->options().newVersionLine);
     EXPECT_FALSE(f->Comm1.isOpen());
-    // The steps end with the port closed; the read after them closes it again.
+    // The steps end with the port closed; the read after them closes it
+    // again once its last ATI5 is answered, as each of its lines is.
     const auto closes = rig.events(PortEvent::Close);
     ASSERT_EQ(closes.size(), 2u);
     EXPECT_EQ(closes[0].at - t0, done);
-    EXPECT_EQ(closes[1].at - t0, done + 100 + 22 * 11);
+    EXPECT_EQ(closes[1].at - t0, done + 100 + 22 * 12);
     EXPECT_EQ(f->Comm1.OnReceiveDataName(), "Comm1ReceiveData");
     EXPECT_TRUE(adapter->upgraded());
     EXPECT_EQ(adapter->flatImage(), image);

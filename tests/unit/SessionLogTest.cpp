@@ -98,6 +98,44 @@ INSTANTIATE_TEST_SUITE_P(
                     BytesCase{"Empty", "", false, ""}),
     caseName);
 
+struct TextCase {
+    const char* name;
+    std::string in;
+    std::string out;
+};
+
+class LogText : public testing::TestWithParam<TextCase> {};
+
+// The program's own words: UTF-8 text as it is, whatever would break the
+// line or is no UTF-8 escaped as bytes are.
+TEST_P(LogText, StaysTextOnOneLine) {
+    EXPECT_EQ(logText(GetParam().in), GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogText,
+    testing::Values(TextCase{"Ascii", "settings kept across the upgrade",
+                             "settings kept across the upgrade"},
+                    TextCase{"Chinese", "未升级：无法先保存设置（没有可保存设置的文件夹）",
+                             "未升级：无法先保存设置（没有可保存设置的文件夹）"},
+                    TextCase{"Latin", "Módem no Encontrado", "Módem no Encontrado"},
+                    TextCase{"LineEnds", "a\rb\nc", "a\\rb\\nc"},
+                    TextCase{"C1AsUtf8",
+                             "a\xC2\x9B"
+                             "b",
+                             "a\\xC2\\x9Bb"},
+                    TextCase{"LineSeparators",
+                             "a\xE2\x80\xA8"
+                             "b\xE2\x80\xA9",
+                             "a\\xE2\\x80\\xA8b\\xE2\\x80\\xA9"},
+                    TextCase{"NotUtf8",
+                             "a\xE8\xAE"
+                             "b\xFF",
+                             "a\\xE8\\xAEb\\xFF"},
+                    TextCase{"Overlong", "\xC0\xAF", "\\xC0\\xAF"},
+                    TextCase{"Backslash", "C:\\fw", "C:\\\\fw"}),
+    caseName);
+
 struct TimeCase {
     const char* name;
     const char* tz;
@@ -176,6 +214,34 @@ TEST_F(SessionLogFile, SessionsAreAppendedEachWithItsStartAndEnd) {
                   "2026-12-13 16:20:01.130 COM2 /dev/serial/by-id/usb-TA\\x201 opened\n"
                   "2026-12-13 16:20:01.131 isdnta 2.23 session ended\n");
     EXPECT_EQ(said(), "");
+}
+
+// A worker of the shell writes its port's lines into its parent's session:
+// no start or end line of its own. Notes keep their words as text; one about
+// no port stands under the program's name.
+TEST_F(SessionLogFile, AWorkersLinesAndNotesGoIntoTheSession) {
+    {
+        auto session = open(path);
+        {
+            auto worker = std::make_unique<SessionLog>(
+                path, "isdnta 2.23", 8, [](int) { return std::string("/dev/ttyUSB0"); }, errors,
+                [this] { return kNoon + milliseconds(ticks++); }, SessionLog::Framing::Worker);
+            worker->port(PortEvent::Open, 1, {});
+            worker->port(PortEvent::Note, 1, "升级前已保存设置");
+            worker->port(PortEvent::HangUp, 1, "Módem perdido\r");
+            worker->port(PortEvent::Close, 1, {});
+        }
+        session->port(PortEvent::Note, 0, "firmware file /fw/a.abs refused: empty");
+    }
+    EXPECT_EQ(fileText(path),
+              "2026-12-13 16:20:01.123 isdnta 2.23 session started, ports: COM1 /dev/ttyUSB0, "
+              "COM3 sim\n"
+              "2026-12-13 16:20:01.124 COM1 /dev/ttyUSB0 opened\n"
+              "2026-12-13 16:20:01.125 COM1 /dev/ttyUSB0 note: 升级前已保存设置\n"
+              "2026-12-13 16:20:01.126 COM1 /dev/ttyUSB0 hung up: Módem perdido\\r\n"
+              "2026-12-13 16:20:01.127 COM1 /dev/ttyUSB0 closed\n"
+              "2026-12-13 16:20:01.128 isdnta 2.23 note: firmware file /fw/a.abs refused: empty\n"
+              "2026-12-13 16:20:01.129 isdnta 2.23 session ended\n");
 }
 
 TEST_F(SessionLogFile, ASessionWithoutPortsSaysSo) {
