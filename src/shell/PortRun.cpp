@@ -328,12 +328,21 @@ void PortRun::tellPhase(const char* word) {
     send(std::move(e));
 }
 
+Millis PortRun::runLeft() const {
+    // The form counts to its thanks; the run ends after the read that
+    // follows, taken to last as the read before the steps did.
+    const Millis left = form_.timeLeft();
+    return left < 0 ? -1 : left + std::max<Millis>(0, readBefore_);
+}
+
 void PortRun::send(Event e) {
     const Millis now = form_.loop.now();
     e.t = now - start_;
+    if (readBefore_ < 0 && readFrom_ >= 0 && form_.timeLeft() >= 0)
+        readBefore_ = now - readFrom_;
     if ((e.event == "step" || e.event == "line" || e.event == "clock" || e.event == "phase") &&
-        form_.timeLeft() >= 0) {
-        e.left = form_.timeLeft();
+        runLeft() >= 0) {
+        e.left = runLeft();
         toldLeft_ = e.left;
         toldAt_ = now;
     }
@@ -374,7 +383,7 @@ void PortRun::onControl(const Control& c, Prop p) {
     // The count under the gauge moves each second; the parent counts down
     // on its own, and hears again only where the plan moved.
     if (&c == &form_.TimeLeft && p == Prop::Text) {
-        const Millis left = form_.timeLeft();
+        const Millis left = runLeft();
         if (left < 0)
             return;
         const Millis now = form_.loop.now();
@@ -564,6 +573,7 @@ void PortRun::clickUpgrade() {
     form_.UPGRADE.userClick();
     if (form_.upgradeRunning()) {
         // Before its first step the upgrade reads the settings to save them.
+        readFrom_ = form_.loop.now();
         tellPhase("read");
         return;
     }

@@ -178,6 +178,9 @@ class PortRun {
     std::string profileText_;
     std::string step_;
     Millis toldLeft_ = -1, toldAt_ = 0;  // the time left last told, and when
+    // The settings read before the steps: from the click to the steps' plan.
+    Millis readFrom_ = -1, readBefore_ = -1;
+    Millis runLeft() const;  // what the run still takes, the read after it too
     int percent_ = -1;
     bool programTold_ = false;
     std::string phaseTold_;  // the last phase told

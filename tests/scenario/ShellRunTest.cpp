@@ -345,11 +345,14 @@ TEST(ShellRun, StepsSayWhatTheyDoAndTheTimeLeft) {
         m.start();
         std::vector<Event> told;
         Millis lastEnd = -1;  // on the loop's clock, as last told
+        Millis planAt = -1;   // when the first count was told: the read before ended
         m.onEvent = [&](const Event& e) {
             if (e.left >= 0 || e.event == "step")
                 told.push_back(e);
             if (e.left >= 0)
                 lastEnd = m.loop.now() + e.left;
+            if (e.left >= 0 && planAt < 0)
+                planAt = m.loop.now();
         };
         m.run->upgrade(kFile);
         m.finish();
@@ -373,11 +376,13 @@ TEST(ShellRun, StepsSayWhatTheyDoAndTheTimeLeft) {
             want.erase(want.begin() + 1);
         EXPECT_EQ(steps, want);
         EXPECT_EQ(moved, dollar);
-        // The last count told runs out when the steps end: "Thank you" and
-        // the close before the settings are read again.
+        // The last count told runs out when the run ends: after the steps
+        // ("Thank you" and a close) the settings are read again, taken to
+        // last as the read before the steps did.
         const auto closes = m.portEvents(PortEvent::Close, m.clickedAt);
         ASSERT_GE(closes.size(), 2u);
-        EXPECT_EQ(lastEnd, closes[closes.size() - 2].at) << dollar;
+        EXPECT_EQ(lastEnd - closes[closes.size() - 2].at, planAt - m.clickedAt) << dollar;
+        EXPECT_LE(std::abs(lastEnd - closes.back().at), 50) << dollar;
     }
 }
 
