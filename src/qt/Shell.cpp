@@ -226,6 +226,7 @@ struct Job {
     std::optional<int> type;
     std::string file;
     std::optional<std::string> firmware;  // the file's bytes as read and checked
+    std::size_t fileLines = 0;            // and its lines
     SettingsProfile profile;
     std::string settingsBackup;  // the folder for the settings saved first
     bool withoutBackup = false;  // and where it cannot take them, upgrade all the same
@@ -304,6 +305,8 @@ HereResult runHere(const Job& job, const UserSettings& settings, PortMap map, in
 
     shell::PortRun run(form, shellDialogs, port, name, [&](const Event& e) { report.add(e); });
     run.onFinished = [](Result) { QCoreApplication::quit(); };
+    if (job.firmware)
+        run.setFileFacts(job.fileLines, digestOf(*job.firmware));
     QuitSignals quit([&](int) {
         loop.stop();
         loop.whenAwake([&] { run.interrupt(); });
@@ -404,7 +407,7 @@ std::vector<Port> adapterPorts(const PortMap& map, const char* argv0, std::strin
 // The upgrade file as the Upgrade click reads and checks it, once, before
 // any adapter is touched; what is refused is said in the shell's words.
 // The bytes it read stay in the job: every run sends exactly those.
-std::optional<std::pair<Result, std::string>> firmwareRefusal(Job& job) {
+std::optional<std::pair<Result, std::string>> firmwareRefusal(Job& job, bool sending = true) {
     job.firmware = PosixSystem().readFile(job.file);
     // A child sends what its parent checked, or nothing.
     if (const char* want = std::getenv(kDigestVariable)) {
@@ -418,11 +421,26 @@ std::optional<std::pair<Result, std::string>> firmwareRefusal(Job& job) {
     FileProblem why;
     const auto lines = readFirmware(system, job.file, &why);
     if (!lines)
-        return std::pair{Result::FileRefused, shell::fileProblemWords(job.file, why)};
+        return std::pair{Result::FileRefused, shell::fileProblemWords(job.file, why, sending)};
     // With --yes the form asks, and the shell's dialogs answer Yes.
+    job.fileLines = lines->size();
     if (const auto finding = checkFirmware(*lines); finding && !job.yes)
-        return std::pair{Result::FileRefused, shell::findingWords(job.file, *finding)};
+        return std::pair{Result::FileRefused, shell::findingWords(job.file, *finding, sending)};
     return std::nullopt;
+}
+
+// The upgrade's file check alone, touching no port: what upgrade would
+// refuse the file for, or what it would send (its lines and SHA-256).
+int checkFile(Job& job, Report& report, bool json) {
+    if (const auto refusal = firmwareRefusal(job, false))
+        return refuse(report, json, refusal->first, refusal->second);
+    const std::string text = job.file + ": " + std::to_string(job.fileLines) + " lines, SHA-256 " +
+                             digestOf(*job.firmware) + ": upgrade sends it as it is";
+    if (json)
+        report.add(resultEvent({}, Result::Done, text));
+    else
+        writeOut(shell::oneLine(text) + "\n");
+    return withOutput(0);
 }
 
 std::optional<SettingsProfile> readProfileFile(const std::string& path, Report& report, bool json,
@@ -550,6 +568,8 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
                              : absolutePath(o.settingsBackup);
     job.withoutBackup = o.withoutSettingsBackup;
 
+    if (o.command == Command::Check)
+        return checkFile(job, *report, o.json);
     if (o.command == Command::Upgrade) {
         if (const auto refusal = firmwareRefusal(job))
             return refuse(*report, o.json, refusal->first, refusal->second);

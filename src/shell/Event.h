@@ -26,6 +26,8 @@
 //               while the scan looks for the adapter, read while the settings
 //               are read, write while they are written, program while the
 //               adapter programs the last record after the whole file went out)
+//   erasing     upgrade: the adapter's flash is erased now ("text": the
+//               adapter's version, the file, its lines and SHA-256)
 //   line        a transfer's progress ("line" of "lines"), on each new percent
 //   clock       the time the run still takes, where it moved from the count
 //               down since the last "left"

@@ -48,6 +48,7 @@ const std::string& usageText() {
         "                      [--json] FILE\n"
         "       isdnta settings get [--port P] [-o FILE] [--json]\n"
         "       isdnta settings set [--port P]... [--all] [--json] FILE\n"
+        "       isdnta check [--json] FILE   the upgrade's file check alone\n"
         "       isdnta [window parameters]   (isdnta --help)\n"
         "  P is COM1..COM8, a device path, tcp://HOST:PORT or rfc2217://HOST:PORT.\n"
         "  Without --port: the port where a scan finds the adapter; --all: every\n"
@@ -100,7 +101,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         return out;
     const bool upgrade = o.command == Command::Upgrade;
     const bool get = o.command == Command::SettingsGet;
-    const bool takesFile = upgrade || o.command == Command::SettingsSet;
+    const bool check = o.command == Command::Check;
+    const bool takesFile = upgrade || check || o.command == Command::SettingsSet;
     std::vector<std::string> files;
     bool optionsEnded = false;  // after "--" every word is an argument
     for (; i < args.size(); ++i) {
@@ -133,6 +135,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         }
         if (a == "--json" && !inlineValue) {
             o.json = true;
+        } else if (check && a.starts_with("-") && a != "-") {
+            return fail("unknown option " + args[i] + " for check");
         } else if (a == "--port") {
             const auto p = value();
             if (p && looksLikePortUrl(*p)) {

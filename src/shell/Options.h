@@ -7,7 +7,8 @@
 // is COM1..COM8 (any case), a device path or a URL (PortUrl.h), --type is 1..4, --all and
 // --port exclude each other, settings get takes one port, and
 // --settings-backup (upgrade) names a folder, once;
-// --without-settings-backup (upgrade) takes no value. Pure: no file
+// --without-settings-backup (upgrade) takes no value; check takes a file
+// and --json only. Pure: no file
 // or device is looked at.
 //
 // Interface:
@@ -25,7 +26,7 @@
 
 namespace isdnta::shell {
 
-enum class Command { Help, Scan, Upgrade, SettingsGet, SettingsSet };
+enum class Command { Help, Scan, Upgrade, SettingsGet, SettingsSet, Check };
 
 // Every command and its words, as typed and as a worker is started with.
 struct CommandWords {
@@ -36,7 +37,7 @@ struct CommandWords {
 inline constexpr CommandWords kCommands[] = {
     {Command::Help, "help", nullptr},          {Command::Scan, "scan", nullptr},
     {Command::Upgrade, "upgrade", nullptr},    {Command::SettingsGet, "settings", "get"},
-    {Command::SettingsSet, "settings", "set"},
+    {Command::SettingsSet, "settings", "set"}, {Command::Check, "check", nullptr},
 };
 std::vector<std::string> commandWords(Command c);
 

@@ -135,7 +135,7 @@ std::optional<Result> resultFromWord(std::string_view word) {
     return std::nullopt;
 }
 
-std::string fileProblemWords(const std::string& file, const FileProblem& why) {
+std::string fileProblemWords(const std::string& file, const FileProblem& why, bool sending) {
     std::string text = file + ": ";
     switch (why.kind) {
         case FileProblem::Kind::NotRegular:
@@ -152,10 +152,10 @@ std::string fileProblemWords(const std::string& file, const FileProblem& why) {
             text += "cannot be read" + (why.detail.empty() ? std::string() : ": " + why.detail);
             break;
     }
-    return text + "; nothing was sent";
+    return text + (sending ? "; nothing was sent" : "; upgrade refuses it");
 }
 
-std::string findingWords(const std::string& file, const FirmwareFinding& finding) {
+std::string findingWords(const std::string& file, const FirmwareFinding& finding, bool sending) {
     using Kind = FirmwareFinding::Kind;
     std::string what;
     switch (finding.kind) {
@@ -184,7 +184,9 @@ std::string findingWords(const std::string& file, const FirmwareFinding& finding
     }
     return file + ", line " + std::to_string(finding.line) + ": " + what +
            "; the adapter erases its flash before it takes the file, and one it rejects leaves "
-           "it without firmware: nothing was sent (--yes sends it all the same)";
+           "it without firmware: " +
+           (sending ? "nothing was sent (--yes sends it all the same)"
+                    : "upgrade refuses it (upgrade --yes sends it all the same)");
 }
 
 std::string fileRefusalWords(const System& system, const std::string& file) {
@@ -418,6 +420,18 @@ void PortRun::onControl(const Control& c, Prop p) {
         GetCommand(c.Items()[static_cast<std::size_t>(c.ItemIndex())], command, awaited);
         step_ = command;
         percent_ = -1;
+        // "Y" erases; an adapter that asks nothing erases as the file comes.
+        if ((command == "Y" || command.starts_with("SEND")) && !erasingTold_) {
+            erasingTold_ = true;
+            Event erasing;
+            erasing.event = "erasing";
+            erasing.text = "erasing the flash of " +
+                           (oldVersion_.empty() ? std::string("the adapter") : oldVersion_) +
+                           " for " + file_ + " (" + std::to_string(fileLines_) +
+                           " lines, SHA-256 " + fileSha256_ +
+                           "): it holds no firmware until the file is in";
+            send(std::move(erasing));
+        }
         Event e;
         e.event = "step";
         e.text = command;
@@ -535,6 +549,7 @@ void PortRun::scanEnded() {
     }
     switch (job_) {
         case Command::Help:  // no run
+        case Command::Check:
         case Command::Scan:
             finish(Result::Done, oldVersion_);
             return;

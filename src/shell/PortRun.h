@@ -74,8 +74,10 @@ std::optional<Result> resultFromWord(std::string_view word);
 // A firmware file refused, in the shell's words (the window's boxes keep
 // theirs): why it could not be read, or what the adapter would refuse in
 // it; `file` as the user named it.
-std::string fileProblemWords(const std::string& file, const FileProblem& why);
-std::string findingWords(const std::string& file, const FirmwareFinding& finding);
+// `sending`: said as upgrade refuses the file; else as the check alone.
+std::string fileProblemWords(const std::string& file, const FileProblem& why, bool sending = true);
+std::string findingWords(const std::string& file, const FirmwareFinding& finding,
+                         bool sending = true);
 // Why the file in the form's Upgrade click was refused: read and looked at
 // again, as the click did.
 std::string fileRefusalWords(const System& system, const std::string& file);
@@ -116,6 +118,12 @@ class PortRun {
     // known (at once, or when the scan finds the adapter) and named in a
     // profile's heading.
     void setDeviceOf(std::function<std::string(int)> deviceOf) { deviceOf_ = std::move(deviceOf); }
+    // The upgrade file as checked: its lines and SHA-256, named with the
+    // adapter in the "erasing" event as its flash is erased.
+    void setFileFacts(std::size_t lines, std::string sha256) {
+        fileLines_ = lines;
+        fileSha256_ = std::move(sha256);
+    }
     // The machine's serial devices, named when the port's device is missing.
     void setPresentDevices(std::function<std::vector<std::string>()> present) {
         presentDevices_ = std::move(present);
@@ -177,6 +185,9 @@ class PortRun {
     SettingsProfile profile_;
     std::string profileText_;
     std::string step_;
+    std::size_t fileLines_ = 0;
+    std::string fileSha256_;
+    bool erasingTold_ = false;
     Millis toldLeft_ = -1, toldAt_ = 0;  // the time left last told, and when
     // The settings read before the steps: from the click to the steps' plan.
     Millis readFrom_ = -1, readBefore_ = -1;

@@ -231,6 +231,13 @@ void Report::add(const Event& e) {
     } else if (e.event == "status") {
         r.status = oneLine(e.text);
         plain = r.status;
+    } else if (e.event == "erasing") {
+        // Said once and kept: what was erased for what, above the live lines.
+        if (style_ == Style::Live) {
+            note(e.port, e.text);
+            return;
+        }
+        plain = oneLine(e.text);
     } else if (e.event == "settings") {
         r.settings = e.text;
         plain = "settings: " + oneLine(e.text);

@@ -237,12 +237,36 @@ class ShellTest : public ScratchDirTest {
     std::unique_ptr<ChildProcess> app_;
 };
 
+// The file checked alone first: its lines and digest, as sha256sum gives
+// it. Then every adapter upgraded at once, each naming as it is erased the
+// adapter and the same file; a file the check refuses, upgrade refuses
+// with the same status.
 TEST_F(ShellTest, UpgradesEveryAdapterInParallel) {
     for (int n = 1; n <= 3; ++n)
         startSim(n);
     const std::string fw = firmware(2048);
+    ChildProcess sum({"/usr/bin/sha256sum", fw}, {}, {true, {}});
+    const std::string sha = sum.readLine(kStartTimeout).value_or("").substr(0, 64);
+    ASSERT_EQ(sha.size(), 64u);
+    const std::string text = fileText(fw);
+    const std::string lines = std::to_string(std::count(text.begin(), text.end(), '\n'));
+    const std::string facts = fw + " (" + lines + " lines, SHA-256 " + sha + ")";
+    EXPECT_EQ(run({"check", fw}), 0) << err();
+    EXPECT_EQ(out(),
+              fw + ": " + lines + " lines, SHA-256 " + sha + ": upgrade sends it as it is\n");
+    const std::string bad = written(dir_ + "/bad.abs", withBadChecksum(text, 3));
+    EXPECT_EQ(run({"check", bad}), 3);
+    EXPECT_NE(err().find(bad + ", line 3: wrong checksum"), std::string::npos) << err();
+    EXPECT_EQ(run({"upgrade", "--all", bad}), 3);
 
     EXPECT_EQ(run({"upgrade", "--all", fw}), 0) << err();
+    for (int n = 1; n <= 3; ++n) {
+        const std::string port = "COM" + std::to_string(n);
+        const auto erasing = err().find(port + " erasing the flash of " + kOld + " for " + facts);
+        const auto erase = err().find(port + " step erase (Y)");
+        EXPECT_NE(erasing, std::string::npos) << err();
+        EXPECT_LT(erasing, erase) << err();
+    }
 
     for (int n = 1; n <= 3; ++n) {
         const std::string port = "COM" + std::to_string(n);

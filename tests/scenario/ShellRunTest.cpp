@@ -386,6 +386,41 @@ TEST(ShellRun, StepsSayWhatTheyDoAndTheTimeLeft) {
     }
 }
 
+// As the flash is erased ("Y", or the first record where the adapter asks
+// nothing), one line names the adapter, the file, its lines and its digest.
+TEST(ShellRun, TheEraseIsToldWithTheAdapterAndTheFile) {
+    for (const bool dollar : {false, true}) {
+        SCOPED_TRACE(dollar ? "dollar" : "asks");
+        Machine m;
+        m.putFile();
+        AdapterOptions o;
+        if (dollar)
+            o.upgradeStart = AdapterOptions::UpgradeStart::Dollar;
+        m.ports.add(3, o);
+        m.start();
+        m.run->setFileFacts(10, "5d41402abc4b2a76b9719d911017c592");
+        std::vector<std::pair<Millis, Event>> erasing;
+        m.onEvent = [&](const Event& e) {
+            if (e.event == "erasing")
+                erasing.emplace_back(m.loop.now(), e);
+        };
+        m.run->upgrade(kFile);
+        m.finish();
+        ASSERT_EQ(m.run->result(), Result::Done);
+        ASSERT_EQ(erasing.size(), 1u);
+        EXPECT_EQ(erasing[0].second.text,
+                  "erasing the flash of " + o.versionLine + " for " + kFile +
+                      " (10 lines, SHA-256 5d41402abc4b2a76b9719d911017c592): it holds no "
+                      "firmware until the file is in");
+        // Before what erases goes out.
+        for (const PortRecord& r : m.portEvents(PortEvent::Tx, m.clickedAt))
+            if (r.bytes == "Y\r" || r.bytes[0] == 'S') {
+                EXPECT_LE(erasing[0].first, r.at) << r.bytes;
+                break;
+            }
+    }
+}
+
 struct StopCase {
     const char* name;
     std::function<void(AdapterOptions&)> knob;

@@ -8,7 +8,7 @@ namespace {
 
 // The options on one line, so that a failing case shows every field at once.
 std::string describe(const Options& o) {
-    static const char* const commands[] = {"help", "scan", "upgrade", "get", "set"};
+    static const char* const commands[] = {"help", "scan", "upgrade", "get", "set", "check"};
     std::string s = commands[static_cast<int>(o.command)];
     for (const std::string& p : o.ports)
         s += " port=" + p;
@@ -121,6 +121,15 @@ TEST(ShellOptions, CommandLines) {
         {{"upgrade", "--all", "--port", "COM1", "--help"}, "help"},
         {{"settings", "get", "--help"}, "help"},
         {{"settings", "set", "p.ini", "-h"}, "help"},
+        // The file check alone: a file, --json, nothing of a port or a run.
+        {{"check", "fw.abs"}, "check file=fw.abs"},
+        {{"check", "--json", "fw.abs"}, "check json file=fw.abs"},
+        {{"check", "--", "-fw.abs"}, "check file=-fw.abs"},
+        {{"check"}, "error: a file is needed"},
+        {{"check", "a.abs", "b.abs"}, "error: one file only"},
+        {{"check", "--port", "COM1", "fw.abs"}, "error: unknown option --port for check"},
+        {{"check", "--yes", "fw.abs"}, "error: unknown option --yes for check"},
+        {{"check", "--all", "fw.abs"}, "error: unknown option --all for check"},
         {{"settings", "--help"}, "help"},
         {{"settings", "-h"}, "help"},
     };
