@@ -35,7 +35,8 @@ set(ISDNTA_GZ ${CMAKE_CURRENT_BINARY_DIR}/packaging)
 install(FILES ${ISDNTA_GZ}/isdnta.1.gz ${ISDNTA_GZ}/isdnta-sim.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 set(ISDNTA_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/isdnta)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${ISDNTA_PKG}/copyright ${ISDNTA_GZ}/changelog.gz
+# The README for the installed programs; the source tree's speaks of the build.
+install(FILES ${ISDNTA_PKG}/README.md ${ISDNTA_PKG}/copyright ${ISDNTA_GZ}/changelog.gz
         DESTINATION ${ISDNTA_DOCDIR})
 
 # cpack -G DEB in the build folder. The file name and architecture come from
@@ -57,6 +58,11 @@ pseudo-terminal, to try the tool without hardware.")
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What the features need beyond the libraries: a CJK font for the Chinese
+# sets (boxes without one), Qt's translations for its own buttons and
+# dialogs, and bash-completion to load the completion.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei | fonts-arphic-uming, qt6-translations-l10n, bash-completion")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 # Root-owned, and directories the way dpkg makes them.

@@ -41,7 +41,7 @@ REPLIES = {
     "ati0": "ATI0\r" + frame(VERSION + " (emulated)", "OK"),
     "atupg": "ATUPG\r" + frame("Upgrade driver V1.3 starts: erase flash for new firmware (Y/N)?"),
     "erase": "Y\r" + frame("Erasing flash ... done. Send firmware now"),
-    "programmed": frame("Programming done. Keep settings <Y/N>?"),
+    "programmed": frame("Programming done. Another file <Y/N>?"),
     "atp": "ATP?\r" + frame("P= 6:Euro ISDN", "OK"),
     "spid": "ATSPID0?\r" + frame("SPID0=0123456789", "OK"),
     "msn": "AT&ZI0?\r" + frame("ZI0=1234567,SUB=45", "OK"),

@@ -204,6 +204,17 @@ std::string Adapter::execute(const std::string& raw, bool& settings) {
         s_.erased = true;
         return framed("Erasing flash ... done. Send firmware now");
     }
+    if (s_.phase == Phase::AnotherFile && (cmd == "Y" || cmd == "N")) {
+        reach(Step::N);
+        if (cmd == "N") {
+            s_.phase = Phase::Command;
+            return framed("OK");
+        }
+        s_.good = s_.bad = 0;
+        s_.dataRecords = s_.firmwareLines = 0;
+        s_.phase = Phase::Firmware;
+        return framed("Send next file now");
+    }
     if (s_.phase == Phase::Confirm && (cmd == "Y" || cmd == "N")) {
         reach(Step::N);
         s_.phase = Phase::Command;
@@ -345,8 +356,8 @@ std::string Adapter::firmwareLine(const std::string& line, std::string& programm
     if (s_.upgraded) {
         loseSettings();
         s_.erased = false;
-        s_.phase = Phase::Confirm;
-        programmed = framed("Programming done. Keep settings <Y/N>?");
+        s_.phase = Phase::AnotherFile;
+        programmed = framed("Programming done. Another file <Y/N>?");
     } else {
         s_.phase = Phase::Command;
         programmed = framed("Upgrade failed: " + std::to_string(s_.bad) + " bad records");

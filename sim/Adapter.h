@@ -19,11 +19,13 @@
 //             After the termination record
 //             (S7/S8/S9, also a damaged one) the adapter programs its flash
 //             and, the programming time after the record's arrival, says
-//             "Programming done. Keep settings <Y/N>?" when every record was
+//             "Programming done. Another file <Y/N>?" when every record was
 //             good (a count record that disagrees is bad), else
 //             "Upgrade failed: <n> bad records" and back to commands. Its
 //             state moves on at once; only the answer waits.
-//   Y or N    "OK"
+//   N         "OK": no more files, back to commands
+//   Y         "Send next file now": another file's records follow, checked
+//             and counted afresh and added to the image, the flash as it is
 // After a good upgrade ATI/ATI0/ATI3 answer the new version line, and an
 // adapter with the losesettings knob holds the power-up defaults from the
 // termination record on (stored and pending, counted as a store). ATUPG
@@ -123,7 +125,7 @@ class Adapter {
     Adapter forecast() const;
 
   private:
-    enum class Phase { Command, AwaitYes, Firmware, Confirm, Driver };
+    enum class Phase { Command, AwaitYes, Firmware, AnotherFile, Confirm, Driver };
 
     // `settings`: the line was a settings command.
     std::string execute(const std::string& line, bool& settings);

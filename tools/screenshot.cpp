@@ -27,13 +27,17 @@
 // <dir>/<prefix>setting-refused.png the warning after the write; with --written
 // the switch type is changed on the settings tab and OK clicked, and
 // <dir>/<prefix>setting-written.png shows the tab's line once the write is
-// stored and read back. The language follows the
+// stored and read back. With --restore it
+// changes the switch type, then upgrades an adapter that loses it: the close
+// question during the erase goes to <dir>/<prefix>quit-question.png (answered
+// No), the window with the button that writes the settings back to
+// <dir>/<prefix>restore.png. The language follows the
 // locale variables, so
 //   LC_ALL=es_ES.UTF-8 isdnta-screenshot --prefix es- docs/screenshots
 // gives the Spanish pictures.
 //
 // Usage: isdnta-screenshot [--upgrade|--preflight|--unplug|--server-gone|--refused|
-//                           --interrupted|--settings|--written]
+//                           --interrupted|--settings|--written|--restore]
 //                          [--prefix P] [--wait MS] DIR
 //                          [-- PARAMETERS]
 #include <QApplication>
@@ -65,7 +69,7 @@ constexpr int kUpgradeLimitMs = 240000;
 int usage() {
     std::fprintf(stderr,
                  "usage: isdnta-screenshot [--upgrade|--preflight|--unplug|--refused|--interrupted|"
-                 "--settings|--written] [--prefix P] [--wait MS] DIR [-- PARAMETERS]\n");
+                 "--settings|--written|--restore] [--prefix P] [--wait MS] DIR [-- PARAMETERS]\n");
     return 2;
 }
 
@@ -345,6 +349,69 @@ int written(App& app, const QDir& out, const QString& prefix) {
     });
 }
 
+// A changed switch type written, then an upgrade that loses it: the close
+// question in the erase, and the restore button after the run.
+int restore(App& app, const QDir& out, const QString& prefix) {
+    TempFirmware fw(20);
+    if (!fw.ok)
+        return 1;
+    TForm1& form = app.form();
+    QWidget& window = app.window();
+    enum class Stage { Scan, Write, Upgrade, Asked, End } stage = Stage::Scan;
+    int rc = 1;
+    const auto idle = [&] {
+        return !form.Timer1.Enabled() && !form.settingsWalkRunning() && !form.upgradeRunning();
+    };
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        switch (stage) {
+            case Stage::Scan:
+                if (form.Panel14.Text() != form.state.Msg[isdnta::msg::Ready] || !idle())
+                    return;
+                stage = Stage::Write;
+                form.CountryType.userSelect(1);
+                QTimer::singleShot(0, &window, [&] { form.Button3.userClick(); });
+                return;
+            case Stage::Write:
+                if (!idle())
+                    return;
+                stage = Stage::Upgrade;
+                form.TabUpGrade.userSelect(0);
+                form.Edit1.userEdit(fw.path.toStdString());
+                QTimer::singleShot(0, &window, [&] { form.UPGRADE.userClick(); });
+                return;
+            case Stage::Upgrade:
+                if (form.Panel14.Text() != form.state.Msg[isdnta::msg::Erasing])
+                    return;
+                stage = Stage::Asked;
+                QTimer::singleShot(0, &window, [&] { window.close(); });
+                return;
+            case Stage::Asked:
+                if (!shownTopLevel("QMessageBox"))
+                    return;
+                stage = Stage::End;
+                if (!grabBoxAndClose(window, out.filePath(prefix + "quit-question.png")))
+                    QApplication::exit(1);
+                return;
+            case Stage::End:
+                if (!idle() || !form.Button6.Visible())
+                    return;
+                QApplication::processEvents();
+                rc = save(window, out.filePath(prefix + "restore.png")) ? 0 : 1;
+                poll.stop();
+                QApplication::exit(rc);
+                return;
+        }
+    });
+    poll.start(50);
+    QTimer::singleShot(kUpgradeLimitMs, &window, [&] {
+        std::fprintf(stderr, "nothing to grab; status: %s\n", form.Panel14.Text().c_str());
+        QApplication::exit(1);
+    });
+    QApplication::exec();
+    return rc;
+}
+
 // The tabs, once the scan has had `waitMs` to end.
 int tabs(App& app, const QDir& out, const QString& prefix, int waitMs) {
     int rc = 0;
@@ -459,7 +526,7 @@ int main(int argc, char** argv) {
     bool upgradeRun = false, preflightRun = false, unplugRun = false, settingsRun = false,
          writtenRun = false;
     bool serverGoneRun = false;
-    bool refusedRun = false, interruptedRun = false;
+    bool refusedRun = false, interruptedRun = false, restoreRun = false;
     int waitMs = 8000;                  // the scan of eight ports ends after about six seconds
     std::vector<std::string> formArgs;  // after "--": the program's own parameters
     const QStringList args = QApplication::arguments().mid(1);
@@ -489,6 +556,8 @@ int main(int argc, char** argv) {
             refusedRun = true;
         else if (args[i] == QLatin1String("--interrupted"))
             interruptedRun = true;
+        else if (args[i] == QLatin1String("--restore"))
+            restoreRun = true;
         else if (!args[i].startsWith(QLatin1String("--")) && dir.isEmpty())
             dir = args[i];
         else
@@ -510,6 +579,8 @@ int main(int argc, char** argv) {
                "/Flash write failed at 0x2540. Retry <Y/N>?";
     if (interruptedRun)
         com3 = "sim,driver";
+    if (restoreRun)
+        com3 = "sim,losesettings=switchtype";
     QDir(stateHome()).removeRecursively();
     struct RemoveState {
         ~RemoveState() { QDir(stateHome()).removeRecursively(); }
@@ -530,5 +601,7 @@ int main(int argc, char** argv) {
         return refused(app, out, prefix);
     if (interruptedRun)
         return interrupted(app, out, prefix);
+    if (restoreRun)
+        return restore(app, out, prefix);
     return upgradeRun ? upgrade(app, out, prefix) : tabs(app, out, prefix, waitMs);
 }

@@ -123,6 +123,7 @@ App::App(std::vector<std::string> args, const EnvLookup& env, const DeviceList& 
     trace_.attach(form_.controls, form_.Comm1);
     sessionLog_.attach(form_.Comm1);
     qtDialogs_.setWindow(&window_);
+    qtTranslations_.follow(form_.controls);
     if (lastPath_) {
         form_.setLastChoices(usable(readLastChoices(*lastPath_), system_));
         form_.onChoice = [this](const LastChoices& c) { keep(c); };

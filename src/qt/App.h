@@ -5,7 +5,8 @@
 // ports (ISDNTA_COM<n>, then the file's [ports], then the machine's devices),
 // the trace (ISDNTA_TRACE: a file, or "-" for stderr), the session log
 // (ISDNTA_LOG, else the file's [log] file: a file appended to), the dialogs
-// (each message traced), the form with the program's parameters, and its
+// (each message traced, Qt's own texts in the window's language set:
+// qt/QtTranslations.h), the form with the program's parameters, and its
 // window. The ports read the machine's device list at start and again at
 // every scan the user starts. Everything is read through one environment
 // lookup (HOME and XDG_CONFIG_HOME too, for the file), and the device list
@@ -43,6 +44,7 @@
 #include "qt/QtDialogs.h"
 #include "qt/QtEventLoop.h"
 #include "qt/QtPorts.h"
+#include "qt/QtTranslations.h"
 #include "qt/UserSettings.h"
 
 namespace isdnta::qt {
@@ -89,6 +91,7 @@ class App {
     std::unique_ptr<QtPorts> ports_;
     Trace trace_;
     SessionLog sessionLog_;
+    QtTranslations qtTranslations_;
     QtDialogs qtDialogs_;
     TracedDialogs dialogs_;
     PosixSystem system_;

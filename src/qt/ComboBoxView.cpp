@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QStyleOptionComboBox>
+#include <algorithm>
 
 namespace isdnta::qt {
 
@@ -14,6 +16,7 @@ ComboBoxView::ComboBoxView(Control& control, QWidget* parent)
     combo_->setCompleter(nullptr);
     combo_->setMaxVisibleItems(12);
     applyFont(combo_);
+    font_ = combo_->font();
     QObject::connect(combo_, &QComboBox::activated, this,
                      [this](int i) { input([this, i] { this->control().userSelect(i); }); });
     QObject::connect(combo_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& s) {
@@ -37,6 +40,7 @@ void ComboBoxView::show(Prop p) {
     if (current != items) {
         combo_->clear();
         combo_->addItems(items);
+        fitItems();
     }
     if (combo_->currentIndex() != control().ItemIndex())
         combo_->setCurrentIndex(control().ItemIndex());
@@ -48,6 +52,44 @@ void ComboBoxView::show(Prop p) {
         edit->setCursorPosition(cursor);
     else if (!combo_->hasFocus())
         edit->setCursorPosition(0);
+}
+
+}  // namespace isdnta::qt
+
+namespace isdnta::qt {
+
+int ComboBoxView::textRoom(const QComboBox& combo) {
+    QStyleOptionComboBox opt;
+    opt.initFrom(&combo);
+    opt.editable = true;
+    opt.frame = combo.hasFrame();
+    const QRect field = combo.style()->subControlRect(QStyle::CC_ComboBox, &opt,
+                                                      QStyle::SC_ComboBoxEditField, &combo);
+    const QMargins m = combo.lineEdit() ? combo.lineEdit()->textMargins() : QMargins();
+    // The edit field's own margin of 2 pixels a side, and the cursor.
+    return field.width() - m.left() - m.right() - 2 * 2 - 1;
+}
+
+void ComboBoxView::applyPlacement() {
+    ControlView::applyPlacement();
+    fitItems();
+}
+
+void ComboBoxView::fitItems() {
+    const int room = textRoom(*combo_);
+    QFont font = font_;
+    for (;;) {
+        const QFontMetrics m(font);
+        int widest = 0;
+        for (int i = 0; i < combo_->count(); ++i)
+            widest = std::max(widest, m.horizontalAdvance(combo_->itemText(i)));
+        const int px = font.pixelSize();
+        if (widest <= room || px <= kSmallestPixels || px < 0)
+            break;
+        font.setPixelSize(px - 1);
+    }
+    if (combo_->font() != font)
+        combo_->setFont(font);
 }
 
 }  // namespace isdnta::qt

@@ -12,8 +12,13 @@ std::string helpText() {
 
 The maintenance tool for the ISDN terminal adapter on COM1 to COM8: finds the
 adapter, shows its firmware version, loads new firmware and changes its
-settings. Parameters (case is ignored):
-  AUTOOFF       no port scan at start
+settings. The scan tries COM1 to COM8 and stops at the first adapter; its
+count ends one past the last port, hence its last status "Detecting COM9..."
+(no port is opened for it). Parameters (case is ignored):
+  AUTOOFF       no port scan at start: the scan's count starts at its end,
+                so 0.1 s in the status says the scan is over and the "Modem
+                detect error" box comes up, no port opened; the detect
+                button scans. A remembered port is preselected
   DEBUG         show the received-text log as a terminal, and the running script
   FILE=path     the firmware file: fills the "Upgrade File" field
   IFILE=path    the init file: fills the "INIT File" field, which TYPE=1
@@ -23,7 +28,12 @@ settings. Parameters (case is ignored):
                 4); 1 and 2 also show the INIT File field. Upgrade always
                 runs type 3. Another number does nothing; one that is no
                 number is an error
-  CHINESE       Traditional Chinese captions on the upgrade tab
+  CHINESE       Traditional Chinese captions on the upgrade tab's labels,
+                headings and buttons, which the start-up language then
+                replaces, all but the INIT File label's (TYPE=1, 2); keeps
+                the locale's language over the remembered one. The whole
+                window in Traditional Chinese: LANG=zh_TW.UTF-8, or the
+                Language box
   --help        print this text and exit
   --version     print the version and exit
 A parameter that is none of these is named on standard error and ignored;
@@ -42,7 +52,10 @@ Environment:
                 received, with local time and the port's device
   ISDNTA_TRACE  write a JSON trace to this file ("-": standard error)
   LC_ALL, LC_MESSAGES, LANG
-                the language (English, Spanish, Norwegian, Dutch, Chinese)
+                the language set at start, one of six: English, Spanish
+                (es), Norwegian (nb, nn, no), Dutch (nl), Traditional
+                Chinese (zh_TW, zh_HK, zh_MO, zh_SG), Simplified Chinese
+                (zh_CN, zh); any other language: English
 
 Settings file: $XDG_CONFIG_HOME/isdnta/isdnta.conf (~/.config/isdnta/isdnta.conf)
   [ports]

@@ -134,7 +134,7 @@ TEST_F(SimServer, TalksDuringTheTransferAndKeepsTheImage) {
         expected += file.substr(at, end - at) + "\r\n\r\n.\r\n";
         at = end + 1;
     }
-    expected += "\r\nProgramming done. Keep settings <Y/N>?\r\n";
+    expected += "\r\nProgramming done. Another file <Y/N>?\r\n";
     EXPECT_EQ(waitFor(expected), expected);
 
     std::ifstream in(path("image.bin"), std::ios::binary);

@@ -22,7 +22,7 @@ std::string framed(const std::string& s) {
 
 const std::string kAsk = "Upgrade driver V1.3 starts: erase flash for new firmware (Y/N)?";
 const std::string kErased = "Erasing flash ... done. Send firmware now";
-const std::string kKeep = "Programming done. Keep settings <Y/N>?";
+const std::string kDone = "Programming done. Another file <Y/N>?";
 const std::string kOk = framed("OK");
 
 // 40 bytes: an S0 header, three S1 records and an S9.
@@ -67,7 +67,7 @@ TEST(AdapterUpgrade, AnswersEveryStepOfAGoodUpgrade) {
     EXPECT_EQ(a.receive("ATUPG\r"), "ATUPG\r" + framed(kAsk));
     EXPECT_EQ(a.receive("Y\r"), "Y\r" + framed(kErased));
     Lines expected(fw.size(), "");
-    expected.back() = framed(kKeep);
+    expected.back() = framed(kDone);
     EXPECT_EQ(answers(a, fw), expected);
     EXPECT_EQ(answers(a, {"N", "AT", "ATI0", "ATH3", "ATZ", "ATI3"}),
               (Lines{"N\r" + kOk, "AT\r" + kOk, "ATI0\r" + framed("ISDN TA V2.24 (emulated)") + kOk,
@@ -78,8 +78,8 @@ TEST(AdapterUpgrade, AnswersEveryStepOfAGoodUpgrade) {
     for (const char* word : {"driver", "starts:", "Y/N"})
         EXPECT_NE(kAsk.find(word), std::string::npos) << word;
     EXPECT_NE(kErased.find("now"), std::string::npos);
-    EXPECT_NE(kKeep.find("<Y/N>"), std::string::npos);
-    for (const auto& line : {kAsk, kErased, kKeep})
+    EXPECT_NE(kDone.find("<Y/N>"), std::string::npos);
+    for (const auto& line : {kAsk, kErased, kDone})
         EXPECT_EQ(line.find('$'), std::string::npos) << line;
 
     EXPECT_EQ(a.commands(), (Lines{"ATUPG", "Y", "N", "AT", "ATI0", "ATH3", "ATZ", "ATI3"}));
@@ -88,6 +88,29 @@ TEST(AdapterUpgrade, AnswersEveryStepOfAGoodUpgrade) {
     EXPECT_EQ(a.badRecords(), 0);
     EXPECT_EQ(a.firmwareLines(), 5);
     EXPECT_TRUE(a.upgraded());
+}
+
+// After the last record the adapter asks whether another file follows: the
+// host's "N" ends the upgrade, a "Y" takes one more file, counted afresh.
+TEST(AdapterUpgrade, AsksForAnotherFileAfterTheLastRecord) {
+    const Lines upgrade = concat({"ATUPG", "Y"}, firmwareLines());
+    Adapter no;
+    EXPECT_EQ(answers(no, upgrade).back(), framed(kDone));
+    EXPECT_EQ(answers(no, {"N", "ATI3"}),
+              (Lines{"N\r" + kOk, "ATI3\r" + framed("ISDN TA V2.24 (emulated)") + kOk}));
+    EXPECT_FALSE(no.inFirmwarePhase());
+
+    Adapter yes;
+    answers(yes, upgrade);
+    EXPECT_EQ(yes.receive("Y\r"), "Y\r" + framed("Send next file now"));
+    EXPECT_TRUE(yes.inFirmwarePhase());
+    EXPECT_EQ(answers(yes, firmwareLines()).back(), framed(kDone));
+    EXPECT_EQ(yes.goodRecords(), 5);
+    EXPECT_EQ(yes.firmwareLines(), 5);
+    EXPECT_EQ(yes.flatImage(), kImage);
+    EXPECT_EQ(yes.receive("N\r"), "N\r" + kOk);
+    EXPECT_TRUE(yes.upgraded());
+    EXPECT_FALSE(yes.inFirmwarePhase());
 }
 
 // losesettings across its range: what a good upgrade puts back to the
@@ -176,7 +199,7 @@ TEST(AdapterUpgrade, LoneCrsAndLineFeedsBetweenRecordsAreNoLines) {
     std::string file;
     for (const auto& l : firmwareLines())
         file += "\r\r\n" + l + "\r";
-    EXPECT_EQ(a.receive(file), framed(kKeep));
+    EXPECT_EQ(a.receive(file), framed(kDone));
     EXPECT_EQ(a.firmwareLines(), 5);
     EXPECT_TRUE(a.upgraded());
 }
@@ -220,7 +243,7 @@ TEST_P(UpgradeStart, AnswersAtupgAndTakesRecordsOnlyWhenReady) {
     const Lines fw = firmwareLines();
     const Lines got = answers(a, fw);
     if (c.takesFirmware) {
-        EXPECT_EQ(got.back(), framed(kKeep));
+        EXPECT_EQ(got.back(), framed(kDone));
     } else {
         for (std::size_t i = 0; i < fw.size(); ++i)
             EXPECT_EQ(got[i], fw[i] + "\r" + framed("ERROR"));
@@ -300,7 +323,7 @@ TEST(AdapterUpgrade, CountRecordThatAgreesIsGood) {
     fw.insert(fw.end() - 1, "S5030003F9");
     Adapter a(knobs("dollar"));
     a.receive("ATUPG\r");
-    EXPECT_EQ(answers(a, fw).back(), framed(kKeep));
+    EXPECT_EQ(answers(a, fw).back(), framed(kDone));
 }
 
 using Pieces = std::vector<Adapter::Said>;
@@ -335,11 +358,11 @@ TEST_P(ProgrammingTime, HoldsTheAnswerToTheTerminationRecord) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ProgrammingTime,
     testing::Values(
-        ProgramCase{"byDefault", "", "", {{framed(kKeep), 20}}},
-        ProgramCase{"byDefaultTheDelay", "delay=70", "", {{framed(kKeep), 70}}},
-        ProgramCase{"knob", "program=250,delay=50", "", {{framed(kKeep), 250}}},
-        ProgramCase{"none", "program=0", "", {{framed(kKeep), 0}}},
-        ProgramCase{"sameAsTheDelay", "program=20", "", {{framed(kKeep), 20}}},
+        ProgramCase{"byDefault", "", "", {{framed(kDone), 20}}},
+        ProgramCase{"byDefaultTheDelay", "delay=70", "", {{framed(kDone), 70}}},
+        ProgramCase{"knob", "program=250,delay=50", "", {{framed(kDone), 250}}},
+        ProgramCase{"none", "program=0", "", {{framed(kDone), 0}}},
+        ProgramCase{"sameAsTheDelay", "program=20", "", {{framed(kDone), 20}}},
         ProgramCase{
             "failed",
             "",
@@ -353,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramCase{"acknowledged",
                     "ack=.,delay=30,program=900",
                     "",
-                    {{framed("."), 30}, {framed(kKeep), 900}}}),
+                    {{framed("."), 30}, {framed(kDone), 900}}}),
     [](const auto& p) { return std::string(p.param.what); });
 
 // The state moves on with the record: a Y or N that comes while the answer
@@ -403,18 +426,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TalkCase{"ack=.",
                  "",
-                 {framed("."), framed("."), framed("."), framed("."), framed(".") + framed(kKeep)}},
-        TalkCase{"ack=OK,errorat=2", "", {kOk, framed("ERROR"), kOk, kOk, kOk + framed(kKeep)}},
-        TalkCase{"errorat=5", "", {"", "", "", "", framed("ERROR") + framed(kKeep)}},
-        TalkCase{"errorat=6", "", {"", "", "", "", framed(kKeep)}},
+                 {framed("."), framed("."), framed("."), framed("."), framed(".") + framed(kDone)}},
+        TalkCase{"ack=OK,errorat=2", "", {kOk, framed("ERROR"), kOk, kOk, kOk + framed(kDone)}},
+        TalkCase{"errorat=5", "", {"", "", "", "", framed("ERROR") + framed(kDone)}},
+        TalkCase{"errorat=6", "", {"", "", "", "", framed(kDone)}},
         TalkCase{"echofw",
                  "",
                  {kFw[0] + "\r\n", kFw[1] + "\r\n", kFw[2] + "\r\n", kFw[3] + "\r\n",
-                  kFw[4] + "\r\n" + framed(kKeep)}},
+                  kFw[4] + "\r\n" + framed(kDone)}},
         TalkCase{"echofw,ack=OK",
                  "",
                  {kFw[0] + "\r\n" + kOk, kFw[1] + "\r\n" + kOk, kFw[2] + "\r\n" + kOk,
-                  kFw[3] + "\r\n" + kOk, kFw[4] + "\r\n" + kOk + framed(kKeep)}},
+                  kFw[3] + "\r\n" + kOk, kFw[4] + "\r\n" + kOk + framed(kDone)}},
         TalkCase{
             "retry",
             "ATI0",
@@ -431,7 +454,7 @@ TEST(AdapterUpgrade, EchoesFirmwareBytesAsTheyArrive) {
     Adapter a(knobs("dollar,echofw"));
     a.receive("ATUPG\r");
     EXPECT_EQ(a.receive("S90\n30"), "S9030");
-    EXPECT_EQ(a.receive("000FC\r"), "000FC\r\n" + framed(kKeep));
+    EXPECT_EQ(a.receive("000FC\r"), "000FC\r\n" + framed(kDone));
     EXPECT_TRUE(a.upgraded());
 }
 

@@ -56,9 +56,9 @@ TEST_F(CommPurge, DropsBlocksOnTheirWayAndKeepsLaterOnes) {
     ports.sink("Bad record 10: checksum. Retry <Y/N>?\r\n");
     comm.CommPurgeRx();
     EXPECT_EQ(ports.purges, 1);
-    ports.sink("Programming done. Keep settings <Y/N>?\r\n");
+    ports.sink("Programming done. Another file <Y/N>?\r\n");
     loop.runFor(10);
-    EXPECT_EQ(got, "Programming done. Keep settings <Y/N>?\r\n");
+    EXPECT_EQ(got, "Programming done. Another file <Y/N>?\r\n");
 }
 
 // A lost device: told once on the main thread, writes after it neither

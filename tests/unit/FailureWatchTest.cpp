@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         WatchCase{"dots", {"\r\n.\r\n", "\r\n.\r\n"}, 0, false, ""},
         WatchCase{"oks", {"\r\nOK\r\n\r\nOK\r\n"}, 0, false, ""},
         WatchCase{"echo", {"S1130000285F245F2212226A000424290008237C2A\r\n"}, 0, false, ""},
-        WatchCase{"theAnswer", {"\r\nProgramming done. Keep settings <Y/N>?\r\n"}, 1, false, ""},
+        WatchCase{"theAnswer", {"\r\nProgramming done. Another file <Y/N>?\r\n"}, 1, false, ""},
         // Failure results, bad records and, before the last record, questions.
         WatchCase{"error", {"\r\n.\r\n\r\nERROR\r\n"}, 0, true, "ERROR"},
         WatchCase{"busy", {"\r\nBUSY\r\n"}, 1, true, "BUSY"},
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string(40 - 5, '~') + "<Y/N>?" + std::string(39, '~'),
                   false},
         WatchCase{"answerAfterAFlood",
-                  {kFlood, "\r\nProgramming done. Keep settings <Y/N>?\r\n", kFlood},
+                  {kFlood, "\r\nProgramming done. Another file <Y/N>?\r\n", kFlood},
                   1,
                   false,
                   ""},
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         // After the last record one question is its answer; a second one
         // means the first was about a record: that one is the failure.
         WatchCase{"twoQuestions",
-                  {"\r\nWrite failed. Continue <Y/N>?\r\n", "\r\nKeep settings <Y/N>?\r\n"},
+                  {"\r\nWrite failed. Continue <Y/N>?\r\n", "\r\nAnother file <Y/N>?\r\n"},
                   1,
                   true,
                   "Write failed. Continue <Y/N>?"},

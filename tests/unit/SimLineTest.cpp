@@ -122,7 +122,7 @@ TEST_P(HoldOff, StallsTheLineAfterEveryNFirmwareLines) {
     loop.runFor(t0 + c.promptAt - 1 - loop.now());
     EXPECT_EQ(heardText(), "");
     loop.runFor(1);
-    EXPECT_EQ(heardText(), "\r\nProgramming done. Keep settings <Y/N>?\r\n");
+    EXPECT_EQ(heardText(), "\r\nProgramming done. Another file <Y/N>?\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
