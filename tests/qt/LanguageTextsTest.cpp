@@ -54,8 +54,9 @@ const SetCase kSets[] = {
 };
 
 // The added entries that hold nothing but what is filled in and may read as
-// in English: "COM%d: %s", "%s: \"%s\"", "%s: %s -> %s".
-const std::set<int> kFormatsOnly = {msg::RefusedLine, msg::PortLine, msg::SettingChange};
+// in English: "COM%d: %s", "%s: \"%s\"", "%s: %s -> %s" and the list separator ", ".
+const std::set<int> kFormatsOnly = {msg::RefusedLine, msg::PortLine, msg::SettingChange,
+                                    msg::ListSeparator};
 
 int widestLine(const QFontMetrics& m, const QString& text) {
     int w = 0;
