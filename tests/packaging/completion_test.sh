@@ -72,6 +72,10 @@ withs=(plain)
 for with in "${withs[@]}"; do
     got=$(offered "$with" up)
     check "$with: \"isdnta up\" offers: $got" grep -qx upgrade <<<"$got"
+    got=$(offered "$with" ch)
+    check "$with: \"isdnta ch\" offers: $got" [ "$got" = check ]
+    got=$(offered "$with" check --)
+    check "$with: \"isdnta check --\" offers: $got" [ "$got" = "$(printf -- '--json\n--help')" ]
     got=$(offered "$with" upgrade --p)
     check "$with: \"isdnta upgrade --p\" offers: $got" [ "$got" = --port ]
     got=$(offered "$with" upgrade --port CO)
