@@ -11,6 +11,11 @@
 
 namespace isdnta::shell {
 
+namespace {
+std::string wrapped(const std::string& text, std::size_t width);
+}  // namespace
+std::string lead(const std::string& label, std::size_t width);
+
 std::string duration(long long ms) {
     // Whole seconds gone, where the count of what is left rounds up.
     return clockText(ms < 0 ? 0 : ms / 1000 * 1000);
@@ -232,9 +237,12 @@ void Report::add(const Event& e) {
         r.status = oneLine(e.text);
         plain = r.status;
     } else if (e.event == "erasing") {
-        // Said once and kept: what was erased for what, above the live lines.
+        // Said once and kept: what was erased for what, above the live
+        // lines, broken to the terminal's width.
         if (style_ == Style::Live) {
-            note(e.port, e.text);
+            if (widthOf_)
+                width_ = widthOf_().value_or(width_);
+            above(wrapped(lead(r.label, width_) + ": " + oneLine(e.text), width_));
             return;
         }
         plain = oneLine(e.text);
@@ -436,14 +444,18 @@ void Report::note(const std::string& port, const std::string& text) {
     } else if (style_ == Style::Plain) {
         write_(clock_() + " " + line);
     } else {
-        std::string out;
-        if (drawn_ > 0)
-            out += "\x1b[" + std::to_string(drawn_) + "F\x1b[J";
-        drawn_ = 0;
-        write_(out + line);
-        if (!rows_.empty())
-            redraw();
+        above(line);
     }
+}
+
+void Report::above(const std::string& lines) {
+    std::string out;
+    if (drawn_ > 0)
+        out += "\x1b[" + std::to_string(drawn_) + "F\x1b[J";
+    drawn_ = 0;
+    write_(out + lines);
+    if (!rows_.empty())
+        redraw();
 }
 
 bool Report::anyResult() const {

@@ -108,6 +108,8 @@ class Report {
     Row& row(const std::string& port);
     std::string liveLine(const Row& r) const;
     void redraw();
+    // Live: lines written above the live block, which is drawn again under them.
+    void above(const std::string& lines);
 
     Style style_;
     std::function<void(const std::string&)> write_;

@@ -1188,10 +1188,11 @@ TEST_F(ShellTest, TheLiveLineFitsEightyColumnsAndKeepsItsSafetyWords) {
     EXPECT_EQ(said,
               (std::vector<std::string>{"identifying", "reading the settings", "erase", "transfer",
                                         "programming the flash", "restart", "check"}));
-    // The table, and the live block gone: the result once, the name cut in
-    // its middle, and no DEVICE repeating the port. A path longer than the
-    // terminal (where the settings were saved) stays whole on a line of
-    // its own, for the terminal to wrap and a copy to take whole.
+    // What the erase said, kept above; then the table, and the live block
+    // gone: the result once, the name cut in its middle, and no DEVICE
+    // repeating the port. A path longer than the terminal (where the
+    // settings were saved) stays whole on a line of its own, for the
+    // terminal to wrap and a copy to take whole.
     const std::string screen = tty.screen();
     std::istringstream in(screen);
     int rows = 0;
@@ -1203,8 +1204,9 @@ TEST_F(ShellTest, TheLiveLineFitsEightyColumnsAndKeepsItsSafetyWords) {
             ++rows;
     }
     EXPECT_EQ(rows, 1) << screen;
-    EXPECT_TRUE(screen.starts_with("PORT  ") && screen.find("DEVICE") == std::string::npos)
-        << screen;
+    const auto erased = screen.find(": erasing the flash of ISDN TA shell");
+    EXPECT_LT(erased, screen.find("\nPORT  ")) << screen;
+    EXPECT_EQ(screen.find("DEVICE"), std::string::npos) << screen;
     EXPECT_NE(screen.find("\n" + longName.substr(0, 8)), std::string::npos) << screen;
     EXPECT_NE(screen.find("adapter  done    " + kOld + "  " + kNew + "  "), std::string::npos)
         << screen;

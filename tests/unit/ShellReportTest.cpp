@@ -912,5 +912,29 @@ TEST_F(ShellReport, TheLiveBlockMakesWayForTheTable) {
     }
 }
 
+// The line said as the flash is erased stays above the live block, broken
+// between words to the terminal's width.
+TEST_F(ShellReport, TheEraseLineStaysAboveTheLiveLinesWithinTheWidth) {
+    make(Report::Style::Live);
+    report->setWidth(80);
+    const std::string sha(64, 'a');
+    report->add(ev("COM1", "step", "ATUPG"));
+    report->add(ev("COM1", "erasing",
+                   "erasing the flash of ISDN TA V2.23 for /home/tech/firmware/ta-v224.s19 (515 "
+                   "lines, SHA-256 " +
+                       sha + "): it holds no firmware until the file is in"));
+    report->add(ev("COM1", "step", "Y"));
+    const std::vector<std::string> text = screen.text();
+    ASSERT_GE(text.size(), 3u);
+    EXPECT_TRUE(text.front().starts_with("COM1: erasing the flash of")) << text.front();
+    std::string joined;
+    for (const std::string& l : text) {
+        EXPECT_LE(displayWidth(l), 80u) << l;
+        joined += l + "\n";
+    }
+    EXPECT_NE(joined.find(sha), std::string::npos) << joined;
+    EXPECT_TRUE(text.back().starts_with("COM1  Y")) << testing::PrintToString(text);
+}
+
 }  // namespace
 }  // namespace isdnta::shell
