@@ -358,58 +358,47 @@ int restore(App& app, const QDir& out, const QString& prefix) {
     TForm1& form = app.form();
     QWidget& window = app.window();
     enum class Stage { Scan, Write, Upgrade, Asked, End } stage = Stage::Scan;
-    int rc = 1;
     const auto idle = [&] {
         return !form.Timer1.Enabled() && !form.settingsWalkRunning() && !form.upgradeRunning();
     };
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
+    return polled(form, window, [&]() -> std::optional<int> {
         switch (stage) {
             case Stage::Scan:
                 if (form.Panel14.Text() != form.state.Msg[isdnta::msg::Ready] || !idle())
-                    return;
+                    return std::nullopt;
                 stage = Stage::Write;
                 form.CountryType.userSelect(1);
                 QTimer::singleShot(0, &window, [&] { form.Button3.userClick(); });
-                return;
+                return std::nullopt;
             case Stage::Write:
                 if (!idle())
-                    return;
+                    return std::nullopt;
                 stage = Stage::Upgrade;
                 form.TabUpGrade.userSelect(0);
                 form.Edit1.userEdit(fw.path.toStdString());
                 QTimer::singleShot(0, &window, [&] { form.UPGRADE.userClick(); });
-                return;
+                return std::nullopt;
             case Stage::Upgrade:
                 if (form.Panel14.Text() != form.state.Msg[isdnta::msg::Erasing])
-                    return;
+                    return std::nullopt;
                 stage = Stage::Asked;
                 QTimer::singleShot(0, &window, [&] { window.close(); });
-                return;
+                return std::nullopt;
             case Stage::Asked:
                 if (!shownTopLevel("QMessageBox"))
-                    return;
+                    return std::nullopt;
                 stage = Stage::End;
                 if (!grabBoxAndClose(window, out.filePath(prefix + "quit-question.png")))
-                    QApplication::exit(1);
-                return;
+                    return 1;
+                return std::nullopt;
             case Stage::End:
                 if (!idle() || !form.Button6.Visible())
-                    return;
+                    return std::nullopt;
                 QApplication::processEvents();
-                rc = save(window, out.filePath(prefix + "restore.png")) ? 0 : 1;
-                poll.stop();
-                QApplication::exit(rc);
-                return;
+                return save(window, out.filePath(prefix + "restore.png")) ? 0 : 1;
         }
+        return std::nullopt;
     });
-    poll.start(50);
-    QTimer::singleShot(kUpgradeLimitMs, &window, [&] {
-        std::fprintf(stderr, "nothing to grab; status: %s\n", form.Panel14.Text().c_str());
-        QApplication::exit(1);
-    });
-    QApplication::exec();
-    return rc;
 }
 
 // The tabs, once the scan has had `waitMs` to end.
