@@ -6,7 +6,7 @@
 
 #include <QApplication>
 
-#include "qt/WindowFont.h"
+#include "views/WindowFont.h"
 
 namespace isdnta::qt {
 

@@ -10,7 +10,7 @@
 
 #include "Require.h"
 #include "core/CommandLine.h"
-#include "upgrade/PortName.h"
+#include "transport/PortName.h"
 
 using namespace isdnta;
 using fuzz::require;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Require.h"
-#include "qt/QtPorts.h"
+#include "ports/QtPorts.h"
 
 using namespace isdnta;
 using namespace isdnta::qt;

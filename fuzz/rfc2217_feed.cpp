@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "Require.h"
-#include "upgrade/Rfc2217.h"
+#include "transport/Rfc2217.h"
 
 using namespace isdnta;
 using fuzz::require;

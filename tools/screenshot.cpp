@@ -55,8 +55,8 @@
 
 #include "i18n/Messages.h"
 #include "qt/App.h"
-#include "qt/WindowFont.h"
 #include "support/SRecords.h"
+#include "views/WindowFont.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/CommandLine.h"
 #include "form/FormDesign.h"
 #include "i18n/Messages.h"
-#include "upgrade/PortName.h"
+#include "transport/PortName.h"
 
 namespace isdnta {
 

@@ -16,7 +16,7 @@
 #include "i18n/Messages.h"
 #include "platform/StateFolder.h"
 #include "settings/Replies.h"
-#include "upgrade/PortName.h"
+#include "transport/PortName.h"
 
 namespace isdnta {
 

@@ -7,7 +7,7 @@
 #include "form/Form.h"
 #include "i18n/Messages.h"
 #include "settings/Replies.h"
-#include "upgrade/PortName.h"
+#include "transport/PortName.h"
 
 namespace isdnta {
 

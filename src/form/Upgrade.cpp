@@ -1,9 +1,9 @@
 // The Upgrade button, the port it runs on, and the choice of files.
 #include "form/Form.h"
 #include "i18n/Messages.h"
+#include "transport/PortName.h"
 #include "upgrade/FirmwareFile.h"
 #include "upgrade/FirmwareLook.h"
-#include "upgrade/PortName.h"
 #include "upgrade/Schedule.h"
 
 namespace isdnta {

@@ -1,6 +1,6 @@
 // App: the program as main() builds it, for main(), tests and benchmarks.
 //
-// How it works: reads the settings file (qt/UserSettings.h; what cannot be
+// How it works: reads the settings file (ports/UserSettings.h; what cannot be
 // used is said on stderr once), then builds in order the Qt event loop, the
 // ports (ISDNTA_COM<n>, then the file's [ports], then the machine's devices),
 // the trace (ISDNTA_TRACE: a file, or "-" for stderr), the session log
@@ -40,12 +40,12 @@
 #include "platform/SessionLog.h"
 #include "platform/System.h"
 #include "platform/Trace.h"
+#include "ports/QtPorts.h"
+#include "ports/UserSettings.h"
 #include "qt/MainWindow.h"
 #include "qt/QtDialogs.h"
 #include "qt/QtEventLoop.h"
-#include "qt/QtPorts.h"
 #include "qt/QtTranslations.h"
-#include "qt/UserSettings.h"
 
 namespace isdnta::qt {
 

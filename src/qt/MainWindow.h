@@ -30,7 +30,7 @@
 
 #include "platform/EventLoop.h"
 #include "qt/QuitSignals.h"
-#include "qt/ViewTree.h"
+#include "views/ViewTree.h"
 
 namespace isdnta {
 class TForm1;

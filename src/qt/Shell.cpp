@@ -26,18 +26,18 @@
 #include "platform/StateFolder.h"
 #include "platform/System.h"
 #include "platform/Trace.h"
+#include "ports/QtPorts.h"
+#include "ports/UserSettings.h"
 #include "qt/App.h"
 #include "qt/QtEventLoop.h"
-#include "qt/QtPorts.h"
 #include "qt/QuitSignals.h"
-#include "qt/UserSettings.h"
 #include "shell/Options.h"
 #include "shell/PortRun.h"
 #include "shell/Report.h"
 #include "shell/Supervisor.h"
+#include "transport/PortName.h"
 #include "upgrade/FirmwareCheck.h"
 #include "upgrade/FirmwareFile.h"
-#include "upgrade/PortName.h"
 
 namespace isdnta::qt {
 

@@ -23,8 +23,8 @@
 #include "qt/App.h"
 #include "qt/ProgramInfo.h"
 #include "qt/Shell.h"
-#include "qt/WindowFont.h"
 #include "shell/Options.h"
+#include "views/WindowFont.h"
 
 int main(int argc, char** argv) {
     // A closed pipe on stdout or stderr (`isdnta 2>&1 | head`) is a write

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/Nearest.h"
-#include "upgrade/PortName.h"
-#include "upgrade/PortUrl.h"
+#include "transport/PortName.h"
+#include "transport/PortUrl.h"
 
 namespace isdnta::shell {
 

@@ -8,8 +8,8 @@
 #include "platform/DeviceCheck.h"
 #include "settings/Fields.h"
 #include "settings/Replies.h"
+#include "transport/PortName.h"
 #include "upgrade/FirmwareFile.h"
-#include "upgrade/PortName.h"
 #include "upgrade/Schedule.h"
 
 namespace isdnta::shell {

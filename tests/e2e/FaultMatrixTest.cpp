@@ -42,7 +42,6 @@
 #include <thread>
 
 #include "qt/App.h"
-#include "qt/NotebookView.h"
 #include "support/ChildProcess.h"
 #include "support/ProcessEvents.h"
 #include "support/SRecords.h"
@@ -50,6 +49,7 @@
 #include "support/Texts.h"
 #include "support/TraceLog.h"
 #include "support/WindowRig.h"
+#include "views/NotebookView.h"
 
 namespace isdnta::test {
 namespace {

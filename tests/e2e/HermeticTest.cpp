@@ -14,8 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "ports/UserSettings.h"
 #include "qt/App.h"
-#include "qt/UserSettings.h"
 #include "support/ChildProcess.h"
 #include "support/ScratchDir.h"
 #include "support/TestEnvironment.h"

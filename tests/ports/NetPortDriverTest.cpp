@@ -17,15 +17,15 @@
 #include <vector>
 
 #include "platform/VirtualLoop.h"
-#include "qt/NetPortDriver.h"
-#include "qt/QtPorts.h"
+#include "ports/NetPortDriver.h"
+#include "ports/QtPorts.h"
 #include "support/CapturedStderr.h"
 #include "support/FreePort.h"
 #include "support/PortSinks.h"
 #include "support/Pty.h"
 #include "support/ScratchDir.h"
 #include "support/Ser2net.h"
-#include "upgrade/PortUrl.h"
+#include "transport/PortUrl.h"
 
 namespace isdnta::qt {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/VirtualLoop.h"
-#include "qt/QtPorts.h"
+#include "ports/QtPorts.h"
 #include "support/ScratchDir.h"
 
 namespace isdnta::qt {

@@ -21,8 +21,8 @@
 
 #include "platform/Comm.h"
 #include "platform/DeviceCheck.h"
+#include "ports/SerialPortDriver.h"
 #include "qt/QtEventLoop.h"
-#include "qt/SerialPortDriver.h"
 #include "support/CapturedStderr.h"
 #include "support/ChildProcess.h"
 #include "support/LockFiles.h"

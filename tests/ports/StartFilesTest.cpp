@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "ports/UserSettings.h"
 #include "qt/App.h"
-#include "qt/UserSettings.h"
 #include "support/CapturedStderr.h"
 #include "support/Fifo.h"
 #include "support/ScratchDir.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/VirtualLoop.h"
+#include "ports/QtPorts.h"
+#include "ports/UserSettings.h"
 #include "qt/App.h"
-#include "qt/QtPorts.h"
-#include "qt/UserSettings.h"
 #include "support/ScratchDir.h"
 
 namespace isdnta::qt {

@@ -24,10 +24,10 @@
 #include "i18n/Captions.h"
 #include "i18n/Messages.h"
 #include "qt/MainWindow.h"
-#include "qt/PanelWidget.h"
 #include "qt/QtDialogs.h"
 #include "qt/QtTranslations.h"
 #include "support/Rig.h"
+#include "views/PanelWidget.h"
 
 namespace isdnta::qt {
 namespace {

@@ -11,11 +11,11 @@
 #include <QTest>
 
 #include "qt/MainWindow.h"
-#include "qt/NotebookView.h"
 #include "support/Rig.h"
 #include "support/SRecords.h"
 #include "support/ScratchDir.h"
 #include "support/Texts.h"
+#include "views/NotebookView.h"
 
 namespace isdnta::qt {
 namespace {

@@ -18,9 +18,9 @@
 
 #include "form/FormDesign.h"
 #include "qt/MainWindow.h"
-#include "qt/NotebookView.h"
-#include "qt/ViewTree.h"
 #include "support/Rig.h"
+#include "views/NotebookView.h"
+#include "views/ViewTree.h"
 
 namespace isdnta::qt {
 namespace {

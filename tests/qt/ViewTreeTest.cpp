@@ -15,14 +15,14 @@
 #include <memory>
 
 #include "form/FormDesign.h"
-#include "qt/GaugeWidget.h"
-#include "qt/MemoView.h"
-#include "qt/NotebookView.h"
-#include "qt/PanelWidget.h"
-#include "qt/ViewTree.h"
-#include "qt/WindowFont.h"
 #include "support/PaintCounter.h"
 #include "support/ProcessEvents.h"
+#include "views/GaugeWidget.h"
+#include "views/MemoView.h"
+#include "views/NotebookView.h"
+#include "views/PanelWidget.h"
+#include "views/ViewTree.h"
+#include "views/WindowFont.h"
 
 namespace isdnta::qt {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <QApplication>
 
-#include "qt/WindowFont.h"
 #include "support/TestEnvironment.h"
+#include "views/WindowFont.h"
 
 int main(int argc, char** argv) {
     isdnta::test::enterTestEnvironment();

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/Comm.h"
-#include "qt/SerialPortDriver.h"
+#include "ports/SerialPortDriver.h"
 
 namespace isdnta::test {
 

@@ -2,7 +2,7 @@
 // or a file name takes it.
 #include <gtest/gtest.h>
 
-#include "upgrade/PortName.h"
+#include "transport/PortName.h"
 
 namespace isdnta {
 namespace {

@@ -1,7 +1,7 @@
 // Ports on terminal servers, named by URL.
 #include <gtest/gtest.h>
 
-#include "upgrade/PortUrl.h"
+#include "transport/PortUrl.h"
 
 namespace isdnta {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "upgrade/Rfc2217.h"
+#include "transport/Rfc2217.h"
 
 namespace isdnta {
 namespace {
