@@ -437,69 +437,11 @@ class TForm1 {
     void ChangeLanguage();
 
   private:
+    // Form.cpp: start-up, the busy controls, the dialogue handler, writing
+    // to the port, repaints and the window's close.
     void wireEvents();
-    void storeAndMatch(std::uint8_t b);
     void installDialogueHandler();
-    void stopRun(RunOutcome::End end);
-    void endTransfer(Transfer result);
-    void stopOnHangUp(const std::string& text);
-    std::string hangUpText() const;  // the status for a lost device, where the run is
-    // The terminal server held our output until the transfer gave up.
-    void stopOnHeldOutput();
-    // What to do after a terminal server's trouble, as the adapter is left.
-    std::string serverWhatNow() const;
-    RunOutcome::Cause endCause_ = RunOutcome::Cause::None;  // for the next endRun
-    std::string runPosition() const;  // "line i/n" in a transfer, else the step
-    Transfer interrupted();
-    // Takes what the adapter has said into the watch (and `kept`); on a
-    // failure waits briefly for the rest of its line and keeps its words.
-    bool heardFailure(FailureWatch& watch, std::string* kept = nullptr);
-    // The adapter reported a failure at line `line` of `lines`: the run stops.
-    void stopOnRefusal(int line, int lines, const std::string& words);
-    std::string lastReplyLine() const;
-    void keepStepReply(const std::uint8_t* buf, std::uint16_t count);
-    static void keepTail(std::string& kept, const std::uint8_t* buf, std::uint16_t count);
-    void noteStepFailure(const std::string& reply);
-    std::string stepName() const;
     void updateBusyControls();
-    Control& scriptList();
-    void showTransferProgress(int line, int count);
-    void endSettingsWalk();
-    void beginWalkRecord();
-    void keepWalkHeard(const std::uint8_t* buf, std::uint16_t count);
-    // Fills the setting's controls from its answer; says why when it cannot.
-    std::optional<std::string> readSetting(const std::string& cmd, const Answer& answer);
-    void markSetting(const std::string& field, const std::optional<std::string>& why);
-    std::vector<Control*> settingControls(const std::string& field);
-    std::string settingCaption(const std::string& field);
-    std::string valueSent(const std::string& field, const std::string& command);
-    bool leftOut(const std::string& field);
-    void applySpidLabelRule();
-    // The box's text, and in `stop` the field and check that refused it.
-    std::optional<std::string> settingsRefusal(WriteStop& stop);
-    std::optional<std::string> unreadPartRefusal(const std::string& field, WriteStop& stop);
-    std::string settingCommand(const std::string& field);
-    void endSettingsWrite();
-    void readBackAfterWrite();
-    // The read walk's end, once its last line is out and answered (or its
-    // second has passed): the port is not closed on a command in flight.
-    void finishReadWalk();
-    void compareWritten();
-    void setWriteCheck(WriteCheck c);
-    void showWriteCheck();
-    std::pair<std::string, std::string> writeCheckText(const WriteCheck& c);
-    std::string fieldNames(const std::vector<std::string>& fields);
-    void returnTimer1ToScan();
-    void reportParamErrors();
-    void noteUnopenedPort();
-    void noteUpgradeDriver(const std::string& reply);
-    std::string unopenedPortsText(const std::vector<std::pair<int, OpenFailure>>& ports) const;
-    std::string unopenedLine(int port, const OpenFailure& f) const;
-    // sendLine(line, shown) sends one line; shown() moves the gauge and the
-    // status line on to it, and must be called before anything is written.
-    Transfer sendLines(
-        const std::string& path, int kind,
-        const std::function<Transfer(const std::string&, const std::function<void()>&)>& sendLine);
     void writeBytes(const std::string& bytes);
     void Repaint();
     void tell(Milestone m) {
@@ -508,17 +450,59 @@ class TForm1 {
     }
     void closeMainWindow();
     void setTimerHandler(Timer& t, const char* name, void (TForm1::*fn)());
-    int languageIndexFor(int code) const;
-    // The port list's hint: what stands behind each port, in the chosen language.
-    void showPortHint();
-
+    void reportParamErrors();
+    void applyLastChoices();
+    void chose();
     PortProvider& ports_;
     std::vector<std::string> args_;
     std::vector<std::string> paramErrors_;  // reported once start-up has finished
     EventLoop::AlarmId paramReport_ = 0;    // the report's turn on the loop, until it runs
     bool destroyed_ = false;
     bool upgradeRunning_ = false;
-    // The upgrade file as the click read it, sent by the run it started.
+    LastChoices last_;
+    bool fileParam_ = false, chineseParam_ = false;  // FILE= and CHINESE were given
+
+    // Receive.cpp: what the adapter said, kept for the step's look.
+    void storeAndMatch(std::uint8_t b);
+    std::string lastReplyLine() const;
+    void keepStepReply(const std::uint8_t* buf, std::uint16_t count);
+    static void keepTail(std::string& kept, const std::uint8_t* buf, std::uint16_t count);
+    std::string stepReply_;   // what the adapter said since the step's command
+    std::string stepHeard_;   // the part of it the dialogue handler took
+    std::size_t logEnd_ = 0;  // the log's length after the last delivery
+
+    // Runner.cpp: a run's stop and its outcome.
+    void stopRun(RunOutcome::End end);
+    void endRun(RunOutcome::End end);
+    void stopOnHangUp(const std::string& text);
+    void noteStepFailure(const std::string& reply);
+    std::string stepName() const;
+    Control& scriptList();
+    RunOutcome runOutcome_;
+    RunOutcome::Cause endCause_ = RunOutcome::Cause::None;  // for the next endRun
+    bool erased_ = false;  // the run has sent "Y" or a file, and not yet the step after it
+
+    // Transfer.cpp: the file's lines on the wire, and how a transfer ends.
+    // sendLine(line, shown) sends one line; shown() moves the gauge and the
+    // status line on to it, and must be called before anything is written.
+    Transfer sendLines(
+        const std::string& path, int kind,
+        const std::function<Transfer(const std::string&, const std::function<void()>&)>& sendLine);
+    void showTransferProgress(int line, int count);
+    void endTransfer(Transfer result);
+    Transfer interrupted();
+    // Takes what the adapter has said into the watch (and `kept`); on a
+    // failure waits briefly for the rest of its line and keeps its words.
+    bool heardFailure(FailureWatch& watch, std::string* kept = nullptr);
+    // The adapter reported a failure at line `line` of `lines`: the run stops.
+    void stopOnRefusal(int line, int lines, const std::string& words);
+    // The terminal server held our output until the transfer gave up.
+    void stopOnHeldOutput();
+    std::string hangUpText() const;  // the status for a lost device, where the run is
+    // What to do after a terminal server's trouble, as the adapter is left.
+    std::string serverWhatNow() const;
+    std::string runPosition() const;  // "line i/n" in a transfer, else the step
+    // The upgrade file as the click read it (Upgrade.cpp), sent by the run it started.
     std::vector<std::string> firmware_;
     std::string firmwarePath_;
     int transferLine_ = 0, transferLines_ = 0;  // the line being sent, of how many
@@ -528,49 +512,13 @@ class TForm1 {
     // What the adapter says from the last firmware line on, in the step
     // that waits for its answer.
     std::optional<FailureWatch> answerWatch_;
-    std::string stepReply_;   // what the adapter said since the step's command
-    std::string stepHeard_;   // the part of it the dialogue handler took
-    std::size_t logEnd_ = 0;  // the log's length after the last delivery
-    // The settings walk's own record of what it sent and heard, so that each
-    // answer is told by the echo before it; bounded against a flood.
-    std::vector<std::string> walkSent_;
-    std::vector<std::string> walkFields_;  // a write line's command field
-    std::string walkHeard_;
-    bool storeAwaited_ = false;      // the write waits for its store's answer
-    bool readEndAwaited_ = false;    // a read waits for its last line's answer
-    bool readingBackWrite_ = false;  // a read-back after a write some lines of which were refused
-    int writeLinesSent_ = 0;
-    // Each setting as the last read-back left it, by its write command field:
-    // read or not, and the command its controls then made. Empty before the
-    // first read-back.
-    struct SettingRead {
-        bool read = false;
-        std::string asRead;
-        std::vector<std::string> texts;  // each control's text then
-    };
-    std::map<std::string, SettingRead> settingsRead_;
-    // The MSN and sub-address fields typed into since the last read-back:
-    // given, even where the text stayed as it was.
-    std::vector<const Control*> typedSinceRead_;
-    std::optional<int> standbyReported_;  // the dial standby the adapter gave
-    std::string identificationReply_;
-    WriteStop writeStop_;
-    WriteRefusals writeRefusals_;
-    bool confirmWrites_ = false;
-    WriteCheck writeCheck_;
-    // The last write's lines: its command field and the command sent.
-    std::vector<std::pair<std::string, std::string>> written_;
-    bool restoreNext_ = false;  // the next write is Button6's
-    // Label22 and Button6 tell of the last upgrade's settings until a scan
-    // or a stored write from the tab makes that stale; a restore's own
-    // outcome then stands there (restoreCheck_).
-    bool backupShown_ = false;
-    WriteCheck restoreCheck_;
-    RunOutcome runOutcome_;
     bool showingProgress_ = false;
-    bool erased_ = false;  // the run has sent "Y" or a file, and not yet the step after it
-    void endRun(RunOutcome::End end);
-    // The run's clock (Clock.cpp).
+
+    // Upgrade.cpp: the upgrade's own steps, from the port's open; after the
+    // read before.
+    void startUpgradeSteps();
+
+    // Clock.cpp: the run's time left.
     void planRun(Millis stepEnd, int from);
     void planStep(const std::string& command, const std::string& awaited, int from);
     void planLook();
@@ -591,12 +539,86 @@ class TForm1 {
     Millis drainStarted_ = -1;  // the wait for the last lines to leave, and its queue
     int drainQueued_ = 0;
     EventLoop::AlarmId clockAlarm_ = 0;
-    LastChoices last_;
-    bool fileParam_ = false, chineseParam_ = false;  // FILE= and CHINESE were given
-    void applyLastChoices();
-    void chose();
-    // The upgrade's own steps, from the port's open; after the read before.
-    void startUpgradeSteps();
+
+    // Scan.cpp: the ports that could not be opened, adapters in their
+    // upgrade driver, what the identification answered.
+    void noteUnopenedPort();
+    void noteUpgradeDriver(const std::string& reply);
+    std::string unopenedPortsText(const std::vector<std::pair<int, OpenFailure>>& ports) const;
+    std::string unopenedLine(int port, const OpenFailure& f) const;
+    std::string identificationReply_;
+    // Ports of this scan that exist but could not be opened, with why.
+    std::vector<std::pair<int, OpenFailure>> unopened_;
+    // Every port's failure, kept past the scan's later ports.
+    std::map<int, OpenFailure> openFailures_;
+    // Those a warning has named since the window opened: a later scan names
+    // only what is new, so the same advice is not given at every scan.
+    std::vector<std::pair<int, OpenFailure>> warnedUnopened_;
+    // Ports of this scan where an adapter is in its upgrade driver, in order.
+    std::vector<std::pair<int, InDriver>> inDriver_;
+
+    // SettingsWalk.cpp: the read-back and the write, line by line.
+    void endSettingsWalk();
+    void beginWalkRecord();
+    void keepWalkHeard(const std::uint8_t* buf, std::uint16_t count);
+    // Fills the setting's controls from its answer; says why when it cannot.
+    std::optional<std::string> readSetting(const std::string& cmd, const Answer& answer);
+    void markSetting(const std::string& field, const std::optional<std::string>& why);
+    bool leftOut(const std::string& field);
+    void applySpidLabelRule();
+    std::string settingCommand(const std::string& field);
+    void endSettingsWrite();
+    void readBackAfterWrite();
+    // The read walk's end, once its last line is out and answered (or its
+    // second has passed): the port is not closed on a command in flight.
+    void finishReadWalk();
+    void compareWritten();
+    void returnTimer1ToScan();
+    // The settings walk's own record of what it sent and heard, so that each
+    // answer is told by the echo before it; bounded against a flood.
+    std::vector<std::string> walkSent_;
+    std::vector<std::string> walkFields_;  // a write line's command field
+    std::string walkHeard_;
+    bool storeAwaited_ = false;      // the write waits for its store's answer
+    bool readEndAwaited_ = false;    // a read waits for its last line's answer
+    bool readingBackWrite_ = false;  // a read-back after a write some lines of which were refused
+    int writeLinesSent_ = 0;
+    // Each setting as the last read-back left it, by its write command field:
+    // read or not, and the command its controls then made. Empty before the
+    // first read-back.
+    struct SettingRead {
+        bool read = false;
+        std::string asRead;
+        std::vector<std::string> texts;  // each control's text then
+    };
+    std::map<std::string, SettingRead> settingsRead_;
+    std::optional<int> standbyReported_;  // the dial standby the adapter gave
+    WriteStop writeStop_;
+    WriteRefusals writeRefusals_;
+    bool confirmWrites_ = false;
+    // The last write's lines: its command field and the command sent.
+    std::vector<std::pair<std::string, std::string>> written_;
+
+    // SettingsTab.cpp: the settings' controls, the checks before a write and
+    // the tab's line on how it went.
+    std::vector<Control*> settingControls(const std::string& field);
+    std::string settingCaption(const std::string& field);
+    std::string valueSent(const std::string& field, const std::string& command);
+    // The box's text, and in `stop` the field and check that refused it.
+    std::optional<std::string> settingsRefusal(WriteStop& stop);
+    std::optional<std::string> unreadPartRefusal(const std::string& field, WriteStop& stop);
+    void setWriteCheck(WriteCheck c);
+    void showWriteCheck();
+    std::pair<std::string, std::string> writeCheckText(const WriteCheck& c);
+    std::string fieldNames(const std::vector<std::string>& fields);
+    // The MSN and sub-address fields typed into since the last read-back:
+    // given, even where the text stayed as it was.
+    std::vector<const Control*> typedSinceRead_;
+    WriteCheck writeCheck_;
+    bool restoreNext_ = false;  // the next write is Button6's
+
+    // SettingsBackup.cpp: the settings read and saved before an upgrade,
+    // read again and compared after a good one, and their restore.
     void readSettingsBeforeUpgrade();
     // After the last step of a good run: true when a read follows, which
     // ends the run itself.
@@ -619,15 +641,16 @@ class TForm1 {
     std::optional<std::string> backupFolder_;
     WithoutBackup withoutBackup_ = WithoutBackup::Ask;
     std::string shellPortName_;
-    // Ports of this scan that exist but could not be opened, with why.
-    std::vector<std::pair<int, OpenFailure>> unopened_;
-    // Every port's failure, kept past the scan's later ports.
-    std::map<int, OpenFailure> openFailures_;
-    // Those a warning has named since the window opened: a later scan names
-    // only what is new, so the same advice is not given at every scan.
-    std::vector<std::pair<int, OpenFailure>> warnedUnopened_;
-    // Ports of this scan where an adapter is in its upgrade driver, in order.
-    std::vector<std::pair<int, InDriver>> inDriver_;
+    // Label22 and Button6 tell of the last upgrade's settings until a scan
+    // or a stored write from the tab makes that stale; a restore's own
+    // outcome then stands there (restoreCheck_).
+    bool backupShown_ = false;
+    WriteCheck restoreCheck_;
+
+    // Language.cpp
+    int languageIndexFor(int code) const;
+    // The port list's hint: what stands behind each port, in the chosen language.
+    void showPortHint();
 };
 
 }  // namespace isdnta
