@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+
+#include "platform/AtomicFile.h"
 
 namespace isdnta {
 
@@ -96,27 +97,9 @@ std::optional<std::string> readStateFile(const std::string& path, std::string* w
 }
 
 bool writeStateFile(const std::string& path, const std::string& text, std::string* why) {
-    const std::size_t slash = path.rfind('/');
-    std::string tmp = path.substr(0, slash + 1) + "." +
-                      path.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return fail(why, tmp + ": " + std::strerror(errno));
-    bool ok = ::fchmod(fd, 0600) == 0;
-    for (std::size_t at = 0; ok && at < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        at += ok ? static_cast<std::size_t>(n) : 0;
-    }
-    ok = ok && ::fsync(fd) == 0;
-    const int err = errno;
-    if (::close(fd) != 0 || !ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-        const int e = ok ? errno : err;
-        ::unlink(tmp.c_str());
-        return fail(why, path + ": " + std::strerror(e != 0 ? e : EIO));
-    }
+    std::string where;
+    if (const int err = writeFileWhole(path, text, &where))
+        return fail(why, where + ": " + std::strerror(err));
     return true;
 }
 

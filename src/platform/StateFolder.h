@@ -7,8 +7,8 @@
 // says. makeFolder() creates the folder and any missing parent, new ones
 // readable by the user alone (they may hold adapters' numbers).
 // A file in it is read only when it is a regular file of at most 64 KiB,
-// opened without blocking, and written whole or not at all: into a new
-// temporary file beside it (mode 0600), then renamed over it.
+// opened without blocking, and written whole or not at all
+// (platform/AtomicFile.h: mode 0600, a link there replaced, not followed).
 // writeNewFile() never replaces a file: it creates it (O_EXCL, mode 0600)
 // or, where the name is taken, the same name with "-2", "-3", ... before
 // its extension, so two saves in one second both stay; it returns only

@@ -1,43 +1,33 @@
 #include "qt/Shell.h"
 
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QTimer>
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <memory>
 #include <optional>
 
-#include "form/Profile.h"
 #include "platform/DeviceCheck.h"
 #include "platform/SessionLog.h"
 #include "platform/StateFolder.h"
 #include "platform/System.h"
-#include "platform/Trace.h"
 #include "ports/QtPorts.h"
 #include "ports/UserSettings.h"
 #include "qt/App.h"
-#include "qt/QtEventLoop.h"
-#include "qt/QuitSignals.h"
+#include "qt/PortRunHere.h"
+#include "shell/FileCheck.h"
 #include "shell/Options.h"
-#include "shell/PortRun.h"
+#include "shell/ProfileOutput.h"
 #include "shell/Report.h"
+#include "shell/ReportSetup.h"
+#include "shell/StandardOutput.h"
 #include "shell/Supervisor.h"
 #include "transport/PortName.h"
-#include "upgrade/FirmwareCheck.h"
-#include "upgrade/FirmwareFile.h"
+#include "transport/PortUrl.h"
 
 namespace isdnta::qt {
 
@@ -45,11 +35,14 @@ namespace {
 
 using shell::Command;
 using shell::Event;
+using shell::holdClosedStdout;
+using shell::kOutputLost;
 using shell::Options;
 using shell::Report;
 using shell::Result;
 using shell::resultEvent;
-using shell::writeAll;
+using shell::withOutput;
+using shell::writeOut;
 
 // A port as the user named it and what the form knows it by.
 struct Port {
@@ -113,94 +106,6 @@ std::vector<Port> mappedPorts(const PortMap& map) {
     return out;
 }
 
-std::string wallClock() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%H:%M:%S", &tm);
-    return buf;
-}
-
-// Standard output that could not be written is a lost result, not success.
-constexpr int kOutputLost = 7;
-int gStdoutErrno = 0;  // the first write error on standard output
-
-void writeOut(const std::string& s) {
-    if (!writeAll(STDOUT_FILENO, s) && gStdoutErrno == 0)
-        gStdoutErrno = errno != 0 ? errno : EIO;
-}
-
-// A standard output that is not open must not become whatever the program
-// opens next (a port, a trace): /dev/null keeps its place, and what would
-// have gone there counts as lost.
-void holdClosedStdout() {
-    if (::fcntl(STDOUT_FILENO, F_GETFD) != -1 || errno != EBADF)
-        return;
-    const int fd = ::open("/dev/null", O_WRONLY);
-    if (fd >= 0 && fd != STDOUT_FILENO) {
-        ::dup2(fd, STDOUT_FILENO);
-        ::close(fd);
-    }
-    gStdoutErrno = EBADF;
-}
-
-// The command's status, unless its output was lost: said on stderr.
-int withOutput(int code) {
-    if (gStdoutErrno == 0)
-        return code;
-    std::fprintf(stderr, "isdnta: standard output: %s: the output is lost\n",
-                 std::strerror(gStdoutErrno));
-    return kOutputLost;
-}
-
-long long steadyMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-std::optional<std::size_t> terminalWidth(int fd) {
-    winsize ws{};
-    if (!::isatty(fd) || ::ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0)
-        return std::nullopt;
-    return ws.ws_col;
-}
-
-std::unique_ptr<Report> makeReport(const Options& o) {
-    Report::Style style = Report::Style::Plain;
-    if (o.json)
-        style = Report::Style::Json;
-    else if (::isatty(STDERR_FILENO))
-        style = Report::Style::Live;
-    // Events as JSON are the output; progress otherwise goes with the
-    // messages, so the table and the profile stay clean on stdout.
-    auto report = std::make_unique<Report>(
-        style,
-        [json = o.json](const std::string& s) {
-            if (json)
-                writeOut(s);
-            else
-                writeAll(STDERR_FILENO, s);
-        },
-        wallClock);
-    report->setNoteWriter([](const std::string& s) { writeAll(STDERR_FILENO, s); });
-    report->setMonotonic(steadyMs);
-    if (style == Report::Style::Live)
-        report->setWidthSource([] { return terminalWidth(STDERR_FILENO); });
-    return report;
-}
-
-// The table's width: the terminal's; into a file or a pipe, COLUMNS where
-// it is set, else none, so a log or a script gets every line whole.
-std::size_t tableWidth() {
-    if (const auto cols = terminalWidth(STDOUT_FILENO))
-        return *cols;
-    const char* columns = std::getenv("COLUMNS");
-    const long n = columns ? std::strtol(columns, nullptr, 10) : 0;
-    return n > 0 && n < 10000 ? static_cast<std::size_t>(n) : 0;
-}
-
 // A refusal before any adapter is touched: said on stderr, and as a result
 // of no port for a script reading JSON.
 int refuse(Report& report, bool json, Result r, const std::vector<std::string>& lines) {
@@ -218,135 +123,12 @@ int refuse(Report& report, bool json, Result r, const std::string& text) {
     return refuse(report, json, r, std::vector<std::string>{text});
 }
 
-// --- One port, here ----------------------------------------------------------
-
-struct Job {
-    Command command = Command::Scan;
-    bool yes = false;
-    std::optional<int> type;
-    std::string file;
-    std::optional<std::string> firmware;  // the file's bytes as read and checked
-    std::size_t fileLines = 0;            // and its lines
-    SettingsProfile profile;
-    std::string settingsBackup;  // the folder for the settings saved first
-    bool withoutBackup = false;  // and where it cannot take them, upgrade all the same
-};
-
-// The system as the form sees it, but the firmware file is the bytes read
-// and checked before any adapter was touched, whatever the file holds now.
-class PinnedSystem : public PosixSystem {
-  public:
-    PinnedSystem(std::string path, std::optional<std::string> bytes)
-        : path_(std::move(path)), bytes_(std::move(bytes)) {}
-    bool fileExists(const std::string& path) const override {
-        return (bytes_ && path == path_) || PosixSystem::fileExists(path);
-    }
-    std::optional<std::string> readFile(const std::string& path,
-                                        FileProblem* why = nullptr) const override {
-        if (bytes_ && path == path_)
-            return bytes_;
-        return PosixSystem::readFile(path, why);
-    }
-
-  private:
-    std::string path_;
-    std::optional<std::string> bytes_;
-};
-
-// The firmware's digest, from the parent to its children: a child sends
-// only a file that still holds what the parent checked.
-constexpr const char* kDigestVariable = "ISDNTA_SHELL_DIGEST";
-std::string gChildDigest;  // set for the children to come
-
+// The firmware's SHA-256, hex: what `check` says and a worker compares.
 std::string digestOf(const std::string& bytes) {
     return QCryptographicHash::hash(QByteArray(bytes.data(), qsizetype(bytes.size())),
                                     QCryptographicHash::Sha256)
         .toHex()
         .toStdString();
-}
-
-struct HereResult {
-    Result result = Result::Interrupted;
-    std::string profileText;
-};
-
-std::vector<std::string> formParams(const Job& job) {
-    // AUTOOFF: nothing starts by itself; the run clicks what a user would.
-    std::vector<std::string> params = {"AUTOOFF"};
-    if (job.type)
-        params.push_back("TYPE=" + std::to_string(*job.type));
-    return params;
-}
-
-// `log`: the session log is to be written (its session opened, or this a worker).
-HereResult runHere(const Job& job, const UserSettings& settings, PortMap map, int port,
-                   const std::string& name, Report& report, bool log) {
-    App::TraceFile traceFile(processEnvironment);
-    QtEventLoop loop;
-    auto ports = makePorts(loop, std::move(map));
-    Trace trace(loop, traceFile.file, traceFile.name);
-    // Its port's lines within the session the run's first process opened.
-    SessionLog sessionLog(
-        log ? sessionLogPath(processEnvironment, settings).value_or("") : "",
-        "isdnta " ISDNTA_VERSION, kPortCount,
-        [p = ports.get()](int n) { return p->map().deviceOf(n); }, stderr,
-        &std::chrono::system_clock::now, SessionLog::Framing::Worker);
-    shell::ShellDialogs shellDialogs(job.yes);
-    TracedDialogs dialogs(shellDialogs, trace);
-    PinnedSystem system(job.file, job.firmware);
-    TForm1 form(loop, *ports, dialogs, system, formParams(job));
-    trace.attach(form.controls, form.Comm1);
-    sessionLog.attach(form.Comm1);
-    form.setSettingsBackupFolder(job.settingsBackup);
-    form.setWithoutBackup(job.withoutBackup ? TForm1::WithoutBackup::GoOn
-                                            : TForm1::WithoutBackup::Stop);
-    form.setShellPortName(name);
-    form.FormCreate();
-
-    shell::PortRun run(form, shellDialogs, port, name, [&](const Event& e) { report.add(e); });
-    run.onFinished = [](Result) { QCoreApplication::quit(); };
-    if (job.firmware)
-        run.setFileFacts(job.fileLines, digestOf(*job.firmware));
-    QuitSignals quit([&](int) {
-        loop.stop();
-        loop.whenAwake([&] { run.interrupt(); });
-    });
-    run.setDeviceOf([p = ports.get()](int n) { return p->map().deviceOf(n); });
-    run.setPresentDevices([] {
-        std::vector<std::string> out;
-        for (const SerialDevice& d : systemSerialDevices())
-            out.push_back(d.stableName.empty() ? d.path : d.stableName + " (" + d.path + ")");
-        return out;
-    });
-    loop.post([&] {
-        // A signal came before this run's own handlers were in place.
-        if (shell::signalled()) {
-            run.interrupt();
-            return;
-        }
-        switch (job.command) {
-            case Command::Upgrade:
-                run.upgrade(job.file);
-                break;
-            case Command::SettingsGet:
-                run.settingsGet();
-                break;
-            case Command::SettingsSet:
-                run.settingsSet(job.profile);
-                break;
-            default:
-                run.scan();
-                break;
-        }
-    });
-    // The live lines' clocks go on between events, also while the form
-    // blocks in a transfer (its sleeps let Qt's timers run).
-    QTimer clock;
-    QObject::connect(&clock, &QTimer::timeout, [&] { report.tick(); });
-    clock.start(1000);
-    QCoreApplication::exec();
-    form.FormDestroy();
-    return {run.result(), run.profileText()};
 }
 
 PortMap onlyPort(const Port& p) {
@@ -373,17 +155,12 @@ std::vector<shell::Worker> workersFor(const std::vector<Port>& ports) {
     return out;
 }
 
-// The firmware's digest, from the parent to its workers.
-std::vector<std::string> workerEnv() {
-    if (gChildDigest.empty())
-        return {};
-    return {std::string(kDigestVariable) + "=" + gChildDigest};
-}
-
 // Where an adapter answers, every mapped port scanned at once, into
 // `scanned` (on a terminal its live lines, else quiet); `interrupted` gets
-// what the ports where an upgrade was interrupted need.
-std::vector<Port> adapterPorts(const PortMap& map, const char* argv0, std::string& interrupted,
+// what the ports where an upgrade was interrupted need. `env`: the
+// workers' (the firmware's digest).
+std::vector<Port> adapterPorts(const PortMap& map, const char* argv0,
+                               const std::vector<std::string>& env, std::string& interrupted,
                                Report& scanned) {
     std::vector<Port> all = mappedPorts(map);
     std::vector<Port> found;
@@ -394,7 +171,7 @@ std::vector<Port> adapterPorts(const PortMap& map, const char* argv0, std::strin
         else if (e.event == "result" && e.interruptedUpgrade)
             interrupted += "; " + e.text;
     });
-    shell::runWorkers(workersFor(all), {argv0, "scan"}, {}, workerEnv(), scanned);
+    shell::runWorkers(workersFor(all), {argv0, "scan"}, {}, env, scanned);
     scanned.finish(true);
     for (const Port& p : all)
         if (std::find(adapters.begin(), adapters.end(), p.name) != adapters.end())
@@ -404,124 +181,23 @@ std::vector<Port> adapterPorts(const PortMap& map, const char* argv0, std::strin
 
 // --- The commands ------------------------------------------------------------
 
-// The upgrade file as the Upgrade click reads and checks it, once, before
-// any adapter is touched; what is refused is said in the shell's words.
-// The bytes it read stay in the job: every run sends exactly those.
-std::optional<std::pair<Result, std::string>> firmwareRefusal(Job& job, bool sending = true) {
-    job.firmware = PosixSystem().readFile(job.file);
-    // A child sends what its parent checked, or nothing.
-    if (const char* want = std::getenv(kDigestVariable)) {
-        const std::string digest = want;
-        ::unsetenv(kDigestVariable);
-        if (!job.firmware || digestOf(*job.firmware) != digest)
-            return std::pair{Result::FileRefused,
-                             job.file + " changed after it was checked: nothing was sent"};
-    }
-    PinnedSystem system(job.file, job.firmware);
-    FileProblem why;
-    const auto lines = readFirmware(system, job.file, &why);
-    if (!lines)
-        return std::pair{Result::FileRefused, shell::fileProblemWords(job.file, why, sending)};
-    // With --yes the form asks, and the shell's dialogs answer Yes.
-    job.fileLines = lines->size();
-    if (const auto finding = checkFirmware(*lines); finding && !job.yes)
-        return std::pair{Result::FileRefused, shell::findingWords(job.file, *finding, sending)};
-    return std::nullopt;
+int refuse(Report& report, bool json, const shell::Refusal& r) {
+    return refuse(report, json, r.result, r.lines);
 }
 
 // The upgrade's file check alone, touching no port: what upgrade would
 // refuse the file for, or what it would send (its lines and SHA-256).
-int checkFile(Job& job, Report& report, bool json) {
-    if (const auto refusal = firmwareRefusal(job, false))
-        return refuse(report, json, refusal->first, refusal->second);
-    const std::string text = job.file + ": " + std::to_string(job.fileLines) + " lines, SHA-256 " +
-                             digestOf(*job.firmware) + ": upgrade sends it as it is";
+int checkFile(const std::string& file, Report& report, bool json) {
+    shell::CheckedFirmware firmware;
+    if (const auto refusal = shell::checkFirmwareFile(file, false, false, digestOf, firmware))
+        return refuse(report, json, *refusal);
+    const std::string text =
+        shell::checkedFileWords(file, firmware.lines, digestOf(*firmware.bytes));
     if (json)
         report.add(resultEvent({}, Result::Done, text));
     else
         writeOut(shell::oneLine(text) + "\n");
     return withOutput(0);
-}
-
-std::optional<SettingsProfile> readProfileFile(const std::string& path, Report& report, bool json,
-                                               int* code) {
-    PosixSystem system;
-    FileProblem why;
-    const auto text = system.readFile(path, &why);
-    if (!text) {
-        *code = refuse(report, json, Result::Usage,
-                       path + ": " + (why.detail.empty() ? "cannot be read" : why.detail));
-        return std::nullopt;
-    }
-    ParsedProfile parsed = parseProfile(*text);
-    if (!parsed.problems.empty()) {
-        // A line a problem, as a compiler says it; the file as a whole without a line.
-        std::vector<std::string> lines;
-        for (const auto& p : parsed.problems)
-            lines.push_back(path + (p.line > 0 ? ":" + std::to_string(p.line) : "") + ": " +
-                            p.text);
-        *code = refuse(report, json, Result::SettingsRefused, lines);
-        return std::nullopt;
-    }
-    return parsed.profile;
-}
-
-// The file a profile for `path` goes into (a link followed) and a new
-// temporary file beside it, open in `fd`; or why not.
-std::optional<std::string> openBeside(const std::string& path, std::string& target,
-                                      std::string& tmp, int& fd) {
-    target = path;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char* real = ::realpath(path.c_str(), nullptr);
-        if (!real)
-            return std::string("a link that leads nowhere: ") + std::strerror(errno);
-        target = real;
-        std::free(real);
-    }
-    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return std::string("not a regular file: the profile is written into files only");
-    const std::size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    tmp = (slash == std::string::npos ? "" : dir) + "." + base + ".XXXXXX";
-    fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return std::string(std::strerror(errno));
-    return std::nullopt;
-}
-
-// Whether a profile could go into `path`, asked before the adapter is read:
-// a temporary file is made beside it and removed. A disk that fills up
-// meanwhile is only found at the write.
-std::optional<std::string> profileTargetProblem(const std::string& path) {
-    std::string target, tmp;
-    int fd = -1;
-    if (auto why = openBeside(path, target, tmp, fd))
-        return why;
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return std::nullopt;
-}
-
-// A profile into `path`: written whole beside its file and renamed over it,
-// so it is never left half written; the temporary file is made new (never
-// an existing name, never through a link) and, as the profile holds
-// subscriber numbers, readable by its owner alone. A link is written
-// through to its file; what is no regular file is refused. Says why not.
-std::optional<std::string> writeFileWhole(const std::string& path, const std::string& text) {
-    std::string target, tmp;
-    int fd = -1;
-    if (auto why = openBeside(path, target, tmp, fd))
-        return why;
-    const bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
-    const int why = errno;
-    if (::close(fd) != 0 || !written || ::rename(tmp.c_str(), target.c_str()) != 0) {
-        const int err = written ? errno : why;
-        ::unlink(tmp.c_str());
-        return std::string(std::strerror(err != 0 ? err : EIO));
-    }
-    return std::nullopt;
 }
 
 }  // namespace
@@ -555,9 +231,9 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
             ? readUserSettings(userSettingsPath(processEnvironment), processEnvironment)
             : readSettings(processEnvironment);
     const PortMap map = machineMap(settings);
-    std::unique_ptr<Report> report = makeReport(o);
+    std::unique_ptr<Report> report = shell::makeReport(o);
 
-    Job job;
+    PortJob job;
     job.command = o.command;
     job.yes = o.yes;
     job.type = o.type;
@@ -569,27 +245,30 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
     job.withoutBackup = o.withoutSettingsBackup;
 
     if (o.command == Command::Check)
-        return checkFile(job, *report, o.json);
+        return checkFile(o.file, *report, o.json);
     if (o.command == Command::Upgrade) {
-        if (const auto refusal = firmwareRefusal(job))
-            return refuse(*report, o.json, refusal->first, refusal->second);
+        shell::CheckedFirmware firmware;
+        if (const auto refusal = shell::checkFirmwareFile(o.file, o.yes, true, digestOf, firmware))
+            return refuse(*report, o.json, *refusal);
+        job.firmware = firmware.bytes;
+        job.fileLines = firmware.lines;
         if (job.firmware)
-            gChildDigest = digestOf(*job.firmware);
+            job.firmwareDigest = digestOf(*job.firmware);
     }
     if (o.command == Command::SettingsGet && !o.output.empty()) {
-        if (const auto why = profileTargetProblem(o.output)) {
+        if (const auto why = shell::profileTargetProblem(o.output)) {
             std::fprintf(stderr, "isdnta: %s: %s: no adapter was read\n", o.output.c_str(),
                          why->c_str());
             return kOutputLost;
         }
     }
     if (o.command == Command::SettingsSet) {
-        int code = 0;
-        const auto profile = readProfileFile(o.file, *report, o.json, &code);
-        if (!profile)
-            return code;
-        job.profile = *profile;
+        if (const auto refusal = shell::readProfileFile(o.file, job.profile))
+            return refuse(*report, o.json, *refusal);
     }
+
+    // The firmware's digest, from the parent to its workers.
+    const std::vector<std::string> workerEnv = shell::digestEnvironment(job.firmwareDigest);
 
     std::vector<Port> ports;
     for (const std::string& p : o.ports) {
@@ -629,27 +308,15 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
     const bool logging = !session || session->writing();
     if (o.all) {
         std::string interrupted;
-        // The scan's live lines go where the run's would; a log gets the
-        // table alone.
-        const bool live = !o.json && ::isatty(STDERR_FILENO);
-        Report scanned(
-            live ? Report::Style::Live : Report::Style::Json,
-            [live](const std::string& s) {
-                if (live)
-                    writeAll(STDERR_FILENO, s);
-            },
-            wallClock);
-        scanned.setNoteWriter([](const std::string& s) { writeAll(STDERR_FILENO, s); });
-        scanned.setMonotonic(steadyMs);
-        scanned.setWidthSource([] { return terminalWidth(STDERR_FILENO); });
-        ports = adapterPorts(map, argv0, interrupted, scanned);
+        const std::unique_ptr<Report> scanned = shell::makeScanReport(o.json);
+        ports = adapterPorts(map, argv0, workerEnv, interrupted, *scanned);
         if (shell::signalled())
             return refuse(*report, o.json, Result::Interrupted,
                           "interrupted during the scan: no adapter was touched");
         if (ports.empty()) {
             // Every port the scan tried, and what it found there.
             if (!o.json)
-                writeOut(scanned.scanTable(tableWidth()));
+                writeOut(scanned->scanTable(shell::tableWidth()));
             return refuse(*report, o.json, Result::NoAdapter,
                           "no adapter answered on any port" + interrupted);
         }
@@ -659,20 +326,20 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
 
     std::string profileText;
     if (ports.size() > 1) {
-        std::vector<std::string> tail;
-        if (o.yes)
-            tail.push_back("--yes");
-        if (o.type)
-            tail.insert(tail.end(), {"--type", std::to_string(*o.type)});
-        if (!o.settingsBackup.empty())
-            tail.insert(tail.end(), {"--settings-backup", job.settingsBackup});
-        if (o.withoutSettingsBackup)
-            tail.push_back("--without-settings-backup");
-        if (!o.file.empty())
-            tail.push_back(o.file);
+        // Each worker is this command on its port; runWorkers adds --port
+        // and --json.
+        Options each = o;
+        each.ports.clear();
+        each.all = false;
+        each.json = false;
+        each.output.clear();
+        if (!each.settingsBackup.empty())
+            each.settingsBackup = job.settingsBackup;
+        std::vector<std::string> tail = each.toArguments();
         std::vector<std::string> words = shell::commandWords(o.command);
+        tail.erase(tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(words.size()));
         words.insert(words.begin(), argv0);
-        shell::runWorkers(workersFor(ports), words, tail, workerEnv(), *report);
+        shell::runWorkers(workersFor(ports), words, tail, workerEnv, *report);
     } else if (ports.size() == 1) {
         const HereResult r = runHere(job, settings, onlyPort(ports.front()), ports.front().number,
                                      ports.front().name, *report, logging);
@@ -687,7 +354,7 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
 
     if (o.command == Command::SettingsGet && !profileText.empty()) {
         if (!o.output.empty()) {
-            if (const auto why = writeFileWhole(o.output, profileText)) {
+            if (const auto why = shell::writeProfileFile(o.output, profileText)) {
                 std::fprintf(stderr, "isdnta: %s: %s: the profile is lost\n", o.output.c_str(),
                              why->c_str());
                 return kOutputLost;
@@ -698,9 +365,9 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
     }
     if (!o.json) {
         if (o.command == Command::Scan)
-            writeOut(report->scanTable(tableWidth()));
+            writeOut(report->scanTable(shell::tableWidth()));
         else if (o.command != Command::SettingsGet || !o.output.empty())
-            writeOut(report->table(tableWidth()));
+            writeOut(report->table(shell::tableWidth()));
     }
     if (o.command == Command::Scan) {
         // Some port answered as the adapter; else why the first did not.

@@ -40,6 +40,29 @@ std::vector<std::string> commandWords(Command command) {
     return {};
 }
 
+std::vector<std::string> Options::toArguments() const {
+    std::vector<std::string> a = commandWords(command);
+    for (const std::string& p : ports)
+        a.insert(a.end(), {"--port", p});
+    if (all)
+        a.push_back("--all");
+    if (yes)
+        a.push_back("--yes");
+    if (json)
+        a.push_back("--json");
+    if (type)
+        a.insert(a.end(), {"--type", std::to_string(*type)});
+    if (!settingsBackup.empty())
+        a.insert(a.end(), {"--settings-backup", settingsBackup});
+    if (withoutSettingsBackup)
+        a.push_back("--without-settings-backup");
+    if (!output.empty())
+        a.insert(a.end(), {"-o", output});
+    if (!file.empty())
+        a.insert(a.end(), {"--", file});
+    return a;
+}
+
 const std::string& usageText() {
     static const std::string text =
         "usage: isdnta scan [--port P]... [--json]\n"

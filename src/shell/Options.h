@@ -8,12 +8,13 @@
 // --port exclude each other, settings get takes one port, and
 // --settings-backup (upgrade) names a folder, once;
 // --without-settings-backup (upgrade) takes no value; check takes a file
-// and --json only. Pure: no file
-// or device is looked at.
+// and --json only. toArguments() is the way back: parsed, its arguments
+// give the same options. Pure: no file or device is looked at.
 //
 // Interface:
 //   isShellCommand(args)   the first argument names a command
 //   parseOptions(args)     the options, or the usage error's text
+//   options.toArguments()  the arguments that parse into them
 //   usageText()            what `isdnta help` prints
 //   kCommands, commandWords(command)   each command's words
 //   nearestCommand(word)   the command a typo meant
@@ -61,6 +62,12 @@ struct Options {
     // upgrade --without-settings-backup: where that copy cannot be saved,
     // upgrade all the same (without it the run stops before the erase).
     bool withoutSettingsBackup = false;
+
+    // Arguments that parse back into these options: the command's words,
+    // each option set, and the file after "--" (a file named "-x" stays a
+    // file). What a worker is started with.
+    std::vector<std::string> toArguments() const;
+    bool operator==(const Options&) const = default;
 };
 
 struct ParsedOptions {

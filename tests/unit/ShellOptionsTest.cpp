@@ -152,6 +152,79 @@ TEST(ShellOptions, CommandLines) {
     }
 }
 
+// What a worker is started with: the options turned back into arguments
+// parse into the same options, whichever kinds are set, a file that looks
+// like an option and values that look like options included.
+TEST(ShellOptions, ArgumentsParseBackIntoTheSameOptions) {
+    const auto options = [](Command c, auto set) {
+        Options o;
+        o.command = c;
+        set(o);
+        return o;
+    };
+    const std::pair<const char*, Options> cases[] = {
+        {"help", options(Command::Help, [](Options&) {})},
+        {"scan alone", options(Command::Scan, [](Options&) {})},
+        {"scan, ports of each kind", options(Command::Scan,
+                                             [](Options& o) {
+                                                 o.ports = {"COM2", "com8", "/dev/ttyUSB0",
+                                                            "tcp://127.0.0.1:2000",
+                                                            "rfc2217://[::1]:7001"};
+                                                 o.json = true;
+                                             })},
+        {"upgrade, every option", options(Command::Upgrade,
+                                          [](Options& o) {
+                                              o.ports = {"COM1"};
+                                              o.yes = true;
+                                              o.json = true;
+                                              o.type = 3;
+                                              o.settingsBackup = "/home/u/saved settings";
+                                              o.withoutSettingsBackup = true;
+                                              o.file = "fw.abs";
+                                          })},
+        {"upgrade --all", options(Command::Upgrade,
+                                  [](Options& o) {
+                                      o.all = true;
+                                      o.type = 1;
+                                      o.file = "/tmp/fw.s19";
+                                  })},
+        {"upgrade, a file like an option",
+         options(Command::Upgrade, [](Options& o) { o.file = "-fw.s19"; })},
+        {"upgrade, a file named --", options(Command::Upgrade, [](Options& o) { o.file = "--"; })},
+        {"upgrade, a folder like an option", options(Command::Upgrade,
+                                                     [](Options& o) {
+                                                         o.settingsBackup = "--json";
+                                                         o.file = "-";
+                                                     })},
+        {"settings get -o", options(Command::SettingsGet,
+                                    [](Options& o) {
+                                        o.ports = {"/dev/serial/by-id/usb-x"};
+                                        o.output = "-o";
+                                    })},
+        {"settings get --json", options(Command::SettingsGet, [](Options& o) { o.json = true; })},
+        {"settings set, a profile", options(Command::SettingsSet,
+                                            [](Options& o) {
+                                                o.all = true;
+                                                o.json = true;
+                                                o.file = "a profile.ini";
+                                            })},
+        {"check", options(Command::Check,
+                          [](Options& o) {
+                              o.json = true;
+                              o.file = "--port";
+                          })},
+    };
+    for (const auto& [name, o] : cases) {
+        const std::vector<std::string> args = o.toArguments();
+        std::string line;
+        for (const std::string& a : args)
+            line += " [" + a + "]";
+        const ParsedOptions back = parseOptions(args);
+        EXPECT_EQ(back.error, "") << name << ":" << line;
+        EXPECT_EQ(back.options, o) << name << ":" << line;
+    }
+}
+
 // The window's parameters stay the window's: only a command's word makes a
 // shell command, and only as the first argument.
 TEST(ShellOptions, OnlyACommandWordFirstIsAShellCommand) {

@@ -1,0 +1,44 @@
+#include "shell/StandardOutput.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "shell/Supervisor.h"
+
+namespace isdnta::shell {
+
+namespace {
+
+int gStdoutErrno = 0;  // the first write error on standard output
+
+}  // namespace
+
+void writeOut(const std::string& s) {
+    if (!writeAll(STDOUT_FILENO, s) && gStdoutErrno == 0)
+        gStdoutErrno = errno != 0 ? errno : EIO;
+}
+
+void holdClosedStdout() {
+    if (::fcntl(STDOUT_FILENO, F_GETFD) != -1 || errno != EBADF)
+        return;
+    const int fd = ::open("/dev/null", O_WRONLY);
+    if (fd >= 0 && fd != STDOUT_FILENO) {
+        ::dup2(fd, STDOUT_FILENO);
+        ::close(fd);
+    }
+    gStdoutErrno = EBADF;
+}
+
+int withOutput(int code) {
+    if (gStdoutErrno == 0)
+        return code;
+    std::fprintf(stderr, "isdnta: standard output: %s: the output is lost\n",
+                 std::strerror(gStdoutErrno));
+    return kOutputLost;
+}
+
+}  // namespace isdnta::shell
