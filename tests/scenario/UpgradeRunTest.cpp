@@ -161,7 +161,7 @@ struct ClockCase {
     bool asPlanned;
 };
 
-class RunClock : public UpgradeRun, public testing::WithParamInterface<ClockCase> {};
+class UpgradeRunClock : public UpgradeRun, public testing::WithParamInterface<ClockCase> {};
 
 // "Time left: 1:05\n..." as 65.
 int shownSeconds(const std::string& text) {
@@ -172,7 +172,7 @@ int shownSeconds(const std::string& text) {
            std::stoi(text.substr(colon + 1, end - colon - 1));
 }
 
-TEST_P(RunClock, CountsEverySecondUntilTheRunEnds) {
+TEST_P(UpgradeRunClock, CountsEverySecondUntilTheRunEnds) {
     AdapterOptions o;
     GetParam().knob(o);
     start(o, 64 * 16);
@@ -207,7 +207,7 @@ TEST_P(RunClock, CountsEverySecondUntilTheRunEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Adapters, RunClock,
+    Adapters, UpgradeRunClock,
     testing::Values(ClockCase{"AtOnce", [](AdapterOptions&) {}, true},
                     ClockCase{"Split",
                               [](AdapterOptions& o) {
@@ -249,9 +249,9 @@ struct TruthCase {
     enum class Known { AtTheClick, AtTheFirstLook, AtTheFile } known = Known::AtTheClick;
 };
 
-class ClockTruth : public UpgradeRun, public testing::WithParamInterface<TruthCase> {};
+class UpgradeRunClockTruth : public UpgradeRun, public testing::WithParamInterface<TruthCase> {};
 
-TEST_P(ClockTruth, StaysNearTheTimeTheRunStillTakes) {
+TEST_P(UpgradeRunClockTruth, StaysNearTheTimeTheRunStillTakes) {
     AdapterOptions o;
     GetParam().knob(o);
     image = testImage(64 * 1024);
@@ -303,7 +303,7 @@ TEST_P(ClockTruth, StaysNearTheTimeTheRunStillTakes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Adapters, ClockTruth,
+    Adapters, UpgradeRunClockTruth,
     testing::Values(TruthCase{"AtOnce", [](AdapterOptions&) {}},
                     TruthCase{"Programs1500ms", [](AdapterOptions& o) { o.programMs = 1500; }},
                     TruthCase{"Programs3100ms", [](AdapterOptions& o) { o.programMs = 3100; }},
@@ -350,11 +350,11 @@ struct StopCase {
     const char* reply;  // the adapter's last reply line, not our echo
 };
 
-class UpgradeStops : public UpgradeRun, public testing::WithParamInterface<StopCase> {};
+class UpgradeRunUpgradeStops : public UpgradeRun, public testing::WithParamInterface<StopCase> {};
 
 // Every stop leaves the dialogue handler installed and the port open; nothing
 // more is sent.
-TEST_P(UpgradeStops, AtItsStep) {
+TEST_P(UpgradeRunUpgradeStops, AtItsStep) {
     const auto& c = GetParam();
     AdapterOptions o;
     c.knob(o);
@@ -390,7 +390,7 @@ TEST_P(UpgradeStops, AtItsStep) {
 const Millis kFileEnd = 13400 + 10 * 4 + 3000;
 
 INSTANTIATE_TEST_SUITE_P(
-    Steps, UpgradeStops,
+    Steps, UpgradeRunUpgradeStops,
     testing::Values(
         StopCase{"Refused",
                  [](AdapterOptions& o) { o.upgradeStart = AdapterOptions::UpgradeStart::Refuse; },
@@ -508,9 +508,9 @@ struct SplitCase {
     Millis gap;
 };
 
-class SplitReplies : public UpgradeRun, public testing::WithParamInterface<SplitCase> {};
+class UpgradeRunSplitReplies : public UpgradeRun, public testing::WithParamInterface<SplitCase> {};
 
-TEST_P(SplitReplies, EndTheirStepsAsTheWholeReplyDoes) {
+TEST_P(UpgradeRunSplitReplies, EndTheirStepsAsTheWholeReplyDoes) {
     runOnce({});
     const auto whole = commandTimes();
     const Millis wholeEnd = whenText("Panel14", kThankYou);
@@ -536,7 +536,7 @@ TEST_P(SplitReplies, EndTheirStepsAsTheWholeReplyDoes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Deliveries, SplitReplies,
+INSTANTIATE_TEST_SUITE_P(Deliveries, UpgradeRunSplitReplies,
                          testing::Values(SplitCase{1, 0}, SplitCase{2, 0}, SplitCase{3, 0},
                                          SplitCase{7, 0}, SplitCase{1, 1}, SplitCase{7, 1}),
                          [](const testing::TestParamInfo<SplitCase>& p) {

@@ -234,11 +234,12 @@ std::string noRecords(const std::string&) {
     return ":10010000214601360121470136007EFE09D2190140\r\n:00000001FF\r\n";
 }
 
-class PreflightCheck : public UpgradeSafety, public testing::WithParamInterface<BadFile> {};
+class UpgradeSafetyPreflightCheck : public UpgradeSafety,
+                                    public testing::WithParamInterface<BadFile> {};
 
 // A file the adapter would reject is asked about before anything is sent:
 // No leaves the port closed and sends nothing.
-TEST_P(PreflightCheck, AsksBeforeTheFlashIsErased) {
+TEST_P(UpgradeSafetyPreflightCheck, AsksBeforeTheFlashIsErased) {
     const BadFile& c = GetParam();
     image = testImage(8 * 16);
     start(c.make(srecordFile(image)));
@@ -255,7 +256,7 @@ TEST_P(PreflightCheck, AsksBeforeTheFlashIsErased) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, PreflightCheck,
+    Files, UpgradeSafetyPreflightCheck,
     testing::Values(
         BadFile{"LfOnlyWrongChecksum",
                 [](const std::string& good) { return lfOnly(badChecksum(good)); }, 3,

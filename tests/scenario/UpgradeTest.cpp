@@ -157,9 +157,9 @@ struct TransferCase {
     Millis took;
 };
 
-class Transfer : public Upgrade, public testing::WithParamInterface<TransferCase> {};
+class UpgradeTransfer : public Upgrade, public testing::WithParamInterface<TransferCase> {};
 
-TEST_P(Transfer, SendsLinesWithGaugeAndStatus) {
+TEST_P(UpgradeTransfer, SendsLinesWithGaugeAndStatus) {
     const auto& c = GetParam();
     rig.system.put(kFile, "S0\r\nS1\r\n\r\n");
     start();
@@ -183,7 +183,7 @@ TEST_P(Transfer, SendsLinesWithGaugeAndStatus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Kinds, Transfer,
+    Kinds, UpgradeTransfer,
     testing::Values(TransferCase{"Send2FileUpgrade",
                                  true,
                                  1,
