@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/FrontPorts.h"
 #include "support/Rig.h"
 #include "support/SRecords.h"
 #include "support/Texts.h"
@@ -23,18 +24,6 @@ const std::string kOver = english(msg::UpgradeSent);
 // 98 data records: 100 lines with the header and the termination record.
 constexpr std::size_t kImageBytes = 98 * 16;
 constexpr int kLines = 100;
-
-// The emulated adapter on COM3, reached through a provider that can also say
-// words of its own at a given time after the file's last line was written.
-struct SayingPorts : PortProvider {
-    explicit SayingPorts(PortProvider& p) : inner(p) {}
-    std::unique_ptr<PortConnection> open(int port, Sink s) override {
-        sink = s;
-        return inner.open(port, std::move(s));
-    }
-    PortProvider& inner;
-    Sink sink;
-};
 
 struct Outcome {
     std::string status;
@@ -106,7 +95,8 @@ struct Upgrade {
     }
 
     Rig rig;
-    SayingPorts saying{rig.ports};
+    // The emulated adapter on COM3, and words of the test's own on its line.
+    FrontPorts saying{rig.ports};
     sim::Adapter* adapter = nullptr;
     TForm1* f = nullptr;
     std::vector<std::uint8_t> image;

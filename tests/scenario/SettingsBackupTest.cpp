@@ -13,6 +13,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "support/FrontPorts.h"
 #include "support/Rig.h"
 #include "support/SRecords.h"
 #include "support/ScratchDir.h"
@@ -458,23 +459,6 @@ INSTANTIATE_TEST_SUITE_P(
                                     "--port '/dev/serial/by-id/usb-A B'"}),
     [](const auto& i) { return std::string(i.param.name); });
 
-// The emulated ports, where the line keeps what the adapter said after the
-// port closed: the answer to the read's last command, sent as the port
-// closed, reaches the port opened again for the steps `after` ms later.
-struct LineKeepsTheLastAnswer : PortProvider {
-    LineKeepsTheLastAnswer(PortProvider& p, EventLoop& l, Millis late)
-        : inner(p), loop(l), after(late) {}
-    std::unique_ptr<PortConnection> open(int port, Sink sink) override {
-        if (++opens == 2)
-            loop.arm(after, [sink] { sink("ATI5\r\r\nKL3208 ISDN TA\r\n\r\nOK\r\n"); });
-        return inner.open(port, std::move(sink));
-    }
-    PortProvider& inner;
-    EventLoop& loop;
-    Millis after;
-    int opens = 0;
-};
-
 // An answer to the read before that comes after the port has opened again
 // is no answer to the upgrade's steps: ATUPG goes when it always goes, and
 // the run ends as a good one, whether the answer comes at once or late.
@@ -482,7 +466,15 @@ class SettingsBackupLateReadAnswer : public SettingsBackup,
                                      public ::testing::WithParamInterface<Millis> {};
 
 TEST_P(SettingsBackupLateReadAnswer, DoesNotHurryTheSteps) {
-    LineKeepsTheLastAnswer line(rig.ports, rig.loop, GetParam());
+    // The line keeps what the adapter said after the port closed: the answer
+    // to the read's last command, sent as the port closed, reaches the port
+    // opened again for the steps GetParam() ms later.
+    FrontPorts line(rig.ports);
+    line.onOpen = [&](PortProvider::Sink sink) {
+        if (line.opens == 2)
+            rig.loop.arm(GetParam(), [sink] { sink("ATI5\r\r\nKL3208 ISDN TA\r\n\r\nOK\r\n"); });
+        return sink;
+    };
     rig.provider = &line;
     start({});
     f->UPGRADE.userClick();

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "support/HandPorts.h"
 #include "support/Rig.h"
 #include "support/SRecords.h"
 #include "support/Texts.h"
@@ -578,26 +579,12 @@ TEST_F(UpgradeRun, OutputQueueThatNeverDrainsStopsTheRun) {
     EXPECT_EQ(whenText("Panel14", english(msg::UpgradeSent)), -1);
 }
 
-// A port whose output never leaves, as behind CTS held off for good.
-struct StuckPorts : PortProvider {
-    struct Conn : PortConnection {
-        explicit Conn(int& count) : queued(count) {}
-        void write(std::string_view bytes) override { queued += static_cast<int>(bytes.size()); }
-        void purgeRx() override {}
-        int outQueue() const override { return queued; }
-        int& queued;
-    };
-    std::unique_ptr<PortConnection> open(int, Sink) override {
-        return std::make_unique<Conn>(queued);
-    }
-    int queued = 0;
-};
-
 // SendFile waits for an empty queue before each line; it gives up 10 s after
 // the queue last moved, and the run stops with the port closed.
 TEST(UpgradeRunStuck, SendFileGivesUpOnAQueueThatNeverDrains) {
     VirtualLoop loop;
-    StuckPorts ports;
+    HandPorts ports;  // output that never leaves, as behind CTS held off for good
+    ports.drains = false;
     FakeDialogs dialogs(loop);
     FakeSystem system;
     system.put(kFile, "S0\r\nS1\r\nS9\r\n");
@@ -609,7 +596,7 @@ TEST(UpgradeRunStuck, SendFileGivesUpOnAQueueThatNeverDrains) {
     ASSERT_TRUE(f.Comm1.CommOpen());
     const Millis t = loop.now();
     f.SendCMD();
-    EXPECT_EQ(ports.queued, 2);  // the first line, then nothing more
+    EXPECT_EQ(ports.written.size(), 2u);  // the first line, then nothing more
     EXPECT_EQ(loop.now() - t, 10000);
     EXPECT_EQ(f.Panel14.Text(), kUpgradeError);
     EXPECT_FALSE(f.Comm1.isOpen());
