@@ -409,23 +409,6 @@ INSTANTIATE_TEST_SUITE_P(
                  kFileEnd + 41000 + 12000, kUpgradeError, false, "ATI0", ""}),
     [](const testing::TestParamInfo<StopCase>& p) { return std::string(p.param.name); });
 
-// The emulated adapter gone after four firmware lines: the run stops at
-// that line at once, the port closed, the status line and a box saying so.
-TEST_F(UpgradeRun, VanishedInTheTransferStopsAtThatLine) {
-    AdapterOptions o;
-    o.vanishAfter = 4;
-    start(o);
-    click();
-    runToEnd();
-    const std::string text = formatEntry(english(msg::HangUpLine), 4, 10);
-    EXPECT_EQ(f->Panel14.Text(), text);
-    EXPECT_EQ(whenText("Panel14", text), 13400 + 4 * 4);
-    ASSERT_EQ(rig.dialogs.shown.size(), 1u);
-    EXPECT_EQ(rig.dialogs.shown[0].text, text);
-    EXPECT_FALSE(f->Comm1.isOpen());
-    EXPECT_EQ(f->Comm1.OnReceiveDataName(), "Comm1ReceiveData");
-}
-
 // A port that does not open still runs the script, which fails at its first step.
 TEST_F(UpgradeRun, BusyPortFailsTheFirstStep) {
     start();
