@@ -504,7 +504,7 @@ TEST_F(EndToEndTest, SettingsFileGivesThePortsAndTheHintNamesTheirDevices) {
 }
 
 // --help and --version print and end without a window, so without a display.
-TEST(ProgramInfo, HelpAndVersionNeedNoDisplay) {
+TEST(EndToEndProgramInfo, HelpAndVersionNeedNoDisplay) {
     struct Case {
         const char* arg;
         const char* firstLine;
@@ -539,7 +539,7 @@ TEST(ProgramInfo, HelpAndVersionNeedNoDisplay) {
 // `isdnta 2>&1 | head`: output to a pipe whose reader went is a write error
 // for the program to handle, not a SIGPIPE that kills it; --version, which
 // writes before anything else happens, says so by its exit code.
-TEST(ProgramInfo, APipeWhoseReaderWentIsAWriteErrorNotTheEnd) {
+TEST(EndToEndProgramInfo, APipeWhoseReaderWentIsAWriteErrorNotTheEnd) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     ::close(fds[0]);

@@ -1,22 +1,24 @@
-// The fault matrix, where the real window, the serial driver or the real
-// binary is the point: a device vanishing through the driver, an adapter that
-// talks during the transfer (the serial thread's reads after each purge),
-// clicks and keys during a run, a file replaced by a FIFO, a value pasted
-// through the clipboard, and the scan's hostile replies met by the binary;
-// each against isdnta-sim on a pseudo-terminal through the real QSerialPort
-// driver, offscreen. The faults whose point is the form's own behaviour are
-// in tests/scenario/FaultTableTest, in virtual time, with the same checks. For
-// every case: no crash; the outcome within a bound (a time-out on the awaited
-// outcome, never an assertion of duration); the status line or a box saying
-// what happened; the port closed; and a scan started by a click on COM PORT
-// finding the adapter again, on a fresh emulator where the case had knobs.
+// The fault table's rows (tests/support/FaultRows.h) whose point is the real
+// window, the serial driver or the real binary: a device vanishing through
+// the driver, an adapter that talks during the transfer (the serial thread's
+// reads after each purge), a failure the adapter reports while the driver
+// still holds lines, clicks and keys during a run, a file replaced by a
+// FIFO, a value pasted through the clipboard, and the scan's hostile replies
+// met by the binary; each against isdnta-sim on a pseudo-terminal through
+// the real QSerialPort driver, offscreen. tests/scenario/FaultTableTest runs
+// every row, these too, on the form in virtual time with the same checks.
+// For every row: no crash; the outcome within a bound (a time-out on the
+// awaited outcome, never an assertion of duration); the status line or a
+// box saying what happened; the port closed; and a scan started by a click
+// on COM PORT finding the adapter again, on a fresh emulator where the row
+// had knobs.
 //
-// In-process: every case ends with that click, and most need the user before
+// In-process: every row ends with that click, and most need the user before
 // it (a file name typed in, Upgrade, the settings' OK, a pasted value), which
 // a program in a child process offscreen cannot be given. So the window is
 // built here exactly as main() builds it (qt::App), and the user's input goes
-// through the real widgets. FaultMatrixBinary runs the cases that need no
-// input until their outcome with the real isdnta binary as well.
+// through the real widgets. FaultMatrixBinary runs the scan's rows, which
+// need no input until their outcome, with the real isdnta binary.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -43,6 +45,7 @@
 
 #include "qt/App.h"
 #include "support/ChildProcess.h"
+#include "support/FaultRows.h"
 #include "support/ProcessEvents.h"
 #include "support/SRecords.h"
 #include "support/ScratchDir.h"
@@ -65,63 +68,32 @@ constexpr int kScanLimitMs = 60000;
 constexpr int kRunLimitMs = 120000;
 constexpr auto kSimLimit = 20s;
 
-const std::string kVersion = "ISDN TA matrix 7.01";
-const std::string kNewVersion = "ISDN TA matrix 7.02";
+const std::string kVersion = kFaultVersion;
+const std::string kNewVersion = kFaultNewVersion;
 const std::string kReady = english(msg::Ready);
 const std::string kDetectError = english(msg::DetectError);
 const std::string kThankYou = english(msg::UpgradeDone);
 const std::string kOver = english(msg::UpgradeSent);
-// Only its beginning: the line depends on the machine's pace.
-const std::string kRefused =
-    english(msg::RefusedAtLine).substr(0, english(msg::RefusedAtLine).find('%'));
-
-// Only its beginning: the line number depends on the machine's pace.
-const std::string kHungUpAtLine =
-    english(msg::HangUpLine).substr(0, english(msg::HangUpLine).find('%'));
-const std::string kSpidAccepts = formatEntry(english(msg::FieldAccepts), "SPID1",
-                                             formatEntry(english(msg::AcceptsDigits), 71).c_str());
-
-enum class Act {
-    Scan,           // the fault meets the start-up scan (the binary only)
-    Upgrade,        // a firmware upgrade of File after the start-up scan
-    UpgradeTwice,   // the same, with further clicks on Upgrade during the run
-    UpgradeTyping,  // the same with DEBUG, keys typed into the terminal during the run
-    UpgradeSwap,    // the same, the file replaced by a FIFO right after the click
-    Write,          // the settings' OK after the start-up scan
-};
-
-struct Box {
-    std::string kind;  // "error", "warning" or "question"
-    std::string text;
-};
-
-struct FaultCase {
-    std::string name;
-    std::vector<std::string> knobs = {};  // isdnta-sim's options
-    Act act;
-    std::string pasted = {};  // into SPID1 before the settings' OK
-    std::string status = {};  // the status line once it is over
-    std::optional<Box> box = {};
-    bool upgraded = false;  // the adapter holds the file's image
-    // status and the box's text are only their beginnings (a line number
-    // that depends on the machine's pace follows).
-    bool prefixes = false;
-    // The device is lost mid-transfer: the port is closed within a second
-    // of the last line that reached it.
-    bool stopsAtOnce = false;
-    bool portUnopened = false;        // refused before the port was opened
-    bool longFile = false;            // 100 lines, not 22
-    int bad = 0;                      // a line whose checksum is wrong, sent on Yes
-    std::optional<Box> thenBox = {};  // a second box after the first
-    std::string words = {};           // the adapter's, in the status line
-};
-
 bool startsWith(const std::string& s, const std::string& prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
 }
 
-void PrintTo(const FaultCase& c, std::ostream* os) {
-    *os << c.name;
+// The expected text's beginning where the line depends on the machine's
+// pace: up to its first digit.
+std::string beforeTheLine(const std::string& s) {
+    return s.substr(0, s.find_first_of("0123456789"));
+}
+
+// A row's status or box text as the real run shows it.
+void expectText(const FaultRow& r, const std::string& got, const std::string& want,
+                const std::string& trace) {
+    if (r.stopsAtOnce) {
+        EXPECT_PRED2(startsWith, got, beforeTheLine(want)) << trace;
+    } else if (r.prefixes) {
+        EXPECT_PRED2(startsWith, got, want) << trace;
+    } else {
+        EXPECT_EQ(got, want) << trace;
+    }
 }
 
 bool idle(TForm1& form) {
@@ -132,12 +104,17 @@ TraceLog::Check anyDialog() {
     return {"a dialog", [](const QJsonObject& o) { return o.contains("dialog"); }};
 }
 
-std::vector<Box> dialogs(const TraceLog& t, std::size_t from) {
-    std::vector<Box> out;
-    for (std::size_t i = from; i < t.lines().size(); ++i)
-        if (t.lines()[i].contains("dialog"))
-            out.push_back(
-                {TraceLog::text(t.lines()[i], "dialog"), TraceLog::text(t.lines()[i], "text")});
+std::vector<FaultBox> dialogs(const TraceLog& t, std::size_t from) {
+    std::vector<FaultBox> out;
+    for (std::size_t i = from; i < t.lines().size(); ++i) {
+        if (!t.lines()[i].contains("dialog"))
+            continue;
+        const std::string kind = TraceLog::text(t.lines()[i], "dialog");
+        out.push_back({kind == "error"     ? DialogKind::Error
+                       : kind == "warning" ? DialogKind::Warning
+                                           : DialogKind::Question,
+                       TraceLog::text(t.lines()[i], "text")});
+    }
     return out;
 }
 
@@ -152,19 +129,17 @@ std::string lastPortEvent(const TraceLog& t) {
     return "";
 }
 
-// The file and the image the adapter should end up with.
+// The row's file, written into `dir`, and the image the adapter should end
+// up with.
 struct Firmware {
     std::string path;
     std::string image;
 };
 
-Firmware firmware(const std::string& dir, bool longFile = false, int bad = 0) {
-    Firmware fw{dir + "/fw.abs", {}};
-    const std::vector<std::uint8_t> small = testImage(longFile ? 98 * 16 : 320);
-    std::string text = srecordFile(small);
-    if (bad > 0)
-        text = withBadChecksum(text, bad);
-    fw.image.assign(small.begin(), small.end());
+Firmware firmware(const std::string& dir, const FaultRow& r) {
+    std::vector<std::uint8_t> image;
+    const std::string text = faultFirmware(r, image);
+    Firmware fw{dir + "/fw.abs", std::string(image.begin(), image.end())};
     std::ofstream(fw.path, std::ios::binary).write(text.data(), std::streamsize(text.size()));
     return fw;
 }
@@ -192,7 +167,7 @@ class BoxCloser {
     QTimer poll_;
 };
 
-class FaultMatrix : public ScratchDirTest, public testing::WithParamInterface<FaultCase> {
+class FaultMatrix : public ScratchDirTest, public testing::WithParamInterface<FaultRow> {
   protected:
     FaultMatrix() : ScratchDirTest("matrix") {}
 
@@ -205,11 +180,12 @@ class FaultMatrix : public ScratchDirTest, public testing::WithParamInterface<Fa
         ScratchDirTest::TearDown();
     }
 
-    void startSim(const std::vector<std::string>& knobs) {
+    void startSim(const std::string& knobs) {
         std::vector<std::string> argv{ISDNTA_SIM_BIN,      "--link",    link_,    "--image",
                                       dir_ + "/image.bin", "--version", kVersion, "--new-version",
                                       kNewVersion};
-        argv.insert(argv.end(), knobs.begin(), knobs.end());
+        if (!knobs.empty())
+            argv.insert(argv.end(), {"--knobs", knobs});
         sim_ = std::make_unique<ChildProcess>(argv, ChildProcess::EnvChanges{},
                                               ChildProcess::Options{true, {}});
         ASSERT_TRUE(sim_->readLine(kSimLimit).has_value()) << "isdnta-sim did not start";
@@ -234,19 +210,19 @@ QLineEdit* lineEdit(qt::MainWindow& window, const std::string& control) {
 }
 
 TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
-    const FaultCase& c = GetParam();
+    const FaultRow& c = GetParam();
     startSim(c.knobs);
     ASSERT_FALSE(HasFatalFailure());
-    const Firmware fw = firmware(dir_, c.longFile, c.bad);
+    const Firmware fw = firmware(dir_, c);
 
     TraceLog trace(dir_ + "/trace.jsonl");
     // COM1 is the pseudo-terminal and no other port exists.
-    qt::App app(c.act == Act::UpgradeTyping ? std::vector<std::string>{"DEBUG"}
-                                            : std::vector<std::string>{},
+    qt::App app(c.act == FaultAct::UpgradeTyping ? std::vector<std::string>{"DEBUG"}
+                                                 : std::vector<std::string>{},
                 windowEnvironment(dir_ + "/trace.jsonl", 1, link_));
     TForm1& form = app.form();
     qt::MainWindow& window = app.window();
-    BoxCloser closer(c.bad > 0);
+    BoxCloser closer(c.answerYes);
     app.start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
@@ -259,9 +235,7 @@ TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
     ASSERT_TRUE(trace.read());
     std::size_t from = trace.lines().size();
 
-    const bool upgrade = c.act == Act::Upgrade || c.act == Act::UpgradeTwice ||
-                         c.act == Act::UpgradeTyping || c.act == Act::UpgradeSwap;
-    if (upgrade) {
+    if (c.act != FaultAct::Write) {
         QLineEdit* edit = lineEdit(window, "Edit1");
         ASSERT_NE(edit, nullptr);
         edit->setFocus();
@@ -269,25 +243,25 @@ TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
         QTest::keyClicks(edit, QString::fromStdString(fw.path));
         ASSERT_EQ(form.Edit1.Text(), fw.path);
         click(window, "UPGRADE");
-        if (c.act == Act::UpgradeSwap) {
+        if (c.act == FaultAct::UpgradeSwap) {
             // Read again, a FIFO without a writer would block the window.
             std::filesystem::remove(fw.path);
             ASSERT_EQ(::mkfifo(fw.path.c_str(), 0600), 0);
         }
         // Clicks, and keys typed into the terminal, while ATUPG, Y and the
         // file are under way.
-        for (int at : {600, 1500, 3000}) {
-            processEventsUntil([] { return false; }, at == 600 ? 600 : at / 2);
-            if (c.act == Act::UpgradeTwice) {
+        for (int wait : kDuringTheRunMs) {
+            processEventsUntil([] { return false; }, wait);
+            if (c.act == FaultAct::UpgradeTwice) {
                 click(window, "UPGRADE");
                 click(window, "SpeedButton1");
-            } else if (c.act == Act::UpgradeTyping) {
+            } else if (c.act == FaultAct::UpgradeTyping) {
                 QWidget* memo = window.views().widget("Memo1");
                 ASSERT_NE(memo, nullptr);
                 QTest::keyClicks(memo, QStringLiteral("ATI0\r"));
             }
         }
-    } else if (c.act == Act::Write) {
+    } else {
         auto* tabs = dynamic_cast<qt::NotebookView*>(window.views().view("TabUpGrade"))->tabBar();
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
         ASSERT_EQ(form.TabUpGrade.ItemIndex(), 1);
@@ -308,28 +282,23 @@ TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
         << "not over: " << form.Panel14.Text();
 
     ASSERT_TRUE(trace.read()) << "not JSON: " << trace.badLine();
-    if (c.prefixes) {
-        EXPECT_PRED2(startsWith, form.Panel14.Text(), c.status) << trace.tail();
-    } else {
-        EXPECT_EQ(form.Panel14.Text(), c.status) << trace.tail();
-    }
+    expectText(c, form.Panel14.Text(), c.status, trace.tail());
     if (!c.words.empty()) {
         EXPECT_NE(form.Panel14.Text().find("\"" + c.words + "\""), std::string::npos)
             << form.Panel14.Text();
     }
-    const std::vector<Box> shown = dialogs(trace, from);
-    std::vector<Box> boxes;
+    if (!c.hint.empty()) {
+        EXPECT_NE(form.Panel14.Hint().find(c.hint), std::string::npos) << form.Panel14.Hint();
+    }
+    const std::vector<FaultBox> shown = dialogs(trace, from);
+    std::vector<FaultBox> boxes;
     for (const auto& b : {c.box, c.thenBox})
         if (b)
             boxes.push_back(*b);
     ASSERT_EQ(shown.size(), boxes.size()) << trace.tail();
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         EXPECT_EQ(shown[i].kind, boxes[i].kind);
-        if (c.prefixes) {
-            EXPECT_PRED2(startsWith, shown[i].text, boxes[i].text);
-        } else {
-            EXPECT_EQ(shown[i].text, boxes[i].text);
-        }
+        expectText(c, shown[i].text, boxes[i].text, trace.tail());
     }
     if (c.stopsAtOnce) {
         // From the last line sent to the port's close.
@@ -352,8 +321,10 @@ TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
         for (std::size_t i = from; i < trace.lines().size(); ++i)
             EXPECT_NE(TraceLog::text(trace.lines()[i], "event"), "open") << trace.tail();
     }
-    EXPECT_FALSE(form.Comm1.isOpen());
-    EXPECT_NE(lastPortEvent(trace), "open") << trace.tail();
+    EXPECT_EQ(form.Comm1.isOpen(), c.portLeftOpen);
+    if (!c.portLeftOpen) {
+        EXPECT_NE(lastPortEvent(trace), "open") << trace.tail();
+    }
     if (c.upgraded) {
         EXPECT_EQ(form.Panel9.Text(), kNewVersion);
         EXPECT_TRUE(readAll(dir_ + "/image.bin") == fw.image)
@@ -362,10 +333,10 @@ TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
 
     // The next scan, on a fresh adapter where this one was made to misbehave
     // (which has the old version again).
-    const bool fresh = !c.knobs.empty();
+    const bool fresh = !c.knobs.empty() || c.adapterWaits;
     if (fresh) {
         stopSim();
-        startSim({});
+        startSim("");
         ASSERT_FALSE(HasFatalFailure());
     }
     from = trace.lines().size();
@@ -388,165 +359,12 @@ TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
     EXPECT_EQ(lastPortEvent(trace), "close") << trace.tail();
 }
 
-const FaultCase kScanCases[] = {
-    {.name = "VanishesInTheScan",
-     .knobs = {"--vanish-on", "ATI"},
-     .act = Act::Scan,
-     .status = kReady,
-     .box = Box{"error", kDetectError}},
-    // A zero byte ends a delivery's text in the log: the reply line is lost.
-    {.name = "ZeroBytesInReplies",
-     .knobs = {"--noise", "00"},
-     .act = Act::Scan,
-     .status = kReady,
-     .box = Box{"error", kDetectError}},
-    {.name = "FFBytesInReplies", .knobs = {"--noise", "FF"}, .act = Act::Scan, .status = kReady},
-    // No line ends: no reply line after the command's echo.
-    {.name = "RepliesWithoutLineEnds",
-     .knobs = {"--no-line-ends"},
-     .act = Act::Scan,
-     .status = kReady,
-     .box = Box{"error", kDetectError}},
-    // The log keeps its last 1000 characters or so: the echo is gone from it.
-    {.name = "Reply47000Bytes",
-     .knobs = {"--big-reply", "47000"},
-     .act = Act::Scan,
-     .status = kReady,
-     .box = Box{"error", kDetectError}},
-};
-
-const FaultCase kOtherCases[] = {
-    // Unplugged: stopped at the line in hand, told at once.
-    {.name = "VanishesInTheTransfer",
-     .knobs = {"--vanish", "10"},
-     .act = Act::Upgrade,
-     .status = kHungUpAtLine,
-     .box = Box{"error", kHungUpAtLine},
-     .prefixes = true,
-     .stopsAtOnce = true},
-    // Clicks on Upgrade and on the detect button during the run do nothing.
-    {.name = "DoubleClickOnUpgrade",
-     .act = Act::UpgradeTwice,
-     .status = kThankYou,
-     .upgraded = true},
-    {.name = "KeysTypedDuringTheRun",
-     .act = Act::UpgradeTyping,
-     .status = kThankYou,
-     .upgraded = true},
-    // An adapter that talks during the transfer is no hang-up: the serial
-    // thread's empty reads after each purge are nothing.
-    {.name = "AcknowledgesEachRecordWithADot",
-     .knobs = {"--ack", "."},
-     .act = Act::Upgrade,
-     .status = kThankYou,
-     .upgraded = true},
-    {.name = "AcknowledgesEachRecordWithOk",
-     .knobs = {"--ack", "OK"},
-     .act = Act::Upgrade,
-     .status = kThankYou,
-     .upgraded = true},
-    {.name = "EchoesEachRecord",
-     .knobs = {"--echofw"},
-     .act = Act::Upgrade,
-     .status = kThankYou,
-     .upgraded = true},
-    // The answer to the last record, whenever it comes, answers the wait.
-    {.name = "AnswersTheLastRecordAfter20Ms",
-     .knobs = {"--program", "20"},
-     .act = Act::Upgrade,
-     .status = kThankYou,
-     .upgraded = true},
-    {.name = "AnswersTheLastRecordAfter2900Ms",
-     .knobs = {"--program", "2900"},
-     .act = Act::Upgrade,
-     .status = kThankYou,
-     .upgraded = true},
-    // A failure the adapter reports stops the sending at the line in hand.
-    {.name = "AnswersOneRecordWithError",
-     .knobs = {"--errorat", "5"},
-     .act = Act::Upgrade,
-     .status = kRefused,
-     .box = Box{"error", kRefused},
-     .prefixes = true,
-     .stopsAtOnce = true,
-     .words = "ERROR"},
-    {.name = "ErrorAtRecord50",
-     .knobs = {"--errorat", "50"},
-     .act = Act::Upgrade,
-     .status = kRefused,
-     .box = Box{"error", kRefused},
-     .prefixes = true,
-     .stopsAtOnce = true,
-     .longFile = true,
-     .words = "ERROR"},
-    {.name = "QuestionAtRecord50",
-     .knobs = {"--sayat", "50/Flash write failed. Continue <Y/N>?"},
-     .act = Act::Upgrade,
-     .status = kRefused,
-     .box = Box{"error", kRefused},
-     .prefixes = true,
-     .stopsAtOnce = true,
-     .longFile = true,
-     .words = "Flash write failed. Continue <Y/N>?"},
-    {.name = "BadRecord50",
-     .knobs = {"--retry"},
-     .act = Act::Upgrade,
-     .status = kRefused,
-     .box = Box{"question", ""},
-     .prefixes = true,
-     .stopsAtOnce = true,
-     .longFile = true,
-     .bad = 50,
-     .thenBox = Box{"error", kRefused},
-     .words = "Bad record 50: checksum. Retry <Y/N>?"},
-    // A failure in the answer to the last record fails the run, a question
-    // after it or not.
-    {.name = "ErrorToTheLastRecord",
-     .knobs = {"--errorat", "100"},
-     .act = Act::Upgrade,
-     .status = kRefused,
-     .box = Box{"error", kRefused},
-     .prefixes = true,
-     .longFile = true,
-     .words = "ERROR"},
-    {.name = "BadLastRecord",
-     .act = Act::Upgrade,
-     .status = kRefused,
-     .box = Box{"question", ""},
-     .prefixes = true,
-     .longFile = true,
-     .bad = 100,
-     .thenBox = Box{"error", kRefused},
-     .words = "Bad record 100: checksum"},
-    {.name = "BadLastRecordWithRetry",
-     .knobs = {"--retry"},
-     .act = Act::Upgrade,
-     .status = kRefused,
-     .box = Box{"question", ""},
-     .prefixes = true,
-     .longFile = true,
-     .bad = 100,
-     .thenBox = Box{"error", kRefused},
-     .words = "Bad record 100: checksum. Retry <Y/N>?"},
-    {.name = "FileReplacedAfterTheClick",
-     .act = Act::UpgradeSwap,
-     .status = kThankYou,
-     .upgraded = true},
-    // A factory reset chained to the SPID never reaches the adapter.
-    {.name = "CommandChainedToASpid",
-     .act = Act::Write,
-     .pasted = "123;AT&F",
-     .status = kReady,
-     .box = Box{"warning", kSpidAccepts},
-     .portUnopened = true},
-};
-
 // The real binary meets the scan's faults in its start-up scan. Without a
 // user the box stays open; SIGTERM still ends the program normally.
 class FaultMatrixBinary : public FaultMatrix {};
 
 TEST_P(FaultMatrixBinary, SaysWhatHappenedAndClosesThePort) {
-    const FaultCase& c = GetParam();
+    const FaultRow& c = GetParam();
     startSim(c.knobs);
     ASSERT_FALSE(HasFatalFailure());
     ChildProcess app({ISDNTA_BIN}, childEnvironment(dir_ + "/trace.jsonl", 1, link_),
@@ -568,7 +386,7 @@ TEST_P(FaultMatrixBinary, SaysWhatHappenedAndClosesThePort) {
     const auto rc = app.waitExit(10s);
     trace.read();
     ASSERT_TRUE(ended) << "no outcome; trace " << dir_ << ":\n" << trace.tail();
-    const std::vector<Box> shown = dialogs(trace, 0);
+    const std::vector<FaultBox> shown = dialogs(trace, 0);
     ASSERT_EQ(shown.size(), c.box ? 1u : 0u) << trace.tail();
     if (c.box) {
         EXPECT_EQ(shown.front().kind, c.box->kind);
@@ -577,12 +395,12 @@ TEST_P(FaultMatrixBinary, SaysWhatHappenedAndClosesThePort) {
     EXPECT_EQ(rc, 0);
 }
 
-std::string caseName(const testing::TestParamInfo<FaultCase>& p) {
-    return p.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Scan, FaultMatrixBinary, testing::ValuesIn(kScanCases), caseName);
-INSTANTIATE_TEST_SUITE_P(Other, FaultMatrix, testing::ValuesIn(kOtherCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Scan, FaultMatrixBinary,
+                         testing::ValuesIn(faultRowsFor(faultScanRows(), FaultReal::Binary)),
+                         faultRowName);
+INSTANTIATE_TEST_SUITE_P(Other, FaultMatrix,
+                         testing::ValuesIn(faultRowsFor(faultOtherRows(), FaultReal::Window)),
+                         faultRowName);
 
 }  // namespace
 }  // namespace isdnta::test

@@ -97,7 +97,7 @@ class PortDevicesTest : public ScratchDirTest {
 // as ttyV0 in the scratch folder, that passes the bytes on to the emulator:
 // `socat pty,link=ttyV0,raw,echo=0 FILE:/dev/pts/N,raw,echo=0`. socat
 // keeps the slave of its pseudo-terminal open as well as the master.
-class SocatPortTest : public PortDevicesTest {
+class PortDevicesSocatPort : public PortDevicesTest {
   protected:
     void SetUp() override {
         PortDevicesTest::SetUp();
@@ -135,7 +135,7 @@ class SocatPortTest : public PortDevicesTest {
 };
 
 // socat provides the port and uses it no more than the emulator does.
-TEST_F(SocatPortTest, TheScanFindsTheAdapterBehindSocat) {
+TEST_F(PortDevicesSocatPort, TheScanFindsTheAdapterBehindSocat) {
     const bool ended = runUntil(port_, [](const TraceLog& t) {
         return t
             .inOrder(
@@ -155,7 +155,7 @@ TEST_F(SocatPortTest, TheScanFindsTheAdapterBehindSocat) {
 
 // A firmware upgrade through socat, as a user does it: the file from the
 // command line, a click on Upgrade; the adapter holds the file's image.
-TEST_F(SocatPortTest, AnUpgradeThroughSocatArrivesBitExact) {
+TEST_F(PortDevicesSocatPort, AnUpgradeThroughSocatArrivesBitExact) {
     const std::vector<std::uint8_t> image = testImage(320);
     const std::string file = dir_ + "/fw.abs", text = srecordFile(image);
     std::ofstream(file, std::ios::binary).write(text.data(), std::streamsize(text.size()));
@@ -186,7 +186,7 @@ TEST_F(SocatPortTest, AnUpgradeThroughSocatArrivesBitExact) {
 
 // Another program with socat's slave open is a holder like any other: the
 // port is not opened, and the warning names the program and its pid.
-TEST_F(SocatPortTest, AProgramHoldingTheSlaveIsNamed) {
+TEST_F(PortDevicesSocatPort, AProgramHoldingTheSlaveIsNamed) {
     Sleeper holder("exec 0<\"$0\" && ", port_);  // sleep 60 <ttyV0
     ASSERT_TRUE(holder.ready());
     const std::string pid = std::to_string(holder.pid);

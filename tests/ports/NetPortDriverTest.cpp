@@ -336,7 +336,7 @@ TEST(NetPortDriverTelnetTest, ALineSetOtherwiseFailsTheOpen) {
 // open of its URL (the server here takes a single client and never a
 // second), each open a fresh session: what came while it was closed, and
 // before it opened again, is dropped. The connection ends with the QtPorts.
-TEST(KeptNetConnectionTest, OneConnectionServesEveryOpenOfItsUrl) {
+TEST(NetPortDriverKeptConnection, OneConnectionServesEveryOpenOfItsUrl) {
     ScriptedServer server;
     VirtualLoop loop;
     PortMap map;
@@ -366,7 +366,7 @@ TEST(KeptNetConnectionTest, OneConnectionServesEveryOpenOfItsUrl) {
 // server holds back, or a server that has gone, closes it at the close; a
 // server that goes while it is kept fails the next open's reuse, silently
 // (nobody has the port open); a kept one closes itself when idle.
-TEST(KeptNetConnectionTest, AConnectionIsKeptOnlyFitToGoOn) {
+TEST(NetPortDriverKeptConnection, AConnectionIsKeptOnlyFitToGoOn) {
     CapturedStderr err;
     {
         ScriptedServer server;

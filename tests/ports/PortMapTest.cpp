@@ -279,9 +279,9 @@ void PrintTo(const RescanCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class PortRescanTest : public ::testing::TestWithParam<RescanCase> {};
+class PortMapRescan : public ::testing::TestWithParam<RescanCase> {};
 
-TEST_P(PortRescanTest, GivesThePortsSetNowhereTheDevicesOfNow) {
+TEST_P(PortMapRescan, GivesThePortsSetNowhereTheDevicesOfNow) {
     const RescanCase& c = GetParam();
     UserSettings file;
     file.ports = c.file;
@@ -300,7 +300,7 @@ TEST_P(PortRescanTest, GivesThePortsSetNowhereTheDevicesOfNow) {
     EXPECT_TRUE(ports.map().errors.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PortRescanTest, ::testing::ValuesIn(kRescanCases),
+INSTANTIATE_TEST_SUITE_P(Table, PortMapRescan, ::testing::ValuesIn(kRescanCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // A pseudo-terminal: a real character device, with its own st_rdev.
@@ -341,9 +341,9 @@ struct Pty {
 // Devices under the names a machine gives them, as links in a scratch folder
 // to pseudo-terminals: the device list's nodes (ttyUSB*), by-id and by-path
 // links, and plain links anywhere.
-class PortAliasTest : public test::ScratchDirTest {
+class PortMapAlias : public test::ScratchDirTest {
   protected:
-    PortAliasTest() : ScratchDirTest("ports") {}
+    PortMapAlias() : ScratchDirTest("ports") {}
 
     void SetUp() override {
         ScratchDirTest::SetUp();
@@ -371,7 +371,7 @@ class PortAliasTest : public test::ScratchDirTest {
 
 // Whatever name COM1 is given the adapter by, the ports set nowhere do not
 // get it again, and take the other device.
-TEST_F(PortAliasTest, EveryNameOfADeviceIsThatDevice) {
+TEST_F(PortMapAlias, EveryNameOfADeviceIsThatDevice) {
     const std::string node = link("ttyUSB0", adapter_.node);
     const std::string byId = link("serial/by-id/usb-TA_1234-if00-port0", adapter_.node);
     const std::string byPath = link("serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0", node);
@@ -388,7 +388,7 @@ TEST_F(PortAliasTest, EveryNameOfADeviceIsThatDevice) {
 }
 
 // Two entries of the device list for one device give it once.
-TEST_F(PortAliasTest, ADeviceListedTwiceIsGivenOnce) {
+TEST_F(PortMapAlias, ADeviceListedTwiceIsGivenOnce) {
     const std::string usb = link("ttyUSB0", adapter_.node);
     const std::string acm = link("ttyACM0", adapter_.node);
     const std::string otherNode = link("ttyS0", other_.node);
@@ -399,7 +399,7 @@ TEST_F(PortAliasTest, ADeviceListedTwiceIsGivenOnce) {
 
 // A scan moves the port to another device; the connection opened before it
 // still writes to the device it opened.
-TEST_F(PortAliasTest, AnOpenConnectionKeepsItsDevice) {
+TEST_F(PortMapAlias, AnOpenConnectionKeepsItsDevice) {
     std::vector<SerialDevice> machine = {{link("ttyUSB0", adapter_.node), ""}};
     const DeviceList devices = [&] { return machine; };
     VirtualLoop loop;
@@ -420,7 +420,7 @@ TEST_F(PortAliasTest, AnOpenConnectionKeepsItsDevice) {
 
 // The emulated adapter behind ISDNTA_COM<n>=sim runs on the form's loop with
 // the knobs given, and keeps its state from one open to the next.
-TEST(QtPortsSim, KnobsApplyAndStateSurvivesReopen) {
+TEST(PortMapQtPortsSim, KnobsApplyAndStateSurvivesReopen) {
     VirtualLoop loop;
     auto ports = makePorts(loop, mapPorts(
                                      [](const std::string& name) -> std::optional<std::string> {

@@ -525,7 +525,7 @@ TEST(SerialPortDriverHangUpTest, TheOtherEndClosingIsOneHangUp) {
 // the wait still ends once the last byte has left, goes on while the peer
 // takes bytes however slowly, and gives up at the stall bound when the peer
 // takes none.
-class CommWaitSentTest : public ::testing::Test {
+class SerialPortDriverCommWaitSent : public ::testing::Test {
   protected:
     // Far more than a pseudo-terminal buffers, so most of it waits in the
     // driver until the other end reads.
@@ -549,7 +549,7 @@ class CommWaitSentTest : public ::testing::Test {
     std::unique_ptr<Comm> comm_;
 };
 
-TEST_F(CommWaitSentTest, EndsOnceAllHasLeftOverALineOfLimitedRate) {
+TEST_F(SerialPortDriverCommWaitSent, EndsOnceAllHasLeftOverALineOfLimitedRate) {
     // The emulator reads at the line rate: some 2 s for what the pty does
     // not hold.
     sim_ = std::make_unique<ChildProcess>(
@@ -562,7 +562,7 @@ TEST_F(CommWaitSentTest, EndsOnceAllHasLeftOverALineOfLimitedRate) {
     EXPECT_EQ(comm_->CommOutQueue(), 0);
 }
 
-TEST_F(CommWaitSentTest, APeerThatReadsInSpurtsIsNoStall) {
+TEST_F(SerialPortDriverCommWaitSent, APeerThatReadsInSpurtsIsNoStall) {
     ASSERT_FALSE(pty_.slave().empty());
     open(pty_.slave());
     // Some 1.3 s of reading in all, far beyond the bound, with gaps far
@@ -581,7 +581,7 @@ TEST_F(CommWaitSentTest, APeerThatReadsInSpurtsIsNoStall) {
     reader.join();
 }
 
-TEST_F(CommWaitSentTest, APeerThatReadsNothingEndsTheWaitAtTheStallBound) {
+TEST_F(SerialPortDriverCommWaitSent, APeerThatReadsNothingEndsTheWaitAtTheStallBound) {
     ASSERT_FALSE(pty_.slave().empty());
     open(pty_.slave());
     const Millis start = loop_.now();

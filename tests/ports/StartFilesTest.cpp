@@ -82,12 +82,12 @@ struct SettingsCase {
     std::string said;  // after "<path>: "; empty: the file is read
 };
 
-class UnusableSettingsFile : public StartFilesTest,
-                             public ::testing::WithParamInterface<SettingsCase> {};
+class StartFilesUnusableSettingsFile : public StartFilesTest,
+                                       public ::testing::WithParamInterface<SettingsCase> {};
 
 // QSettings would wait for a writer on a FIFO: the file is not read unless
 // it is a regular file (or a link to one), and the settings are empty.
-TEST_P(UnusableSettingsFile, IsNamedOnceAndNotRead) {
+TEST_P(StartFilesUnusableSettingsFile, IsNamedOnceAndNotRead) {
     const SettingsCase& c = GetParam();
     vars_["HOME"] = dir_;
     const std::string path = userSettingsPath(env());
@@ -115,7 +115,7 @@ TEST_P(UnusableSettingsFile, IsNamedOnceAndNotRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Kinds, UnusableSettingsFile,
+    Kinds, StartFilesUnusableSettingsFile,
     ::testing::Values(SettingsCase{"Fifo", "fifo", "a FIFO, not a regular file; not used"},
                       SettingsCase{"Directory", "directory",
                                    "a directory, not a regular file; not used"},

@@ -131,7 +131,7 @@ TEST(UserSettingsPath, FollowsXdgConfigHomeWhenAbsolute) {
 }
 
 // ISDNTA_LOG set, even empty, wins over the file's [log] file.
-TEST(SessionLogPath, EnvironmentOverTheFile) {
+TEST(UserSettingsSessionLogPath, EnvironmentOverTheFile) {
     struct Case {
         std::optional<std::string> env, file, expected;
     };
@@ -153,7 +153,7 @@ TEST(SessionLogPath, EnvironmentOverTheFile) {
 }
 
 // What the form's port hint is made of (its words: tests/scenario/ScanTest.cpp).
-TEST(PortHint, EachPortTellsItsDevice) {
+TEST(UserSettingsPortHint, EachPortTellsItsDevice) {
     PortMap m;
     m.ports[1] = {PortTarget::Kind::Device, "/dev/ttyS0", {}, {}, {}};
     m.ports[3] = {PortTarget::Kind::Device, "/dev/serial/by-id/usb-FTDI_TA-if00-port0", {}, {}, {}};

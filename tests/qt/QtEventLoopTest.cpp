@@ -149,12 +149,12 @@ TEST(QtEventLoopTest, SignalsDoNotCutASleepShort) {
 }
 
 // A sleep keeps the window alive: Qt's events run in it, the form's do not.
-class SleepingLoopTest : public ::testing::Test {
+class QtEventLoopSleepingLoop : public ::testing::Test {
   protected:
     QtEventLoop loop;
 };
 
-TEST_F(SleepingLoopTest, PostsAndAlarmsDueInASleepRunAfterItInTheOrderTheyFellDue) {
+TEST_F(QtEventLoopSleepingLoop, PostsAndAlarmsDueInASleepRunAfterItInTheOrderTheyFellDue) {
     std::string order;
     bool ranAsleep = false;
     auto note = [&](char c) {
@@ -180,7 +180,7 @@ TEST_F(SleepingLoopTest, PostsAndAlarmsDueInASleepRunAfterItInTheOrderTheyFellDu
     EXPECT_EQ(order, "apbq.");
 }
 
-TEST_F(SleepingLoopTest, AHandlerThatSleepsRunsTheRestOnlyAfterItReturns) {
+TEST_F(QtEventLoopSleepingLoop, AHandlerThatSleepsRunsTheRestOnlyAfterItReturns) {
     std::string order;
     // The first handler sleeps past the others' due times, twice, as the
     // transfer does line after line.
@@ -196,7 +196,7 @@ TEST_F(SleepingLoopTest, AHandlerThatSleepsRunsTheRestOnlyAfterItReturns) {
     EXPECT_EQ(order, "1234");
 }
 
-TEST_F(SleepingLoopTest, WindowPaintsAndSocketNotifiersAreServedDuringALongSleep) {
+TEST_F(QtEventLoopSleepingLoop, WindowPaintsAndSocketNotifiersAreServedDuringALongSleep) {
     QWidget window;
     window.resize(200, 100);
     window.show();
@@ -222,7 +222,7 @@ TEST_F(SleepingLoopTest, WindowPaintsAndSocketNotifiersAreServedDuringALongSleep
     ::close(fds[1]);
 }
 
-TEST_F(SleepingLoopTest, StoppingCutsASleepShortAndLaterSleepsReturnAtOnce) {
+TEST_F(QtEventLoopSleepingLoop, StoppingCutsASleepShortAndLaterSleepsReturnAtOnce) {
     EXPECT_FALSE(loop.stopping());
     QTimer::singleShot(20, [&] { loop.stop(); });
     const auto start = std::chrono::steady_clock::now();
@@ -234,7 +234,7 @@ TEST_F(SleepingLoopTest, StoppingCutsASleepShortAndLaterSleepsReturnAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(100));
 }
 
-TEST_F(SleepingLoopTest, WhatWaitsForTheSleepsEndRunsBeforeWhatTheSleepHeld) {
+TEST_F(QtEventLoopSleepingLoop, WhatWaitsForTheSleepsEndRunsBeforeWhatTheSleepHeld) {
     std::string order;
     loop.post([&] {
         loop.arm(0, [&] { order += 'a'; });

@@ -146,9 +146,9 @@ TEST_F(UserInputTest, MemoKeysReachKeyPressAndTheMemoShowsTheModel) {
 
 // The form's window, with the mouse going through the window as the
 // platform's does, so whatever lies on top of a control takes its clicks.
-class WindowInputTest : public ::testing::Test {
+class UserInputWindowInput : public ::testing::Test {
   protected:
-    WindowInputTest() : form(rig.start({"AUTOOFF"})), window(form) {
+    UserInputWindowInput() : form(rig.start({"AUTOOFF"})), window(form) {
         window.showCentered();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
@@ -162,7 +162,7 @@ class WindowInputTest : public ::testing::Test {
     MainWindow window;
 };
 
-TEST_F(WindowInputTest, FileFieldDoubleClickAndOpenButtonReachTheForm) {
+TEST_F(UserInputWindowInput, FileFieldDoubleClickAndOpenButtonReachTheForm) {
     int doubles = 0, opens = 0;
     form.Edit1.onDblClick = [&] { ++doubles; };
     form.SpeedButton2.onClick = [&] { ++opens; };

@@ -221,9 +221,9 @@ TEST_F(ViewTreeTest, ModelOutlivingTheViewsIsSafe) {
     controls.get("Memo1").appendLine("and this");
 }
 
-class RepaintDirtyTest : public ViewTreeTest {
+class ViewTreeRepaintDirty : public ViewTreeTest {
   protected:
-    RepaintDirtyTest() {
+    ViewTreeRepaintDirty() {
         controls.get("Memo1").setVisible(true);
         root.resize(503, 396);
         root.show();
@@ -236,7 +236,7 @@ class RepaintDirtyTest : public ViewTreeTest {
     test::PaintCounter paints{root};
 };
 
-TEST_F(RepaintDirtyTest, RepaintsOnlyTheWidgetsThatChanged) {
+TEST_F(ViewTreeRepaintDirty, RepaintsOnlyTheWidgetsThatChanged) {
     controls.get("Progress").setValue(40);
     controls.get("Panel14").setText("Sending line 40");
     tree->repaintDirty();
@@ -258,7 +258,7 @@ TEST_F(RepaintDirtyTest, RepaintsOnlyTheWidgetsThatChanged) {
     EXPECT_EQ(painted("Edit1"), 0);
 }
 
-TEST_F(RepaintDirtyTest, AHiddenOrMovedControlRepaintsWhereItWas) {
+TEST_F(ViewTreeRepaintDirty, AHiddenOrMovedControlRepaintsWhereItWas) {
     struct Case {
         const char* what;
         std::function<void()> change;
@@ -277,7 +277,7 @@ TEST_F(RepaintDirtyTest, AHiddenOrMovedControlRepaintsWhereItWas) {
     }
 }
 
-TEST(GaugeWidgetTest, PercentDone) {
+TEST(ViewTreeGaugeWidget, PercentDone) {
     struct Case {
         int min, max, value, percent;
     };
@@ -292,7 +292,7 @@ TEST(GaugeWidgetTest, PercentDone) {
 
 // Only the whole percentage is drawn, so a step that leaves it as it was
 // (most of a transfer's 5,000 lines) asks for no paint.
-TEST(GaugeWidgetTest, RepaintsOnlyWhenTheDrawnPercentageChanges) {
+TEST(ViewTreeGaugeWidget, RepaintsOnlyWhenTheDrawnPercentageChanges) {
     GaugeWidget gauge;
     gauge.resize(200, 20);
     gauge.setRange(0, 999);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/FrontPorts.h"
 #include "support/Rig.h"
 #include "support/SRecords.h"
 #include "support/Texts.h"
@@ -23,18 +24,6 @@ const std::string kOver = english(msg::UpgradeSent);
 // 98 data records: 100 lines with the header and the termination record.
 constexpr std::size_t kImageBytes = 98 * 16;
 constexpr int kLines = 100;
-
-// The emulated adapter on COM3, reached through a provider that can also say
-// words of its own at a given time after the file's last line was written.
-struct SayingPorts : PortProvider {
-    explicit SayingPorts(PortProvider& p) : inner(p) {}
-    std::unique_ptr<PortConnection> open(int port, Sink s) override {
-        sink = s;
-        return inner.open(port, std::move(s));
-    }
-    PortProvider& inner;
-    Sink sink;
-};
 
 struct Outcome {
     std::string status;
@@ -106,7 +95,8 @@ struct Upgrade {
     }
 
     Rig rig;
-    SayingPorts saying{rig.ports};
+    // The emulated adapter on COM3, and words of the test's own on its line.
+    FrontPorts saying{rig.ports};
     sim::Adapter* adapter = nullptr;
     TForm1* f = nullptr;
     std::vector<std::uint8_t> image;
@@ -128,12 +118,12 @@ struct AnswerCase {
     const char* kind;  // the adapter's manner during the transfer
 };
 
-class AnswerToTheLastRecord : public testing::TestWithParam<AnswerCase>, public Upgrade {};
+class AdapterAnswerToTheLastRecord : public testing::TestWithParam<AnswerCase>, public Upgrade {};
 
 // Whenever the answer comes, up to the step's own time, the run ends well,
 // "N" answers the question, the image is exact and the run takes as long as
 // ever.
-TEST_P(AnswerToTheLastRecord, CountsWheneverItComes) {
+TEST_P(AdapterAnswerToTheLastRecord, CountsWheneverItComes) {
     const AnswerCase& c = GetParam();
     std::string knobs = "program=" + std::to_string(c.after);
     if (*c.kind)
@@ -165,7 +155,7 @@ std::string answerName(const testing::TestParamInfo<AnswerCase>& p) {
     return kind + "After" + std::to_string(p.param.after) + "ms";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, AnswerToTheLastRecord, testing::ValuesIn(answerCases()),
+INSTANTIATE_TEST_SUITE_P(Table, AdapterAnswerToTheLastRecord, testing::ValuesIn(answerCases()),
                          answerName);
 
 struct FailureCase {
@@ -180,14 +170,14 @@ void PrintTo(const FailureCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class AdapterFailure : public testing::TestWithParam<FailureCase>, public Upgrade {};
+class AdapterAnswerFailure : public testing::TestWithParam<FailureCase>, public Upgrade {};
 
 // A failure during the transfer stops the sending within a second of its
 // arrival, at the line in hand; one in the answer to the last record fails
 // the run too. Either way the status line and the box give the line and the
 // adapter's words, "Upgrade over" is never shown, nothing thanks, and the
 // port is closed.
-TEST_P(AdapterFailure, StopsTheRunWithTheAdaptersWords) {
+TEST_P(AdapterAnswerFailure, StopsTheRunWithTheAdaptersWords) {
     const FailureCase& c = GetParam();
     start(c.knobs, c.bad);
     const Outcome out = run();
@@ -261,15 +251,15 @@ const FailureCase kFailures[] = {
     {"ErrorSplitAtTheLastLine", "errorat=98,delay=0,chunk=2,gap=3", 0, "ERROR", 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, AdapterFailure, testing::ValuesIn(kFailures),
+INSTANTIATE_TEST_SUITE_P(Table, AdapterAnswerFailure, testing::ValuesIn(kFailures),
                          [](const auto& p) { return std::string(p.param.name); });
 
-class LateFailure : public testing::TestWithParam<Millis>, public Upgrade {};
+class AdapterAnswerLateFailure : public testing::TestWithParam<Millis>, public Upgrade {};
 
 // A failure that comes only in the step after the file (after the pause,
 // before the step's time is up) ends the step soon after it comes, although
 // the adapter's question follows later.
-TEST_P(LateFailure, EndsTheStepSoonAfterItComes) {
+TEST_P(AdapterAnswerLateFailure, EndsTheStepSoonAfterItComes) {
     start("program=11500");
     rig.portLog.clear();
     f->UPGRADE.userClick();
@@ -288,7 +278,7 @@ TEST_P(LateFailure, EndsTheStepSoonAfterItComes) {
     EXPECT_FALSE(f->Comm1.isOpen());
 }
 
-INSTANTIATE_TEST_SUITE_P(After, LateFailure, testing::Values(3100, 4000, 11000));
+INSTANTIATE_TEST_SUITE_P(After, AdapterAnswerLateFailure, testing::Values(3100, 4000, 11000));
 
 }  // namespace
 }  // namespace isdnta::test

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/FrontPorts.h"
 #include "support/Rig.h"
 #include "support/SRecords.h"
 #include "support/Texts.h"
@@ -16,19 +17,6 @@ namespace isdnta::test {
 namespace {
 
 const char* const kFile = "/fw/new.s37";
-
-// Counts what the port hears, also while the transfer holds deliveries.
-struct CountingPorts : PortProvider {
-    explicit CountingPorts(PortProvider& p) : inner(p) {}
-    std::unique_ptr<PortConnection> open(int port, Sink s) override {
-        return inner.open(port, [this, s](std::string bytes) {
-            received += bytes.size();
-            s(std::move(bytes));
-        });
-    }
-    PortProvider& inner;
-    std::size_t received = 0;
-};
 
 struct FloodRun {
     std::vector<Millis> lines;  // each firmware line's CR handed over, from the click
@@ -47,7 +35,15 @@ FloodRun upgrade(const std::string& file, const std::vector<std::uint8_t>& image
     std::string why;
     EXPECT_TRUE(sim::parseAdapterOptions(knobs, o, &why)) << why;
     sim::Adapter& adapter = rig.ports.add(3, o);
-    CountingPorts counting(rig.ports);
+    // Counts what the port hears, also while the transfer holds deliveries.
+    std::size_t received = 0;
+    FrontPorts counting(rig.ports);
+    counting.onOpen = [&received](PortProvider::Sink s) {
+        return [&received, s](std::string bytes) {
+            received += bytes.size();
+            s(std::move(bytes));
+        };
+    };
     rig.provider = &counting;
     TForm1& f = rig.start({"AUTOOFF"});
     rig.loop.runFor(1000);
@@ -64,7 +60,7 @@ FloodRun upgrade(const std::string& file, const std::vector<std::uint8_t>& image
         else if (r.bytes.size() > 1 && r.bytes.back() == '\r' && !r.bytes.starts_with("S"))
             run.commands.emplace_back(r.bytes, r.at - t0);
     }
-    run.received = counting.received;
+    run.received = received;
     for (const auto& r : rig.texts("Panel14"))
         run.status.emplace_back(r.text, r.at - t0);
     run.endText = f.Panel14.Text();

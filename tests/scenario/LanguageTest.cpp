@@ -57,9 +57,9 @@ struct StartCase {
     const char* label1;
 };
 
-class StartLanguage : public testing::TestWithParam<StartCase> {};
+class LanguageAtStart : public testing::TestWithParam<StartCase> {};
 
-TEST_P(StartLanguage, FollowsTheUsersLanguage) {
+TEST_P(LanguageAtStart, FollowsTheUsersLanguage) {
     const auto& c = GetParam();
     Rig rig;
     rig.system.langId = c.langId;
@@ -72,7 +72,7 @@ TEST_P(StartLanguage, FollowsTheUsersLanguage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    All, StartLanguage,
+    All, LanguageAtStart,
     testing::Values(
         StartCase{0x0409, 9, 4, "English", "Detecting MODEM ....", "COM PORT:"},
         StartCase{0x0414, 20, 4, "NORSK", "Søker etter modem ....", "Kommunikasjonsutgang:"},

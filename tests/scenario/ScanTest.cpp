@@ -4,6 +4,7 @@
 #include <map>
 #include <tuple>
 
+#include "support/FrontPorts.h"
 #include "support/PluggedPorts.h"
 #include "support/Rig.h"
 #include "support/Texts.h"
@@ -243,21 +244,6 @@ TEST(Scan, VersionLineSplitIntoSmallDeliveriesIsShownWhole) {
     }
 }
 
-// The emulated ports, with some that exist but do not open, each for its reason.
-struct RefusingPorts : PortProvider {
-    explicit RefusingPorts(PortProvider& p) : inner(p) {}
-    std::unique_ptr<PortConnection> open(int port, Sink sink) override {
-        const auto it = refusals.find(port);
-        last = it == refusals.end() ? OpenFailure{} : it->second;
-        return it == refusals.end() ? inner.open(port, std::move(sink)) : nullptr;
-    }
-    OpenFailure lastOpenFailure() const override { return last; }
-
-    PortProvider& inner;
-    std::map<int, OpenFailure> refusals;
-    OpenFailure last;
-};
-
 OpenFailure refusal(OpenFailure::Kind kind, std::string device, std::string group = {},
                     std::string program = {}, int pid = 0) {
     OpenFailure f;
@@ -294,7 +280,7 @@ TEST(Scan, NoPermissionSaysWhatWouldHelp) {
     for (const auto& [failure, line] : cases) {
         Rig rig;
         rig.ports.add(1, kSilent);
-        RefusingPorts refusing(rig.ports);
+        FrontPorts refusing(rig.ports);
         refusing.refusals = {{2, failure}};
         rig.provider = &refusing;
         rig.start();
@@ -316,7 +302,7 @@ TEST(Scan, PortsThatCouldNotBeOpenedAreNamedBeforeTheErrorBox) {
 
     Rig rig;
     rig.ports.add(1, kSilent);
-    RefusingPorts refusing(rig.ports);
+    FrontPorts refusing(rig.ports);
     refusing.refusals = {
         {2, refusal(Kind::Permission, "/dev/ttyS1", "uucp")},
         {4, refusal(Kind::Busy, "/dev/ttyUSB0", "", "minicom", 4242)},
@@ -385,7 +371,7 @@ TEST(Scan, NoWarningWithoutAPortToActOn) {
         Rig rig;
         if (c.adapterPort)
             rig.ports.add(c.adapterPort);
-        RefusingPorts refusing(rig.ports);
+        FrontPorts refusing(rig.ports);
         refusing.refusals = c.refusals;
         rig.provider = &refusing;
         rig.start();
@@ -401,7 +387,7 @@ TEST(Scan, NoWarningWithoutAPortToActOn) {
 // error box after it, which nobody would see and would keep it running.
 TEST(Scan, ClosingTheWindowDuringTheWarningShowsNoErrorBox) {
     Rig rig;
-    RefusingPorts refusing(rig.ports);
+    FrontPorts refusing(rig.ports);
     refusing.refusals = {{1, refusal(Kind::Permission, "/dev/ttyUSB0", "dialout")}};
     rig.provider = &refusing;
     rig.dialogs.onShow = [&] { rig.form->CancelClick(); };
@@ -413,7 +399,7 @@ TEST(Scan, ClosingTheWindowDuringTheWarningShowsNoErrorBox) {
 
 TEST(Scan, AScanWarnsOnlyOfItsOwnRefusals) {
     Rig rig;
-    RefusingPorts refusing(rig.ports);
+    FrontPorts refusing(rig.ports);
     refusing.refusals = {{3, refusal(Kind::Busy, "/dev/ttyUSB0", "", "minicom", 42)}};
     rig.provider = &refusing;
     TForm1& f = rig.start();
@@ -452,7 +438,7 @@ TEST(Scan, EachRefusedPortIsWarnedOfOnce) {
         {"fewer", {{6, s5}}, {}},
     };
     Rig rig;
-    RefusingPorts refusing(rig.ports);
+    FrontPorts refusing(rig.ports);
     rig.provider = &refusing;
     TForm1* f = nullptr;
     for (const Scan& scan : scans) {

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "support/FrontPorts.h"
 #include "support/Rig.h"
 #include "support/SRecords.h"
 #include "support/ScratchDir.h"
@@ -131,9 +132,9 @@ void PrintTo(const LossCase& c, std::ostream* os) {
     *os << c.knob;
 }
 
-class SettingsLost : public SettingsBackup, public testing::WithParamInterface<LossCase> {};
+class SettingsBackupLost : public SettingsBackup, public testing::WithParamInterface<LossCase> {};
 
-TEST_P(SettingsLost, AreListedOldToNewAndTheRestoreButtonWritesThemBack) {
+TEST_P(SettingsBackupLost, AreListedOldToNewAndTheRestoreButtonWritesThemBack) {
     AdapterOptions o;
     std::string why;
     ASSERT_TRUE(sim::parseAdapterOptions(GetParam().knob, o, &why)) << why;
@@ -169,7 +170,7 @@ TEST_P(SettingsLost, AreListedOldToNewAndTheRestoreButtonWritesThemBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Range, SettingsLost,
+    Range, SettingsBackupLost,
     testing::Values(
         LossCase{"losesettings=standby", {{"dial_standby", 3, "9", "5"}}, {"Dial Standby: 9 -> 5"}},
         LossCase{"losesettings=numbers",
@@ -195,9 +196,10 @@ struct NotSavedCase {
     bool comparedAfter;  // the read worked, so the run compares
 };
 
-class NotSaved : public SettingsBackup, public testing::WithParamInterface<NotSavedCase> {};
+class SettingsBackupNotSaved : public SettingsBackup,
+                               public testing::WithParamInterface<NotSavedCase> {};
 
-TEST_P(NotSaved, TheUpgradeStillRunsAndSaysSo) {
+TEST_P(SettingsBackupNotSaved, TheUpgradeStillRunsAndSaysSo) {
     const NotSavedCase& c = GetParam();
     AdapterOptions o;
     std::string why;
@@ -223,7 +225,7 @@ const std::string kAllQueriesUnanswered =
     "noreply=AT&ZO0?,noreply=AT&ZO1?,noreply=ATSTBY?,noreply=ATCODEC?,noreply=AT&N?";
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, NotSaved,
+    Cases, SettingsBackupNotSaved,
     testing::Values(NotSavedCase{"NoAnswer", kAllQueriesUnanswered.c_str(), true, false,
                                  english(msg::NoSettingsAnswer), false},
                     NotSavedCase{"NoAnswerAndNoPlace", kAllQueriesUnanswered.c_str(), true, true,
@@ -299,14 +301,14 @@ const NoPlaceMode kNoPlaceModes[] = {
     {"ShellGoesOn", TForm1::WithoutBackup::GoOn, std::nullopt, true},
 };
 
-class NoPlaceForTheCopy : public SettingsBackup,
-                          public testing::WithParamInterface<std::tuple<NoPlaceCase, NoPlaceMode>> {
-};
+class SettingsBackupNoPlaceForTheCopy
+    : public SettingsBackup,
+      public testing::WithParamInterface<std::tuple<NoPlaceCase, NoPlaceMode>> {};
 
 // Where the copy cannot be saved, nothing is erased unless the user chose to
 // go on: the choice comes when the read has ended, before ATUPG, and a run
 // that goes on keeps the steps' times of one whose copy was saved.
-TEST_P(NoPlaceForTheCopy, NothingIsErasedUnlessTheUserGoesOn) {
+TEST_P(SettingsBackupNoPlaceForTheCopy, NothingIsErasedUnlessTheUserGoesOn) {
     const auto& [place, mode] = GetParam();
     AdapterOptions o;
     o.settings = custom();
@@ -368,7 +370,7 @@ TEST_P(NoPlaceForTheCopy, NothingIsErasedUnlessTheUserGoesOn) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NoPlaceForTheCopy,
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsBackupNoPlaceForTheCopy,
                          testing::Combine(testing::ValuesIn(kNoPlaces),
                                           testing::ValuesIn(kNoPlaceModes)),
                          [](const auto& i) {
@@ -431,9 +433,10 @@ struct ShellPortCase {
     std::string given, file, restore;
 };
 
-class ShellPortName : public SettingsBackup, public ::testing::WithParamInterface<ShellPortCase> {};
+class SettingsBackupShellPortName : public SettingsBackup,
+                                    public ::testing::WithParamInterface<ShellPortCase> {};
 
-TEST_P(ShellPortName, NamesTheSavedProfileAndItsRestoreCommand) {
+TEST_P(SettingsBackupShellPortName, NamesTheSavedProfileAndItsRestoreCommand) {
     const ShellPortCase& c = GetParam();
     start({});
     f->setShellPortName(c.given);
@@ -447,7 +450,7 @@ TEST_P(ShellPortName, NamesTheSavedProfileAndItsRestoreCommand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Ports, ShellPortName,
+    Ports, SettingsBackupShellPortName,
     ::testing::Values(ShellPortCase{"TheWindowsPort", "", "COM3", "--port COM3"},
                       ShellPortCase{"TerminalServer", "rfc2217://ts1:2001", "rfc2217-ts1-2001",
                                     "--port rfc2217://ts1:2001"},
@@ -456,30 +459,22 @@ INSTANTIATE_TEST_SUITE_P(
                                     "--port '/dev/serial/by-id/usb-A B'"}),
     [](const auto& i) { return std::string(i.param.name); });
 
-// The emulated ports, where the line keeps what the adapter said after the
-// port closed: the answer to the read's last command, sent as the port
-// closed, reaches the port opened again for the steps `after` ms later.
-struct LineKeepsTheLastAnswer : PortProvider {
-    LineKeepsTheLastAnswer(PortProvider& p, EventLoop& l, Millis late)
-        : inner(p), loop(l), after(late) {}
-    std::unique_ptr<PortConnection> open(int port, Sink sink) override {
-        if (++opens == 2)
-            loop.arm(after, [sink] { sink("ATI5\r\r\nKL3208 ISDN TA\r\n\r\nOK\r\n"); });
-        return inner.open(port, std::move(sink));
-    }
-    PortProvider& inner;
-    EventLoop& loop;
-    Millis after;
-    int opens = 0;
-};
-
 // An answer to the read before that comes after the port has opened again
 // is no answer to the upgrade's steps: ATUPG goes when it always goes, and
 // the run ends as a good one, whether the answer comes at once or late.
-class LateReadAnswer : public SettingsBackup, public ::testing::WithParamInterface<Millis> {};
+class SettingsBackupLateReadAnswer : public SettingsBackup,
+                                     public ::testing::WithParamInterface<Millis> {};
 
-TEST_P(LateReadAnswer, DoesNotHurryTheSteps) {
-    LineKeepsTheLastAnswer line(rig.ports, rig.loop, GetParam());
+TEST_P(SettingsBackupLateReadAnswer, DoesNotHurryTheSteps) {
+    // The line keeps what the adapter said after the port closed: the answer
+    // to the read's last command, sent as the port closed, reaches the port
+    // opened again for the steps GetParam() ms later.
+    FrontPorts line(rig.ports);
+    line.onOpen = [&](PortProvider::Sink sink) {
+        if (line.opens == 2)
+            rig.loop.arm(GetParam(), [sink] { sink("ATI5\r\r\nKL3208 ISDN TA\r\n\r\nOK\r\n"); });
+        return sink;
+    };
     rig.provider = &line;
     start({});
     f->UPGRADE.userClick();
@@ -495,7 +490,8 @@ TEST_P(LateReadAnswer, DoesNotHurryTheSteps) {
     EXPECT_TRUE(adapter->upgraded());
 }
 
-INSTANTIATE_TEST_SUITE_P(SettingsBackup, LateReadAnswer, ::testing::Values(1, 20, 200));
+INSTANTIATE_TEST_SUITE_P(SettingsBackup, SettingsBackupLateReadAnswer,
+                         ::testing::Values(1, 20, 200));
 
 TEST_F(SettingsBackup, NeverOverwritesAnEarlierCopy) {
     start({});

@@ -61,7 +61,7 @@ struct CheckCase {
     std::string hint;  // a line its hint holds as well; empty: the line alone
 };
 
-TEST(WriteCheck, TheTabSaysWhatTheAdapterStoredAndHolds) {
+TEST(SettingsConfirmWriteCheck, TheTabSaysWhatTheAdapterStoredAndHolds) {
     const CheckCase cases[] = {
         {"as written", [](AdapterOptions&) {}, State::AsWritten, english(msg::WriteAsWritten), ""},
         {"read back otherwise", [](AdapterOptions& o) { o.answer["ATSTBY?"] = "STBY=4"; },
@@ -114,7 +114,7 @@ TEST(WriteCheck, TheTabSaysWhatTheAdapterStoredAndHolds) {
 
 // A write that stops before its store says so on the tab, why included,
 // and that nothing was stored.
-TEST(WriteCheck, AWriteStoppedBeforeTheStoreSaysNothingWasStored) {
+TEST(SettingsConfirmWriteCheck, AWriteStoppedBeforeTheStoreSaysNothingWasStored) {
     struct Case {
         const char* name;
         std::function<void(AdapterOptions&)> knob;
@@ -156,7 +156,7 @@ TEST(WriteCheck, AWriteStoppedBeforeTheStoreSaysNothingWasStored) {
 }
 
 // Lost in the middle of the write: the tab says so as the status line does.
-TEST(WriteCheck, ADeviceLostInTheWriteIsSaidOnTheTab) {
+TEST(SettingsConfirmWriteCheck, ADeviceLostInTheWriteIsSaidOnTheTab) {
     AdapterOptions o;
     o.vanishOn = "ATSTBY=";
     Confirming w(o);
@@ -168,7 +168,7 @@ TEST(WriteCheck, ADeviceLostInTheWriteIsSaidOnTheTab) {
 
 // Each set says it in its own words, and a line already shown follows a
 // switch of the language.
-TEST(WriteCheck, SaidInEveryLanguageSet) {
+TEST(SettingsConfirmWriteCheck, SaidInEveryLanguageSet) {
     const std::pair<int, LangSet> sets[] = {
         {0, LangSet::English},           {1, LangSet::Spanish},   {2, LangSet::ChineseTraditional},
         {3, LangSet::ChineseSimplified}, {4, LangSet::Norwegian}, {5, LangSet::Dutch}};
@@ -200,7 +200,7 @@ TEST(WriteCheck, SaidInEveryLanguageSet) {
 
 // The read walks that close the port themselves (after a write, around an
 // upgrade) close it only once their last ATI5 is out and answered.
-TEST(WriteCheck, NoCommandGoesOutAsThePortCloses) {
+TEST(SettingsConfirmWriteCheck, NoCommandGoesOutAsThePortCloses) {
     Confirming w;
     w.writeMsn2();
     const auto closes = w.rig.events(PortEvent::Close);
@@ -224,9 +224,9 @@ TEST(WriteCheck, NoCommandGoesOutAsThePortCloses) {
 
 const char* const kFile = "/fw/new.abs";
 
-class StaleLines : public ScratchDirTest {
+class SettingsConfirmStaleLines : public ScratchDirTest {
   protected:
-    StaleLines() : ScratchDirTest("stale") {}
+    SettingsConfirmStaleLines() : ScratchDirTest("stale") {}
     TForm1& start(const char* knobs) {
         AdapterOptions o;
         std::string why;
@@ -257,7 +257,7 @@ class StaleLines : public ScratchDirTest {
 
 // A restore read back as written ends the line of the changes and its
 // button: the line says how the restore went instead.
-TEST_F(StaleLines, ARestoreReadBackAsWrittenEndsTheChangesLine) {
+TEST_F(SettingsConfirmStaleLines, ARestoreReadBackAsWrittenEndsTheChangesLine) {
     start("losesettings=standby");
     ASSERT_EQ(f->Label22.Text(), formatEntry(english(msg::SettingsChanged), 1));
     ASSERT_TRUE(f->Button6.Visible());
@@ -274,7 +274,7 @@ TEST_F(StaleLines, ARestoreReadBackAsWrittenEndsTheChangesLine) {
 }
 
 // A restore the adapter did not store keeps the button for another try.
-TEST_F(StaleLines, ARestoreNotStoredKeepsTheButton) {
+TEST_F(SettingsConfirmStaleLines, ARestoreNotStoredKeepsTheButton) {
     start("losesettings=standby,errorfor=AT&W");
     ASSERT_TRUE(f->Button6.Visible());
     f->Button6.userClick();
@@ -286,9 +286,10 @@ TEST_F(StaleLines, ARestoreNotStoredKeepsTheButton) {
 
 // A fresh scan: the adapter found may be another, its settings too. So
 // for the line of settings kept, and for the changes' line and its button.
-class StaleAtScan : public StaleLines, public testing::WithParamInterface<const char*> {};
+class SettingsConfirmStaleAtScan : public SettingsConfirmStaleLines,
+                                   public testing::WithParamInterface<const char*> {};
 
-TEST_P(StaleAtScan, AFreshScanEndsEveryLine) {
+TEST_P(SettingsConfirmStaleAtScan, AFreshScanEndsEveryLine) {
     start(GetParam());
     ASSERT_FALSE(f->Label22.Text().empty());
     f->Label1.userClick();
@@ -309,11 +310,12 @@ TEST_P(StaleAtScan, AFreshScanEndsEveryLine) {
     EXPECT_EQ(f->Label23.Hint(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(KeptOrChanged, StaleAtScan, testing::Values("", "losesettings=standby"));
+INSTANTIATE_TEST_SUITE_P(KeptOrChanged, SettingsConfirmStaleAtScan,
+                         testing::Values("", "losesettings=standby"));
 
 // A write of the user's own, stored, makes the upgrade's line stale: the
 // adapter holds neither what the upgrade left nor what was saved before.
-TEST_F(StaleLines, AStoredWriteFromTheTabEndsTheUpgradesLine) {
+TEST_F(SettingsConfirmStaleLines, AStoredWriteFromTheTabEndsTheUpgradesLine) {
     start("losesettings=standby");
     ASSERT_TRUE(f->Button6.Visible());
     f->CountryType.userSelect(12);
@@ -325,7 +327,7 @@ TEST_F(StaleLines, AStoredWriteFromTheTabEndsTheUpgradesLine) {
 }
 
 // A new upgrade run: the tab's line of the last write goes with it.
-TEST_F(StaleLines, AnUpgradeEndsTheTabsLine) {
+TEST_F(SettingsConfirmStaleLines, AnUpgradeEndsTheTabsLine) {
     start("");
     f->CountryType.userSelect(12);
     f->Button3.userClick();
@@ -338,7 +340,7 @@ TEST_F(StaleLines, AnUpgradeEndsTheTabsLine) {
 // --- The session log's notes ---------------------------------------------------
 
 // Notes told after the run's port closed name that port, not none.
-TEST_F(StaleLines, NotesNameTheRunsPort) {
+TEST_F(SettingsConfirmStaleLines, NotesNameTheRunsPort) {
     std::vector<std::pair<int, std::string>> notes;
     start("");
     for (const auto& r : rig.portLog)

@@ -16,7 +16,7 @@ std::string logOf(const std::vector<std::pair<std::string, std::string>>& replie
     return log;
 }
 
-class SettingsParse : public testing::Test {
+class SettingsReadParse : public testing::Test {
   protected:
     void SetUp() override {
         f = &rig.start({"AUTOOFF"});
@@ -27,7 +27,7 @@ class SettingsParse : public testing::Test {
     TForm1* f = nullptr;
 };
 
-TEST_F(SettingsParse, FullReplyFillsEveryControlAndTheSavedCopy) {
+TEST_F(SettingsReadParse, FullReplyFillsEveryControlAndTheSavedCopy) {
     parse(logOf({{"ATP?", "P= 6:Euro ISDN"},
                  {"ATSPID0?", "SPID0=0123"},
                  {"ATSPID1?", "SPID1="},
@@ -68,7 +68,7 @@ TEST_F(SettingsParse, FullReplyFillsEveryControlAndTheSavedCopy) {
 
 // With no replies at all nothing changes and every setting is marked as not
 // read, its hint saying why; the copy is still taken.
-TEST_F(SettingsParse, NoRepliesLeaveTheFieldsAsTheyWere) {
+TEST_F(SettingsReadParse, NoRepliesLeaveTheFieldsAsTheyWere) {
     f->CountryType.setItemIndex(12);
     f->SPID1.setText("keep");
     f->MSN1.setText("555");
@@ -98,7 +98,7 @@ struct NumberCase {
     int after;
 };
 
-TEST_F(SettingsParse, SwitchTypeAndStandbyNumbers) {
+TEST_F(SettingsReadParse, SwitchTypeAndStandbyNumbers) {
     const std::vector<NumberCase> switchTypes = {
         {"P= 6:Euro ISDN", 3, 6}, {"P=12:Japan", 3, 12}, {"P= 27", 3, 27},
         {"P= 28", 3, -1},         {"P=-1", 3, -1},       {"P= x:bad", 3, 3},  // not a number
@@ -121,7 +121,7 @@ TEST_F(SettingsParse, SwitchTypeAndStandbyNumbers) {
 }
 
 // A reply line without "=" to one of the first seven queries is passed over.
-TEST_F(SettingsParse, RepliesWithoutEqualsAreSkippedForTheFirstSeven) {
+TEST_F(SettingsReadParse, RepliesWithoutEqualsAreSkippedForTheFirstSeven) {
     f->SPID1.setText("keep");
     f->MSN2.setText("keep");
     parse(logOf({{"ATSPID0?", "SPID0 0123"}, {"AT&ZI1?", "ZI1 123"}}));
@@ -130,9 +130,9 @@ TEST_F(SettingsParse, RepliesWithoutEqualsAreSkippedForTheFirstSeven) {
 }
 
 // The scan finds the adapter on COM3 and reads its settings back.
-class ReadBack : public testing::Test {
+class SettingsReadBack : public testing::Test {
   protected:
-    ReadBack() : ports(loop), dialogs(loop) {
+    SettingsReadBack() : ports(loop), dialogs(loop) {
         ports.replies = {{"ATI0", "ISDN TA test 1.0"},
                          {"ATP?", "P= 12:Japan"},
                          {"ATSPID0?", "SPID0=01234567890123"},
@@ -146,7 +146,7 @@ class ReadBack : public testing::Test {
                          {"AT&N?", "N=SPEECH"},
                          {"ATI5", "KL3208 ISDN TA"}};
     }
-    ~ReadBack() override { form.reset(); }
+    ~SettingsReadBack() override { form.reset(); }
     void run() {
         form = std::make_unique<TForm1>(loop, ports, dialogs, system, std::vector<std::string>{});
         form->Comm1.addObserver([this](PortEvent e, int, std::string_view b) {
@@ -171,7 +171,7 @@ class ReadBack : public testing::Test {
 
 // Each "OK" moves the walk on 2 ms later, and replies split into small
 // deliveries still reach the tab whole.
-TEST_F(ReadBack, PacedByTheRepliesAndSplitRepliesParseWhole) {
+TEST_F(SettingsReadBack, PacedByTheRepliesAndSplitRepliesParseWhole) {
     ports.chunk = 3;
     run();
     TForm1& f = *form;
@@ -197,7 +197,7 @@ TEST_F(ReadBack, PacedByTheRepliesAndSplitRepliesParseWhole) {
 }
 
 // Without "OK" each line waits out the walk's 1000 ms.
-TEST_F(ReadBack, PacedByTheIntervalWhenNoOkComes) {
+TEST_F(SettingsReadBack, PacedByTheIntervalWhenNoOkComes) {
     ports.noOk = true;
     run();
     ASSERT_EQ(queries.size(), 12u);
@@ -207,7 +207,7 @@ TEST_F(ReadBack, PacedByTheIntervalWhenNoOkComes) {
     EXPECT_EQ(closedAt, queries.back() + 100);
 }
 
-TEST(SettingsWalk, ATickOutsideTheReadBackEndsTheWalk) {
+TEST(SettingsReadWalk, ATickOutsideTheReadBackEndsTheWalk) {
     Rig rig;
     rig.ports.add(1);
     TForm1& f = rig.start({"AUTOOFF"});

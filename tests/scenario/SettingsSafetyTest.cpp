@@ -230,7 +230,7 @@ void PrintTo(const Knobs& c, std::ostream* os) {
     *os << c.name;
 }
 
-class KnobRoundTrip : public testing::TestWithParam<Knobs> {};
+class SettingsSafetyKnobRoundTrip : public testing::TestWithParam<Knobs> {};
 
 sim::AdapterSettings distinctSettings() {
     sim::AdapterSettings s;
@@ -271,7 +271,7 @@ std::vector<std::string> markedOrWrong(TForm1& f, const sim::AdapterSettings& s)
     return out;
 }
 
-TEST_P(KnobRoundTrip, ChangesOnlyWhatTheUserChanged) {
+TEST_P(SettingsSafetyKnobRoundTrip, ChangesOnlyWhatTheUserChanged) {
     const Knobs& k = GetParam();
     Rig rig;
     sim::AdapterOptions opts;
@@ -311,7 +311,7 @@ const std::vector<std::string> kEveryField = {"CountryType", "SPID1", "SPID2", "
 const std::string kRefused = english(msg::RefusedHead);
 
 INSTANTIATE_TEST_SUITE_P(
-    Adapter, KnobRoundTrip,
+    Adapter, SettingsSafetyKnobRoundTrip,
     testing::Values(
         Knobs{"WellBehaved", nullptr, {}, true, ""},
         // Every answer after the next command's echo: nothing can be told.
@@ -366,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
 // shows it and wipe the adapter's: the write is refused, naming the part not
 // read, and nothing is sent. Typed into, a part is the user's, even where
 // its text stayed as it was.
-TEST(SettingsUnreadPart, AChangeIsNotSentWithAPartNobodyRead) {
+TEST(SettingsSafetyUnreadPart, AChangeIsNotSentWithAPartNobodyRead) {
     const std::string head = "POTS1 MSN + SAD: the ";
     const std::string tail = english(msg::PartNotRead).substr(std::string("%s: the %s").size());
     struct Case {

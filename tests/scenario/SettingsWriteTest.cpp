@@ -312,7 +312,7 @@ TEST_F(SettingsWrite, EuropeanSwitchTypesGreyTheSpidLabels) {
 
 // Against the emulated adapter: the scan reads its settings back, the user
 // changes some, OK writes them all and the adapter stores them.
-TEST(SettingsRoundTrip, ReadEditWriteAndStore) {
+TEST(SettingsWriteRoundTrip, ReadEditWriteAndStore) {
     Rig rig;
     auto& adapter = rig.ports.add(2);
     TForm1& f = rig.start();
@@ -347,7 +347,7 @@ TEST(SettingsRoundTrip, ReadEditWriteAndStore) {
 
 // The status line says a write went through only when the adapter stored
 // it: the store answered OK, nothing refused.
-TEST(SettingsStored, SaidOnlyWhenTheAdapterStoredTheWrite) {
+TEST(SettingsWriteStored, SaidOnlyWhenTheAdapterStoredTheWrite) {
     struct Case {
         const char* name;
         std::function<void(sim::AdapterOptions&)> knob;

@@ -18,9 +18,9 @@ struct ParamCase {
     const char* value;
 };
 
-class Params : public testing::TestWithParam<ParamCase> {};
+class StartupParams : public testing::TestWithParam<ParamCase> {};
 
-TEST_P(Params, MatchOnlyTheOptionTheySpell) {
+TEST_P(StartupParams, MatchOnlyTheOptionTheySpell) {
     const auto& c = GetParam();
     const Param p = parseParam(c.param);
     EXPECT_EQ(p.kind, c.kind) << c.param;
@@ -29,7 +29,7 @@ TEST_P(Params, MatchOnlyTheOptionTheySpell) {
 
 using K = Param::Kind;
 INSTANTIATE_TEST_SUITE_P(
-    All, Params,
+    All, StartupParams,
     testing::Values(ParamCase{"debug", K::Debug, ""}, ParamCase{"Debug", K::Debug, ""},
                     ParamCase{"autooff", K::AutoOff, ""}, ParamCase{"chinese", K::Chinese, ""},
                     ParamCase{"DEBUGX", K::None, ""}, ParamCase{"XDEBUG", K::None, ""},
@@ -42,14 +42,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // What is named on standard error as ignored: no option at all, or a TYPE=
 // number that selects nothing; each once.
-TEST(IgnoredParams, AreNamedOnceEach) {
+TEST(StartupIgnoredParams, AreNamedOnceEach) {
     EXPECT_EQ(ignoredParams({"DEBUGG", "TYPE=9", "--verbose", "debug", "TYPE=2", "FILE=x", "TYPE=0",
                              "DEBUGG", "TYPE=abc", "TYPE=-1", "CHINESE"}),
               (std::vector<std::string>{"DEBUGG", "TYPE=9", "--verbose", "TYPE=0", "TYPE=-1"}));
     EXPECT_TRUE(ignoredParams({"AUTOOFF", "IFILE=", "type=4"}).empty());
 }
 
-TEST(Params, TypeNumbers) {
+TEST(StartupParams, TypeNumbers) {
     EXPECT_EQ(toInteger("3"), 3);
     EXPECT_EQ(toInteger("-1"), -1);
     EXPECT_EQ(toInteger("+4"), 4);
@@ -65,9 +65,9 @@ struct StartCase {
     const char* listShown;  // or nullptr
 };
 
-class StartUp : public testing::TestWithParam<StartCase> {};
+class StartupKinds : public testing::TestWithParam<StartCase> {};
 
-TEST_P(StartUp, OptionsShapeTheForm) {
+TEST_P(StartupKinds, OptionsShapeTheForm) {
     const auto& c = GetParam();
     Rig rig;
     TForm1& f = rig.start(c.args);
@@ -86,7 +86,7 @@ TEST_P(StartUp, OptionsShapeTheForm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    All, StartUp,
+    All, StartupKinds,
     testing::Values(StartCase{{}, RunMode::Upgrade, false, false, nullptr},
                     StartCase{{"TYPE=2"}, RunMode::InitAndUpgrade, true, false, nullptr},
                     StartCase{{"TYPE=2", "DEBUG"}, RunMode::InitAndUpgrade, true, true, "ListBox2"},
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StartCase{{"TYPE=2", "TYPE=9"}, RunMode::InitAndUpgrade, true, false, nullptr}),
     [](const auto& tpi) { return "Case" + std::to_string(tpi.index); });
 
-TEST(StartUp, FileFieldsTakeTheLastValueWhole) {
+TEST(StartupKinds, FileFieldsTakeTheLastValueWhole) {
     Rig rig;
     const std::string longPath = "/srv/firmware/" + std::string(90, 'f') + ".abs";
     TForm1& f = rig.start({"FILE=a.abs", "IFILE=", "FILE=" + longPath});
@@ -106,7 +106,7 @@ TEST(StartUp, FileFieldsTakeTheLastValueWhole) {
     EXPECT_EQ(f.Edit2.Text(), "");
 }
 
-TEST(StartUp, ABadTypeIsReportedAndTheOtherParametersStillCount) {
+TEST(StartupKinds, ABadTypeIsReportedAndTheOtherParametersStillCount) {
     Rig rig;
     TForm1& f = rig.start({"TYPE=two", "FILE=b.abs", "TYPE=2", "DEBUG"});
     EXPECT_TRUE(rig.dialogs.shown.empty()) << "not in the middle of start-up";
@@ -133,7 +133,7 @@ std::vector<std::string> timeline(const Rig& rig) {
     return out;
 }
 
-TEST(StartUp, ABadTypeBoxComesAfterStartUpAndTheScanRunsAsWithoutIt) {
+TEST(StartupKinds, ABadTypeBoxComesAfterStartUpAndTheScanRunsAsWithoutIt) {
     // A modal box runs the loop while it is up; the scan finds the adapter meanwhile.
     constexpr Millis kBoxUp = 4000;
     Rig plain;
@@ -162,7 +162,7 @@ TEST(StartUp, ABadTypeBoxComesAfterStartUpAndTheScanRunsAsWithoutIt) {
     EXPECT_NE(plain.form->Panel14.Text(), english(msg::DetectingModem)) << "the scan has moved on";
 }
 
-TEST(StartUp, EachBadTypeIsReportedInTurnAndNoneAfterTheEnd) {
+TEST(StartupKinds, EachBadTypeIsReportedInTurnAndNoneAfterTheEnd) {
     Rig rig;
     rig.start({"TYPE=a", "TYPE=b"});
     rig.loop.runFor(0);
@@ -182,7 +182,7 @@ TEST(StartUp, EachBadTypeIsReportedInTurnAndNoneAfterTheEnd) {
     EXPECT_TRUE(gone.dialogs.shown.empty());
 }
 
-TEST(StartUp, TheClientAreaKeepsTheNotebooksSize) {
+TEST(StartupKinds, TheClientAreaKeepsTheNotebooksSize) {
     Rig rig;
     TForm1& f = rig.start();
     EXPECT_EQ(f.state.FormWidth, 503);
@@ -194,7 +194,7 @@ TEST(StartUp, TheClientAreaKeepsTheNotebooksSize) {
     EXPECT_EQ(f.Form1.Height(), 396);
 }
 
-TEST(StartUp, FirstScanStepComesAHundredMillisecondsAfterStart) {
+TEST(StartupKinds, FirstScanStepComesAHundredMillisecondsAfterStart) {
     Rig rig;
     rig.ports.add(4);
     rig.start();
@@ -204,7 +204,7 @@ TEST(StartUp, FirstScanStepComesAHundredMillisecondsAfterStart) {
     EXPECT_EQ(rig.texts("Panel14").back().text, english(msg::ScanningPort) + "1...");
 }
 
-TEST(LifeCycle, CancelButtonsCloseTheWindow) {
+TEST(StartupLifeCycle, CancelButtonsCloseTheWindow) {
     for (const char* button : {"Cancel", "Button5"}) {
         Rig rig;
         TForm1& f = rig.start();
@@ -215,7 +215,7 @@ TEST(LifeCycle, CancelButtonsCloseTheWindow) {
     }
 }
 
-TEST(LifeCycle, DestroyClosesAnyOpenPort) {
+TEST(StartupLifeCycle, DestroyClosesAnyOpenPort) {
     Rig rig;
     rig.ports.add(2);
     TForm1& f = rig.start({"AUTOOFF"});
@@ -231,7 +231,7 @@ TEST(LifeCycle, DestroyClosesAnyOpenPort) {
     EXPECT_TRUE(rig.dialogs.shown.empty());
 }
 
-TEST(LifeCycle, DestroyDuringAScanClosesThePort) {
+TEST(StartupLifeCycle, DestroyDuringAScanClosesThePort) {
     Rig rig;
     rig.ports.add(1);
     TForm1& f = rig.start();

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "support/HandPorts.h"
 #include "support/Rig.h"
 #include "support/SRecords.h"
 #include "support/Texts.h"
@@ -161,7 +162,7 @@ struct ClockCase {
     bool asPlanned;
 };
 
-class RunClock : public UpgradeRun, public testing::WithParamInterface<ClockCase> {};
+class UpgradeRunClock : public UpgradeRun, public testing::WithParamInterface<ClockCase> {};
 
 // "Time left: 1:05\n..." as 65.
 int shownSeconds(const std::string& text) {
@@ -172,7 +173,7 @@ int shownSeconds(const std::string& text) {
            std::stoi(text.substr(colon + 1, end - colon - 1));
 }
 
-TEST_P(RunClock, CountsEverySecondUntilTheRunEnds) {
+TEST_P(UpgradeRunClock, CountsEverySecondUntilTheRunEnds) {
     AdapterOptions o;
     GetParam().knob(o);
     start(o, 64 * 16);
@@ -207,7 +208,7 @@ TEST_P(RunClock, CountsEverySecondUntilTheRunEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Adapters, RunClock,
+    Adapters, UpgradeRunClock,
     testing::Values(ClockCase{"AtOnce", [](AdapterOptions&) {}, true},
                     ClockCase{"Split",
                               [](AdapterOptions& o) {
@@ -249,9 +250,9 @@ struct TruthCase {
     enum class Known { AtTheClick, AtTheFirstLook, AtTheFile } known = Known::AtTheClick;
 };
 
-class ClockTruth : public UpgradeRun, public testing::WithParamInterface<TruthCase> {};
+class UpgradeRunClockTruth : public UpgradeRun, public testing::WithParamInterface<TruthCase> {};
 
-TEST_P(ClockTruth, StaysNearTheTimeTheRunStillTakes) {
+TEST_P(UpgradeRunClockTruth, StaysNearTheTimeTheRunStillTakes) {
     AdapterOptions o;
     GetParam().knob(o);
     image = testImage(64 * 1024);
@@ -303,7 +304,7 @@ TEST_P(ClockTruth, StaysNearTheTimeTheRunStillTakes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Adapters, ClockTruth,
+    Adapters, UpgradeRunClockTruth,
     testing::Values(TruthCase{"AtOnce", [](AdapterOptions&) {}},
                     TruthCase{"Programs1500ms", [](AdapterOptions& o) { o.programMs = 1500; }},
                     TruthCase{"Programs3100ms", [](AdapterOptions& o) { o.programMs = 3100; }},
@@ -350,11 +351,11 @@ struct StopCase {
     const char* reply;  // the adapter's last reply line, not our echo
 };
 
-class UpgradeStops : public UpgradeRun, public testing::WithParamInterface<StopCase> {};
+class UpgradeRunUpgradeStops : public UpgradeRun, public testing::WithParamInterface<StopCase> {};
 
 // Every stop leaves the dialogue handler installed and the port open; nothing
 // more is sent.
-TEST_P(UpgradeStops, AtItsStep) {
+TEST_P(UpgradeRunUpgradeStops, AtItsStep) {
     const auto& c = GetParam();
     AdapterOptions o;
     c.knob(o);
@@ -390,7 +391,7 @@ TEST_P(UpgradeStops, AtItsStep) {
 const Millis kFileEnd = 13400 + 10 * 4 + 3000;
 
 INSTANTIATE_TEST_SUITE_P(
-    Steps, UpgradeStops,
+    Steps, UpgradeRunUpgradeStops,
     testing::Values(
         StopCase{"Refused",
                  [](AdapterOptions& o) { o.upgradeStart = AdapterOptions::UpgradeStart::Refuse; },
@@ -407,23 +408,6 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"SilentAtAti0", [](AdapterOptions& o) { o.mute = Step::Ati0; }, "ATI0\r",
                  kFileEnd + 41000 + 12000, kUpgradeError, false, "ATI0", ""}),
     [](const testing::TestParamInfo<StopCase>& p) { return std::string(p.param.name); });
-
-// The emulated adapter gone after four firmware lines: the run stops at
-// that line at once, the port closed, the status line and a box saying so.
-TEST_F(UpgradeRun, VanishedInTheTransferStopsAtThatLine) {
-    AdapterOptions o;
-    o.vanishAfter = 4;
-    start(o);
-    click();
-    runToEnd();
-    const std::string text = formatEntry(english(msg::HangUpLine), 4, 10);
-    EXPECT_EQ(f->Panel14.Text(), text);
-    EXPECT_EQ(whenText("Panel14", text), 13400 + 4 * 4);
-    ASSERT_EQ(rig.dialogs.shown.size(), 1u);
-    EXPECT_EQ(rig.dialogs.shown[0].text, text);
-    EXPECT_FALSE(f->Comm1.isOpen());
-    EXPECT_EQ(f->Comm1.OnReceiveDataName(), "Comm1ReceiveData");
-}
 
 // A port that does not open still runs the script, which fails at its first step.
 TEST_F(UpgradeRun, BusyPortFailsTheFirstStep) {
@@ -508,9 +492,9 @@ struct SplitCase {
     Millis gap;
 };
 
-class SplitReplies : public UpgradeRun, public testing::WithParamInterface<SplitCase> {};
+class UpgradeRunSplitReplies : public UpgradeRun, public testing::WithParamInterface<SplitCase> {};
 
-TEST_P(SplitReplies, EndTheirStepsAsTheWholeReplyDoes) {
+TEST_P(UpgradeRunSplitReplies, EndTheirStepsAsTheWholeReplyDoes) {
     runOnce({});
     const auto whole = commandTimes();
     const Millis wholeEnd = whenText("Panel14", kThankYou);
@@ -536,7 +520,7 @@ TEST_P(SplitReplies, EndTheirStepsAsTheWholeReplyDoes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Deliveries, SplitReplies,
+INSTANTIATE_TEST_SUITE_P(Deliveries, UpgradeRunSplitReplies,
                          testing::Values(SplitCase{1, 0}, SplitCase{2, 0}, SplitCase{3, 0},
                                          SplitCase{7, 0}, SplitCase{1, 1}, SplitCase{7, 1}),
                          [](const testing::TestParamInfo<SplitCase>& p) {
@@ -578,26 +562,12 @@ TEST_F(UpgradeRun, OutputQueueThatNeverDrainsStopsTheRun) {
     EXPECT_EQ(whenText("Panel14", english(msg::UpgradeSent)), -1);
 }
 
-// A port whose output never leaves, as behind CTS held off for good.
-struct StuckPorts : PortProvider {
-    struct Conn : PortConnection {
-        explicit Conn(int& count) : queued(count) {}
-        void write(std::string_view bytes) override { queued += static_cast<int>(bytes.size()); }
-        void purgeRx() override {}
-        int outQueue() const override { return queued; }
-        int& queued;
-    };
-    std::unique_ptr<PortConnection> open(int, Sink) override {
-        return std::make_unique<Conn>(queued);
-    }
-    int queued = 0;
-};
-
 // SendFile waits for an empty queue before each line; it gives up 10 s after
 // the queue last moved, and the run stops with the port closed.
 TEST(UpgradeRunStuck, SendFileGivesUpOnAQueueThatNeverDrains) {
     VirtualLoop loop;
-    StuckPorts ports;
+    HandPorts ports;  // output that never leaves, as behind CTS held off for good
+    ports.drains = false;
     FakeDialogs dialogs(loop);
     FakeSystem system;
     system.put(kFile, "S0\r\nS1\r\nS9\r\n");
@@ -609,7 +579,7 @@ TEST(UpgradeRunStuck, SendFileGivesUpOnAQueueThatNeverDrains) {
     ASSERT_TRUE(f.Comm1.CommOpen());
     const Millis t = loop.now();
     f.SendCMD();
-    EXPECT_EQ(ports.queued, 2);  // the first line, then nothing more
+    EXPECT_EQ(ports.written.size(), 2u);  // the first line, then nothing more
     EXPECT_EQ(loop.now() - t, 10000);
     EXPECT_EQ(f.Panel14.Text(), kUpgradeError);
     EXPECT_FALSE(f.Comm1.isOpen());

@@ -16,51 +16,11 @@ namespace {
 const char* const kFile = "/fw/new.abs";
 const std::string kThankYou = english(msg::UpgradeDone);
 
-// The emulated adapter on COM3, with a device that can be lost after a given
-// number of lines written (firmware lines and commands alike).
-struct LosablePorts : PortProvider {
-    explicit LosablePorts(PortProvider& p) : inner(p) {}
-    struct Conn : PortConnection {
-        Conn(LosablePorts& p, std::unique_ptr<PortConnection> c) : ports(p), inner(std::move(c)) {}
-        void write(std::string_view bytes) override {
-            if (lost())
-                return;
-            inner->write(bytes);
-            ports.lines += static_cast<int>(std::count(bytes.begin(), bytes.end(), '\r'));
-            if (lost() && hangUp)
-                std::exchange(hangUp, nullptr)("the device hung up or was unplugged");
-        }
-        void purgeRx() override { inner->purgeRx(); }
-        void onPurged(std::function<void(std::string)> fn) override {
-            inner->onPurged(std::move(fn));
-        }
-        void deliverDue() override { inner->deliverDue(); }
-        int outQueue() const override { return inner->outQueue(); }
-        void onHangUp(HangUp fn) override { hangUp = std::move(fn); }
-        bool hungUp() const override { return lost(); }
-        bool lost() const { return ports.loseAfter >= 0 && ports.lines >= ports.loseAfter; }
-        LosablePorts& ports;
-        std::unique_ptr<PortConnection> inner;
-        HangUp hangUp;
-    };
-    std::unique_ptr<PortConnection> open(int port, Sink sink) override {
-        auto c = inner.open(port, std::move(sink));
-        if (!c)
-            return nullptr;
-        lines = 0;
-        return std::make_unique<Conn>(*this, std::move(c));
-    }
-    PortProvider& inner;
-    int loseAfter = -1;  // lines written before the device is gone; -1 never
-    int lines = 0;
-};
-
 class UpgradeSafety : public testing::Test {
   protected:
     TForm1& start(std::string file, sim::AdapterOptions o = {}) {
         rig.system.put(kFile, std::move(file));
         adapter = &rig.ports.add(3, std::move(o));
-        rig.provider = &losable;
         f = &rig.start({"AUTOOFF"});
         rig.loop.runFor(1000);
         rig.dialogs.shown.clear();
@@ -68,9 +28,9 @@ class UpgradeSafety : public testing::Test {
         f->ComPort.setText("COM3");
         return *f;
     }
-    TForm1& startGood(std::size_t imageBytes = 8 * 16) {
+    TForm1& startGood(std::size_t imageBytes = 8 * 16, sim::AdapterOptions o = {}) {
         image = testImage(imageBytes);
-        return start(srecordFile(image));
+        return start(srecordFile(image), std::move(o));
     }
     // The steps' schedule counts from their start, after the settings read.
     void click() {
@@ -97,7 +57,6 @@ class UpgradeSafety : public testing::Test {
     }
 
     Rig rig;
-    LosablePorts losable{rig.ports};
     sim::Adapter* adapter = nullptr;
     TForm1* f = nullptr;
     std::vector<std::uint8_t> image;
@@ -234,11 +193,12 @@ std::string noRecords(const std::string&) {
     return ":10010000214601360121470136007EFE09D2190140\r\n:00000001FF\r\n";
 }
 
-class PreflightCheck : public UpgradeSafety, public testing::WithParamInterface<BadFile> {};
+class UpgradeSafetyPreflightCheck : public UpgradeSafety,
+                                    public testing::WithParamInterface<BadFile> {};
 
 // A file the adapter would reject is asked about before anything is sent:
 // No leaves the port closed and sends nothing.
-TEST_P(PreflightCheck, AsksBeforeTheFlashIsErased) {
+TEST_P(UpgradeSafetyPreflightCheck, AsksBeforeTheFlashIsErased) {
     const BadFile& c = GetParam();
     image = testImage(8 * 16);
     start(c.make(srecordFile(image)));
@@ -255,7 +215,7 @@ TEST_P(PreflightCheck, AsksBeforeTheFlashIsErased) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, PreflightCheck,
+    Files, UpgradeSafetyPreflightCheck,
     testing::Values(
         BadFile{"LfOnlyWrongChecksum",
                 [](const std::string& good) { return lfOnly(badChecksum(good)); }, 3,
@@ -299,8 +259,9 @@ TEST_F(UpgradeSafety, AGoodFileAsksNothing) {
 // byte, the gauge where it was, the port closed, the status line and an
 // error box saying so.
 TEST_F(UpgradeSafety, ADeviceLostInTheTransferStopsTheRunAtOnce) {
-    startGood(40 * 16);          // 42 lines
-    losable.loseAfter = 2 + 12;  // ATUPG, Y, then 12 firmware lines
+    sim::AdapterOptions o;
+    o.vanishAfter = 12;
+    startGood(40 * 16, o);  // 42 lines
     click();
     runToEnd();
     const std::string text = formatEntry(english(msg::HangUpLine), 12, 42);
@@ -319,12 +280,16 @@ TEST_F(UpgradeSafety, ADeviceLostInTheTransferStopsTheRunAtOnce) {
     EXPECT_EQ(rig.events(PortEvent::Note).back().bytes, text);
     expectEnabled(true);
     EXPECT_EQ(rig.texts("Panel14").back().text, text);
+    EXPECT_EQ(rig.texts("Panel14").back().at - t0, 13400 + 12 * 4);
+    // The log hears the port again for the next scan.
+    EXPECT_EQ(f->Comm1.OnReceiveDataName(), "Comm1ReceiveData");
 }
 
 // Lost at a command after the transfer: told when the port reports it.
 TEST_F(UpgradeSafety, ADeviceLostAtACommandStopsTheRun) {
-    startGood();
-    losable.loseAfter = 2 + 10 + 1;  // ATUPG, Y, the file, then N
+    sim::AdapterOptions o;
+    o.vanishOn = "N";  // after ATUPG, Y and the file
+    startGood(8 * 16, o);
     click();
     runToEnd();
     EXPECT_EQ(f->Panel14.Text(), formatEntry(english(msg::HangUpStep), "N"));
@@ -335,8 +300,9 @@ TEST_F(UpgradeSafety, ADeviceLostAtACommandStopsTheRun) {
 
 // Outside a run a lost device is the port's failure, as before: no box.
 TEST_F(UpgradeSafety, ALostDeviceOutsideARunShowsNothing) {
-    startGood();
-    losable.loseAfter = 0;
+    sim::AdapterOptions o;
+    o.vanishOn = "AT";
+    startGood(8 * 16, o);
     f->Comm1.setPort(3);
     ASSERT_TRUE(f->Comm1.CommOpen());
     f->Comm1.CommWrite("AT\r", 3);

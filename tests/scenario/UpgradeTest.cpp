@@ -65,7 +65,8 @@ TEST_F(Upgrade, MissingFileStartsNothing) {
     }
 }
 
-// COM10 must not flash the device on COM1.
+// COM10 must not flash the device on COM1; and the refusal leaves the form
+// as it was: a click on COM PORT then finds the adapter.
 TEST_F(Upgrade, PortTextThatNamesNoPortStartsNothing) {
     for (const char* text : {"COM10", "COMX", "", "COM9"}) {
         Rig local;
@@ -80,15 +81,22 @@ TEST_F(Upgrade, PortTextThatNamesNoPortStartsNothing) {
         ASSERT_EQ(local.dialogs.shown.size(), 1u) << text;
         EXPECT_EQ(local.dialogs.shown[0].kind, DialogKind::Warning);
         EXPECT_EQ(local.dialogs.shown[0].text, kModemError);
-        EXPECT_EQ(g.Timer1.HandlerName(), "Timer1Timer");
-        EXPECT_EQ(g.Timer2.HandlerName(), "Timer2Timer");
-        EXPECT_EQ(g.Timer3.HandlerName(), "Timer3Timer");
         EXPECT_FALSE(g.Timer1.Enabled());
         local.loop.runFor(20000);
         EXPECT_TRUE(local.events(PortEvent::Open).empty()) << text;
+        ASSERT_NE(g.Panel7.Text(), sim::AdapterOptions{}.versionLine);  // not found before
+        g.Label1.userClick();
+        local.loop.runFor(20000);
+        EXPECT_EQ(g.Panel7.Text(), sim::AdapterOptions{}.versionLine) << text;
+        for (const PortRecord& r : local.events(PortEvent::Tx))
+            EXPECT_NE(r.bytes, "ATUPG\r") << text;
     }
 }
 
+// The Upgrade button runs ListBox3's script whatever the start-up type
+// (TYPE=1's ListBox1 begins with ATGBOOT5): after the settings read, ATUPG
+// goes out on the chosen port 500 ms after the steps start. The steps that
+// follow are UpgradeRunTest's.
 TEST_F(Upgrade, ClickSetsUpTheRunAndOpensThePort) {
     rig.system.put(kFile, "S9030000FC\r\n");
     rig.ports.add(3);
@@ -99,20 +107,13 @@ TEST_F(Upgrade, ClickSetsUpTheRunAndOpensThePort) {
     f->UPGRADE.userClick();
     // The settings are read first; the steps count from their own start.
     const Millis click = rig.runUntilUpgradeSteps();
-    EXPECT_EQ(f->state.RunMode, RunMode::Upgrade);  // the Upgrade button always runs ListBox3
-    EXPECT_EQ(f->Timer1.HandlerName(), "SendCMD");
-    EXPECT_TRUE(f->Timer1.Enabled());
-    EXPECT_EQ(f->Timer1.Interval(), 500);
-    EXPECT_EQ(f->Timer2.HandlerName(), "Timer2C");
-    EXPECT_EQ(f->Timer3.HandlerName(), "CheckResponse");
-    EXPECT_EQ(f->state.ScriptActive, 1);
+    // Not the command of this run: no step has gone out yet.
     EXPECT_EQ(f->state.CmdText, "");
-    EXPECT_EQ(f->state.PortOpen, 1);
-    EXPECT_EQ(f->Comm1.openPort(), 3);
     rig.forgetBefore(click);
     rig.loop.runFor(500);
-    auto tx = rig.events(PortEvent::Tx, 3);
+    auto tx = rig.events(PortEvent::Tx);
     ASSERT_EQ(tx.size(), 1u);
+    EXPECT_EQ(tx[0].port, 3);
     EXPECT_EQ(tx[0].bytes, "ATUPG\r");
     EXPECT_EQ(tx[0].at - click, 500);
     EXPECT_EQ(f->ListBox3.ItemIndex(), 0);
@@ -157,9 +158,9 @@ struct TransferCase {
     Millis took;
 };
 
-class Transfer : public Upgrade, public testing::WithParamInterface<TransferCase> {};
+class UpgradeTransfer : public Upgrade, public testing::WithParamInterface<TransferCase> {};
 
-TEST_P(Transfer, SendsLinesWithGaugeAndStatus) {
+TEST_P(UpgradeTransfer, SendsLinesWithGaugeAndStatus) {
     const auto& c = GetParam();
     rig.system.put(kFile, "S0\r\nS1\r\n\r\n");
     start();
@@ -183,7 +184,7 @@ TEST_P(Transfer, SendsLinesWithGaugeAndStatus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Kinds, Transfer,
+    Kinds, UpgradeTransfer,
     testing::Values(TransferCase{"Send2FileUpgrade",
                                  true,
                                  1,

@@ -31,16 +31,16 @@ void PrintTo(const ShapeCase& c, std::ostream* os) {
     *os << c.words << " " << c.cmd;
 }
 
-class ReplyShape : public testing::TestWithParam<ShapeCase> {};
+class AdapterFaultKnobReplyShape : public testing::TestWithParam<ShapeCase> {};
 
-TEST_P(ReplyShape, AfterTheEcho) {
+TEST_P(AdapterFaultKnobReplyShape, AfterTheEcho) {
     const ShapeCase& c = GetParam();
     Adapter a = adapter(c.words);
     EXPECT_EQ(a.receive(c.cmd + "\r"), c.cmd + "\r" + c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, ReplyShape,
+    Table, AdapterFaultKnobReplyShape,
     testing::Values(ShapeCase{"noise=00", "ATI3", "\r\n\0"s + kVersion + "\r\n\r\n\0OK\r\n"s},
                     ShapeCase{"noise=FF", "ATSTBY?", "\r\n\xFFSTBY=5\r\n\r\n\xFFOK\r\n"},
                     ShapeCase{"noise=ff", "ATX",
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "\r\nISDN\x9b\xc2\x9b,\xff\x1b\r\n\r\nOK\r\n"}));
 
 // The line is bytes, two hex digits each, none that would end it.
-TEST(VersionHex, RefusesWhatIsNoLineOfBytes) {
+TEST(AdapterFaultKnobVersionHex, RefusesWhatIsNoLineOfBytes) {
     for (const char* words :
          {"versionhex=", "versionhex=4", "versionhex=49g3", "versionhex=49 3", "versionhex=+4",
           "versionhex=4900", "versionhex=490d", "versionhex=0a49"}) {
@@ -68,11 +68,11 @@ TEST(VersionHex, RefusesWhatIsNoLineOfBytes) {
     }
 }
 
-class BigReply : public testing::TestWithParam<std::size_t> {};
+class AdapterFaultKnobBigReply : public testing::TestWithParam<std::size_t> {};
 
 // Exactly N bytes, the identification line and OK last, lines of digits
 // (or a few blanks where a line does not fit) before them.
-TEST_P(BigReply, IsExactlyThatLongAndEndsWithTheLine) {
+TEST_P(AdapterFaultKnobBigReply, IsExactlyThatLongAndEndsWithTheLine) {
     const std::size_t n = GetParam();
     Adapter a = adapter("bigreply=" + std::to_string(n));
     a.receive("ATE0\r");
@@ -86,7 +86,8 @@ TEST_P(BigReply, IsExactlyThatLongAndEndsWithTheLine) {
     }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, BigReply, testing::Values(34 + 1, 34 + 4, 34 + 5, 47000, 1000000));
+INSTANTIATE_TEST_SUITE_P(Sizes, AdapterFaultKnobBigReply,
+                         testing::Values(34 + 1, 34 + 4, 34 + 5, 47000, 1000000));
 
 struct VanishOnCase {
     const char* words;
@@ -94,11 +95,11 @@ struct VanishOnCase {
     std::string lastEcho;  // all that the last command gets
 };
 
-class VanishOn : public testing::TestWithParam<VanishOnCase> {};
+class AdapterFaultKnobVanishOn : public testing::TestWithParam<VanishOnCase> {};
 
 // Gone as the named command's line ends: its echo is out, its answer is not,
 // and nothing more is taken.
-TEST_P(VanishOn, EchoesTheCommandAndAnswersNothingMore) {
+TEST_P(AdapterFaultKnobVanishOn, EchoesTheCommandAndAnswersNothingMore) {
     const VanishOnCase& c = GetParam();
     Adapter a = adapter(c.words);
     for (std::size_t i = 0; i + 1 < c.cmds.size(); ++i) {
@@ -111,12 +112,12 @@ TEST_P(VanishOn, EchoesTheCommandAndAnswersNothingMore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, VanishOn,
+    Table, AdapterFaultKnobVanishOn,
     testing::Values(VanishOnCase{"vanishon=ATI3", {"ATE1", "ATI0", "ATI3"}, "ATI3\r"},
                     VanishOnCase{"vanishon=atstby=", {"ATP?", "ATSTBY?", "atstby=9"}, "atstby=9\r"},
                     VanishOnCase{"vanishon=AT&W", {"ATP=6", "AT&W0&W1"}, "AT&W0&W1\r"}));
 
-TEST(VanishOn, CommandsInOneWriteStopAtTheVanishingOne) {
+TEST(AdapterFaultKnobVanishOn, CommandsInOneWriteStopAtTheVanishingOne) {
     Adapter a = adapter("vanishon=ATI3");
     EXPECT_EQ(a.receive("ATE1\rATI3\rATI0\r"), "ATE1\r\r\nOK\r\nATI3\r");
     EXPECT_TRUE(a.vanished());

@@ -43,16 +43,16 @@ void PrintTo(const QueryCase& c, std::ostream* os) {
     *os << c.cmd;
 }
 
-class Query : public testing::TestWithParam<QueryCase> {};
+class AdapterSettingsQuery : public testing::TestWithParam<QueryCase> {};
 
-TEST_P(Query, AnswersTheDefaultsInOneFramedLine) {
+TEST_P(AdapterSettingsQuery, AnswersTheDefaultsInOneFramedLine) {
     const QueryCase& c = GetParam();
     Adapter a;
     EXPECT_EQ(ask(a, c.cmd), c.cmd + "\r" + answer(c.line));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, Query,
+    Table, AdapterSettingsQuery,
     testing::Values(QueryCase{"ATP?", "P= 6:Euro ISDN"}, QueryCase{"ATSPID0?", "SPID0="},
                     QueryCase{"ATSPID1?", "SPID1="}, QueryCase{"AT&ZI0?", "ZI0=1234567,SUB="},
                     QueryCase{"AT&ZI1?", "ZI1=7654321,SUB="},
@@ -90,9 +90,9 @@ void PrintTo(const WriteCase& c, std::ostream* os) {
     *os << c.write;
 }
 
-class Write : public testing::TestWithParam<WriteCase> {};
+class AdapterSettingsWrite : public testing::TestWithParam<WriteCase> {};
 
-TEST_P(Write, IsTakenAndShownByItsQuery) {
+TEST_P(AdapterSettingsWrite, IsTakenAndShownByItsQuery) {
     const WriteCase& c = GetParam();
     Adapter a;
     EXPECT_EQ(ask(a, c.write), c.write + "\r" + kOk);
@@ -100,7 +100,7 @@ TEST_P(Write, IsTakenAndShownByItsQuery) {
     EXPECT_EQ(a.stored(), AdapterSettings{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Write,
+INSTANTIATE_TEST_SUITE_P(Table, AdapterSettingsWrite,
                          testing::Values(WriteCase{"ATP=18", "ATP?", "P= 18:Euro NT"},
                                          WriteCase{"ATP=0", "ATP?", "P= 0:Auto"},
                                          WriteCase{"ATSPID0=01234567890123456789", "ATSPID0?",
@@ -117,16 +117,16 @@ INSTANTIATE_TEST_SUITE_P(Table, Write,
                                          WriteCase{"AT&N1", "AT&N?", "N=3.1K_AUDIO"},
                                          WriteCase{"AT&N0", "AT&N?", "N=SPEECH"}));
 
-class Malformed : public testing::TestWithParam<const char*> {};
+class AdapterSettingsMalformed : public testing::TestWithParam<const char*> {};
 
-TEST_P(Malformed, IsRefusedAndChangesNothing) {
+TEST_P(AdapterSettingsMalformed, IsRefusedAndChangesNothing) {
     const std::string write = GetParam();
     Adapter a;
     EXPECT_EQ(ask(a, write), write + "\r" + kError);
     EXPECT_EQ(a.pending(), AdapterSettings{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Malformed,
+INSTANTIATE_TEST_SUITE_P(Table, AdapterSettingsMalformed,
                          testing::Values("ATP=-1", "ATP=28", "ATP=", "ATP=6x", "ATP= 6",
                                          "ATSPID0=12a", "ATSPID1=012345678901234567890",
                                          "AT&ZI0=12*3*4", "AT&ZI0=12a", "AT&ZO1=1*x", "AT&ZI2=1",
@@ -194,9 +194,9 @@ void PrintTo(const KnobCase& c, std::ostream* os) {
     *os << c.words << " " << c.cmd;
 }
 
-class SettingsKnob : public testing::TestWithParam<KnobCase> {};
+class AdapterSettingsKnob : public testing::TestWithParam<KnobCase> {};
 
-TEST_P(SettingsKnob, ShapesTheAnswer) {
+TEST_P(AdapterSettingsKnob, ShapesTheAnswer) {
     const KnobCase& c = GetParam();
     Adapter a(knobs(c.words));
     EXPECT_EQ(ask(a, c.cmd), c.cmd + "\r" + c.after);
@@ -204,7 +204,7 @@ TEST_P(SettingsKnob, ShapesTheAnswer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, SettingsKnob,
+    Table, AdapterSettingsKnob,
     testing::Values(
         KnobCase{"sim,model=KLX3308 ISDN TA", "ATI5", answer("KLX3308 ISDN TA")},
         KnobCase{"sim,noreply=ATSTBY?", "ATSTBY?", ""},
@@ -276,11 +276,11 @@ void PrintTo(const TimingCase& c, std::ostream* os) {
     *os << c.words << " " << c.cmd;
 }
 
-class SettingsTiming : public testing::TestWithParam<TimingCase> {};
+class AdapterSettingsTiming : public testing::TestWithParam<TimingCase> {};
 
 // late and repeat move a settings answer out of turn; the echo and other
 // commands keep the reply delay.
-TEST_P(SettingsTiming, SaysTheAnswerAtItsTimes) {
+TEST_P(AdapterSettingsTiming, SaysTheAnswerAtItsTimes) {
     const TimingCase& c = GetParam();
     Adapter a(knobs(c.words));
     EXPECT_EQ(a.hear(c.cmd + "\r"), c.said);
@@ -289,7 +289,7 @@ TEST_P(SettingsTiming, SaysTheAnswerAtItsTimes) {
 const std::string kSwitch = answer("P= 6:Euro ISDN");
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, SettingsTiming,
+    Table, AdapterSettingsTiming,
     testing::Values(
         TimingCase{"late=1500", "ATP?", {{"ATP?\r", 20}, {kSwitch, 1500, true}}},
         TimingCase{"late=1500", "ATSTBY=9", {{"ATSTBY=9\r", 20}, {kOk, 1500, true}}},
@@ -331,9 +331,9 @@ void PrintTo(const BadKnob& c, std::ostream* os) {
     *os << c.words;
 }
 
-class BadSettingsKnob : public testing::TestWithParam<BadKnob> {};
+class AdapterSettingsBadKnob : public testing::TestWithParam<BadKnob> {};
 
-TEST_P(BadSettingsKnob, IsNamedWithItsRule) {
+TEST_P(AdapterSettingsBadKnob, IsNamedWithItsRule) {
     AdapterOptions o;
     std::string why;
     EXPECT_FALSE(parseAdapterOptions(GetParam().words, o, &why));
@@ -344,7 +344,7 @@ const std::string kQueries =
     "ATP?, ATSPID0?, ATSPID1?, AT&ZI0?, AT&ZI1?, AT&ZO0?, AT&ZO1?, ATSTBY?, ATCODEC?, AT&N?";
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, BadSettingsKnob,
+    Table, AdapterSettingsBadKnob,
     testing::Values(
         BadKnob{"sim,noreply=ATX?",
                 "adapter option noreply=ATX?: noreply must be one of " + kQueries + ", ATI5"},

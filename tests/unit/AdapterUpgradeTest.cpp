@@ -124,7 +124,7 @@ void PrintTo(const LoseCase& c, std::ostream* os) {
     *os << c.knob;
 }
 
-class LoseSettings : public testing::TestWithParam<LoseCase> {
+class AdapterUpgradeLoseSettings : public testing::TestWithParam<LoseCase> {
   protected:
     // Every setting away from its default, stored.
     static AdapterSettings changed() {
@@ -140,7 +140,7 @@ class LoseSettings : public testing::TestWithParam<LoseCase> {
     }
 };
 
-TEST_P(LoseSettings, AfterAGoodUpgradeOnly) {
+TEST_P(AdapterUpgradeLoseSettings, AfterAGoodUpgradeOnly) {
     AdapterOptions o = knobs(GetParam().knob);
     o.settings = changed();
     AdapterSettings want = changed();
@@ -164,7 +164,7 @@ TEST_P(LoseSettings, AfterAGoodUpgradeOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Range, LoseSettings,
+    Range, AdapterUpgradeLoseSettings,
     testing::Values(
         LoseCase{"", [](AdapterSettings&) {}},
         LoseCase{"losesettings", [](AdapterSettings& s) { s = {}; }},
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                      s.standby = 5;
                  }}));
 
-TEST(LoseSettings, AnUnknownGroupIsNamedWithTheRange) {
+TEST(AdapterUpgradeLoseSettings, AnUnknownGroupIsNamedWithTheRange) {
     AdapterOptions o;
     std::string why;
     EXPECT_FALSE(parseAdapterOptions("losesettings=msn", o, &why));
@@ -229,9 +229,9 @@ void PrintTo(const StartCase& c, std::ostream* os) {
     *os << c.knob;
 }
 
-class UpgradeStart : public testing::TestWithParam<StartCase> {};
+class AdapterUpgradeStart : public testing::TestWithParam<StartCase> {};
 
-TEST_P(UpgradeStart, AnswersAtupgAndTakesRecordsOnlyWhenReady) {
+TEST_P(AdapterUpgradeStart, AnswersAtupgAndTakesRecordsOnlyWhenReady) {
     const StartCase& c = GetParam();
     Adapter a(knobs(c.knob));
     EXPECT_EQ(a.receive("ATUPG\r"), "ATUPG\r" + framed(c.answer));
@@ -252,7 +252,7 @@ TEST_P(UpgradeStart, AnswersAtupgAndTakesRecordsOnlyWhenReady) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Knobs, UpgradeStart,
+    Knobs, AdapterUpgradeStart,
     testing::Values(StartCase{"", kAsk, true, false},
                     StartCase{"refuse", "Upgrade driver V1.3 locked: firmware kept (Y/N)?", false,
                               false},
@@ -285,9 +285,9 @@ void PrintTo(const BadCase& c, std::ostream* os) {
     *os << c.what;
 }
 
-class BadRecord : public testing::TestWithParam<BadCase> {};
+class AdapterUpgradeBadRecord : public testing::TestWithParam<BadCase> {};
 
-TEST_P(BadRecord, IsNamedAndTheUpgradeFails) {
+TEST_P(AdapterUpgradeBadRecord, IsNamedAndTheUpgradeFails) {
     const BadCase& c = GetParam();
     Lines fw = firmwareLines();
     if (c.replaces)
@@ -309,7 +309,7 @@ TEST_P(BadRecord, IsNamedAndTheUpgradeFails) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, BadRecord,
+    Table, AdapterUpgradeBadRecord,
     testing::Values(BadCase{"checksum", 2, true, "S1077AF00A0A0D006E", "checksum"},
                     BadCase{"oddLength", 1, false, "S1077AF00A0A0D006", "odd length"},
                     BadCase{"command", 3, false, "ATI0", "not a record"},
@@ -339,11 +339,11 @@ void PrintTo(const ProgramCase& c, std::ostream* os) {
     *os << c.what;
 }
 
-class ProgrammingTime : public testing::TestWithParam<ProgramCase> {};
+class AdapterUpgradeProgrammingTime : public testing::TestWithParam<ProgramCase> {};
 
 // The answer to the termination record waits for the programming time, in
 // place of the reply delay, also when it follows an answer of its own line.
-TEST_P(ProgrammingTime, HoldsTheAnswerToTheTerminationRecord) {
+TEST_P(AdapterUpgradeProgrammingTime, HoldsTheAnswerToTheTerminationRecord) {
     const ProgramCase& c = GetParam();
     Adapter a(knobs(c.knobs));
     answers(a, {"ATUPG", "Y"});
@@ -356,7 +356,7 @@ TEST_P(ProgrammingTime, HoldsTheAnswerToTheTerminationRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, ProgrammingTime,
+    Table, AdapterUpgradeProgrammingTime,
     testing::Values(
         ProgramCase{"byDefault", "", "", {{framed(kDone), 20}}},
         ProgramCase{"byDefaultTheDelay", "delay=70", "", {{framed(kDone), 70}}},
@@ -401,11 +401,11 @@ void PrintTo(const TalkCase& c, std::ostream* os) {
     *os << c.knobs << (c.bad.empty() ? "" : " with a bad line 3");
 }
 
-class Talking : public testing::TestWithParam<TalkCase> {};
+class AdapterUpgradeTalking : public testing::TestWithParam<TalkCase> {};
 
 // Knobs for an adapter that talks during the transfer: each line gets its
 // own answer, and the image is still the file's, byte for byte.
-TEST_P(Talking, AnswersEachLineAndKeepsTheImage) {
+TEST_P(AdapterUpgradeTalking, AnswersEachLineAndKeepsTheImage) {
     const TalkCase& c = GetParam();
     Adapter a(knobs(c.knobs));
     answers(a, {"ATUPG", "Y"});
@@ -422,7 +422,7 @@ const Lines kFw = firmwareLines();
 const std::string kUpgradeFailed = framed("Upgrade failed: 1 bad records");
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, Talking,
+    Table, AdapterUpgradeTalking,
     testing::Values(
         TalkCase{"ack=.",
                  "",
@@ -504,11 +504,11 @@ void PrintTo(const MuteCase& c, std::ostream* os) {
     *os << c.knobs;
 }
 
-class Mute : public testing::TestWithParam<MuteCase> {};
+class AdapterUpgradeMute : public testing::TestWithParam<MuteCase> {};
 
 // Up to the step everything is answered as without the knob; the step's own
 // line is only echoed (a record not even that); after it, nothing.
-TEST_P(Mute, FallsSilentFromItsStepOn) {
+TEST_P(AdapterUpgradeMute, FallsSilentFromItsStepOn) {
     const MuteCase& c = GetParam();
     const bool dollar = std::string(c.knobs).find("dollar") != std::string::npos;
     Adapter plain(knobs(dollar ? "dollar" : "")), muted(knobs(c.knobs));
@@ -531,7 +531,7 @@ TEST_P(Mute, FallsSilentFromItsStepOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Knobs, Mute,
+    Knobs, AdapterUpgradeMute,
     testing::Values(MuteCase{"mute=atupg", Step::Atupg}, MuteCase{"mute=y", Step::Y},
                     MuteCase{"mute=transfer", Step::Transfer}, MuteCase{"mute=n", Step::N},
                     MuteCase{"mute=at", Step::At}, MuteCase{"mute=ati0", Step::Ati0},
@@ -550,10 +550,10 @@ struct VanishCase {
     std::string yAnswer;
 };
 
-class Vanish : public testing::TestWithParam<VanishCase> {};
+class AdapterUpgradeVanish : public testing::TestWithParam<VanishCase> {};
 
 // Gone after the N-th firmware line: that line is taken, its answer is lost.
-TEST_P(Vanish, TakesAndAnswersNothingMore) {
+TEST_P(AdapterUpgradeVanish, TakesAndAnswersNothingMore) {
     const VanishCase& c = GetParam();
     Adapter a(knobs("vanish=" + std::to_string(c.after)));
     a.receive("ATUPG\r");
@@ -567,7 +567,7 @@ TEST_P(Vanish, TakesAndAnswersNothingMore) {
     EXPECT_EQ(a.receive("AT\r"), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Vanish,
+INSTANTIATE_TEST_SUITE_P(Table, AdapterUpgradeVanish,
                          testing::Values(VanishCase{0, "Y\r"},
                                          VanishCase{2, "Y\r" + framed(kErased)},
                                          VanishCase{5, "Y\r" + framed(kErased)}));
@@ -590,9 +590,9 @@ auto fields(const AdapterOptions& o) {
                       o.errorFor, o.answer, o.floodFrom, o.floodRate, o.floodEnds);
 }
 
-class KnobWords : public testing::TestWithParam<KnobCase> {};
+class AdapterUpgradeKnobWords : public testing::TestWithParam<KnobCase> {};
 
-TEST_P(KnobWords, ParseOrSayWhyNot) {
+TEST_P(AdapterUpgradeKnobWords, ParseOrSayWhyNot) {
     const KnobCase& c = GetParam();
     AdapterOptions got;
     std::string why;
@@ -613,7 +613,7 @@ const std::string kFloodRule =
 using Start = AdapterOptions::UpgradeStart;
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, KnobWords,
+    Table, AdapterUpgradeKnobWords,
     testing::Values(
         KnobCase{"sim,refuse", AdapterOptions{.upgradeStart = Start::Refuse}},
         KnobCase{"sim,dollar,newversion=V3 beta",

@@ -108,7 +108,7 @@ TEST(AnswersByEchoWrite, AnErrorIsItsLinesWhateverElseCameAlong) {
     EXPECT_FALSE(a[2].ok || a[2].error);
 }
 
-TEST(ReplyName, IsTheQueryWithoutItsPrefixAndQuestionMark) {
+TEST(AnswersReplyName, IsTheQueryWithoutItsPrefixAndQuestionMark) {
     EXPECT_EQ(replyName("ATP?"), "P");
     EXPECT_EQ(replyName("AT&ZO1?"), "ZO1");
     EXPECT_EQ(replyName("ATSTBY?"), "STBY");

@@ -4,32 +4,12 @@
 
 #include "platform/Comm.h"
 #include "platform/VirtualLoop.h"
+#include "support/HandPorts.h"
 
 namespace isdnta {
 namespace {
 
-// A driver whose received bytes are handed in by the test, as a reader
-// thread would: the sink posts them, they are delivered when the loop runs.
-struct HandPorts : PortProvider {
-    struct Conn : PortConnection {
-        explicit Conn(HandPorts& p) : ports(p) {}
-        void write(std::string_view b) override { ports.written += b; }
-        void purgeRx() override { ++ports.purges; }
-        int outQueue() const override { return 0; }
-        void onHangUp(HangUp fn) override { ports.hangUp = std::move(fn); }
-        bool hungUp() const override { return ports.lost; }
-        HandPorts& ports;
-    };
-    std::unique_ptr<PortConnection> open(int, Sink s) override {
-        sink = std::move(s);
-        return std::make_unique<Conn>(*this);
-    }
-    Sink sink;
-    PortConnection::HangUp hangUp;
-    std::string written;
-    int purges = 0;
-    bool lost = false;
-};
+using test::HandPorts;
 
 struct CommPurge : testing::Test {
     CommPurge() : comm(loop, ports) {

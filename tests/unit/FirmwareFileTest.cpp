@@ -62,7 +62,7 @@ namespace {
 
 // The firmware file is read once, whole, and only when it is a regular file
 // of sane size: a FIFO would block the window, a device would never end.
-class PosixReadFile : public testing::Test {
+class FirmwareFilePosixRead : public testing::Test {
   protected:
     void SetUp() override {
         char tmpl[] = "/tmp/isdnta-read-XXXXXX";
@@ -74,7 +74,7 @@ class PosixReadFile : public testing::Test {
     PosixSystem system{[](const char*) { return std::optional<std::string>(); }};
 };
 
-TEST_F(PosixReadFile, RefusesWhatIsNoRegularFileOrTooBig) {
+TEST_F(FirmwareFilePosixRead, RefusesWhatIsNoRegularFileOrTooBig) {
     const std::string fifo = dir + "/fifo.abs";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string big = dir + "/big.abs";
@@ -107,7 +107,7 @@ TEST_F(PosixReadFile, RefusesWhatIsNoRegularFileOrTooBig) {
 
 // What a firmware file that cannot be sent is told by: each refusal with
 // its reason, as the window's hint and the shell's refusal show it.
-TEST_F(PosixReadFile, AFileThatCannotBeSentSaysWhy) {
+TEST_F(FirmwareFilePosixRead, AFileThatCannotBeSentSaysWhy) {
     std::vector<std::string> texts;
     for (const char* e : messageSet(LangSet::English).entries)
         texts.emplace_back(e ? e : "");
@@ -140,7 +140,7 @@ TEST_F(PosixReadFile, AFileThatCannotBeSentSaysWhy) {
 
 // A folder the user names from where they are is named from the root, so a
 // command printed with it works from anywhere.
-TEST_F(PosixReadFile, RelativePathsAreNamedFromTheRoot) {
+TEST_F(FirmwareFilePosixRead, RelativePathsAreNamedFromTheRoot) {
     char* was = ::getcwd(nullptr, 0);
     ASSERT_NE(was, nullptr);
     ASSERT_EQ(::chdir(dir.c_str()), 0);

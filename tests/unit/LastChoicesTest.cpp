@@ -108,14 +108,14 @@ TEST(LastChoices, AGarbledFileGivesNothing) {
     EXPECT_EQ(later.choices->port, 2);
 }
 
-class StateFileTest : public test::ScratchDirTest {
+class LastChoicesStateFile : public test::ScratchDirTest {
   protected:
-    StateFileTest() : ScratchDirTest("state") {}
+    LastChoicesStateFile() : ScratchDirTest("state") {}
 };
 
 // Written whole (no temporary left, for the user alone), read back the same;
 // a missing file is no problem, a garbled or odd one is said and gives nothing.
-TEST_F(StateFileTest, RoundTripThroughTheFile) {
+TEST_F(LastChoicesStateFile, RoundTripThroughTheFile) {
     const std::string path = dir_ + "/last";
     std::string why = "stale";
     EXPECT_FALSE(readStateFile(path, &why));

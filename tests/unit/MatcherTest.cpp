@@ -29,15 +29,15 @@ struct MatchCase {
     std::vector<int> met;
 };
 
-class Matching : public testing::TestWithParam<MatchCase> {};
+class MatcherMatching : public testing::TestWithParam<MatchCase> {};
 
-TEST_P(Matching, FindsEveryOccurrence) {
+TEST_P(MatcherMatching, FindsEveryOccurrence) {
     const auto& c = GetParam();
     EXPECT_EQ(metAt(c.text, c.stream), c.met) << c.text << " in " << c.stream;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    All, Matching,
+    All, MatcherMatching,
     testing::Values(MatchCase{"OK", "\r\nOK\r\n", {3}},
                     MatchCase{"OK", "OOK", {2}},  // a false start still meets
                     MatchCase{"OK", "O", {}},

@@ -9,7 +9,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-TEST(MemoLines, BreaksAtCrLfAndCountsCrCrLfAsOne) {
+TEST(ReplyLineMemoLines, BreaksAtCrLfAndCountsCrCrLfAsOne) {
     EXPECT_EQ(splitMemoLines("", 120), Lines{});
     EXPECT_EQ(splitMemoLines("ATI0\r\r\n\r\nISDN TA\r\n\r\nOK\r\n", 120),
               (Lines{"ATI0", "", "ISDN TA", "", "OK"}));
@@ -18,12 +18,12 @@ TEST(MemoLines, BreaksAtCrLfAndCountsCrCrLfAsOne) {
     EXPECT_EQ(splitMemoLines("a\r\n\r\n", 120), (Lines{"a", ""}));
 }
 
-TEST(MemoLines, LongLinesWrapAfterTheLastBlank) {
+TEST(ReplyLineMemoLines, LongLinesWrapAfterTheLastBlank) {
     EXPECT_EQ(splitMemoLines("abc def ghi", 8), (Lines{"abc def ", "ghi"}));
     EXPECT_EQ(splitMemoLines("abcdefghij", 4), (Lines{"abcd", "efgh", "ij"}));
 }
 
-TEST(MemoLines, AppendedBlocksEndWithALineBreak) {
+TEST(ReplyLineMemoLines, AppendedBlocksEndWithALineBreak) {
     Controls c;
     ControlDesign d;
     d.name = "Memo1";

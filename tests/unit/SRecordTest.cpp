@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // srec_cat's output of random bytes, S1 and, shifted up, S2 and S3 records,
 // passes record by record, and the upgrade's image is the file again.
-class SrecCatFile : public testing::Test {
+class SRecordSrecCat : public testing::Test {
   protected:
     void SetUp() override {
         if (std::system("command -v srec_cat >/dev/null 2>&1") != 0)
@@ -91,7 +91,7 @@ class SrecCatFile : public testing::Test {
     std::filesystem::path dir_;
 };
 
-TEST_F(SrecCatFile, EveryRecordIsTakenAndTheImageIsTheFile) {
+TEST_F(SRecordSrecCat, EveryRecordIsTakenAndTheImageIsTheFile) {
     std::mt19937 random(4096);
     Bytes bin(4096);
     for (auto& b : bin)

@@ -79,14 +79,14 @@ struct BytesCase {
     std::string out;
 };
 
-class LogBytes : public testing::TestWithParam<BytesCase> {};
+class SessionLogBytes : public testing::TestWithParam<BytesCase> {};
 
-TEST_P(LogBytes, OneLineOfPlainText) {
+TEST_P(SessionLogBytes, OneLineOfPlainText) {
     EXPECT_EQ(logBytes(GetParam().in, GetParam().spaces), GetParam().out);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, LogBytes,
+    Cases, SessionLogBytes,
     testing::Values(BytesCase{"Command", "ATI3\r", false, "ATI3\\r"},
                     BytesCase{"Reply", "ATI3\r\r\nISDN TA V2.23\r\nOK\r\n", false,
                               "ATI3\\r\\r\\nISDN TA V2.23\\r\\nOK\\r\\n"},
@@ -104,16 +104,16 @@ struct TextCase {
     std::string out;
 };
 
-class LogText : public testing::TestWithParam<TextCase> {};
+class SessionLogText : public testing::TestWithParam<TextCase> {};
 
 // The program's own words: UTF-8 text as it is, whatever would break the
 // line or is no UTF-8 escaped as bytes are.
-TEST_P(LogText, StaysTextOnOneLine) {
+TEST_P(SessionLogText, StaysTextOnOneLine) {
     EXPECT_EQ(logText(GetParam().in), GetParam().out);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, LogText,
+    Cases, SessionLogText,
     testing::Values(TextCase{"Ascii", "settings kept across the upgrade",
                              "settings kept across the upgrade"},
                     TextCase{"Chinese", "未升级：无法先保存设置（没有可保存设置的文件夹）",
@@ -143,15 +143,15 @@ struct TimeCase {
     std::string out;
 };
 
-class LogTime : public testing::TestWithParam<TimeCase> {};
+class SessionLogTime : public testing::TestWithParam<TimeCase> {};
 
-TEST_P(LogTime, LocalTimeToTheMillisecond) {
+TEST_P(SessionLogTime, LocalTimeToTheMillisecond) {
     LocalZone zone(GetParam().tz);
     EXPECT_EQ(logTime(GetParam().t), GetParam().out);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, LogTime,
+    Cases, SessionLogTime,
     testing::Values(
         TimeCase{"Utc", "UTC0", kNoon, "2026-12-13 16:20:01.123"},
         TimeCase{"HalfHourEast", "<+0530>-5:30", kNoon, "2026-12-13 21:50:01.123"},
@@ -276,9 +276,10 @@ struct UnwritableCase {
     std::string reason;
 };
 
-class UnwritableLog : public SessionLogFile, public testing::WithParamInterface<UnwritableCase> {};
+class SessionLogUnwritableLog : public SessionLogFile,
+                                public testing::WithParamInterface<UnwritableCase> {};
 
-TEST_P(UnwritableLog, IsSaidOnceAndTheLogStops) {
+TEST_P(SessionLogUnwritableLog, IsSaidOnceAndTheLogStops) {
     std::string file = GetParam().path;
     if (file == "@") {
         file = dir_;
@@ -302,7 +303,7 @@ TEST_P(UnwritableLog, IsSaidOnceAndTheLogStops) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, UnwritableLog,
+    Cases, SessionLogUnwritableLog,
     testing::Values(UnwritableCase{"Directory", "@", "Is a directory"},
                     UnwritableCase{"FullDisk", "/dev/full", "No space left on device"},
                     UnwritableCase{"FifoWithoutReader", "@fifo", "No such device or address"}),

@@ -55,7 +55,7 @@ bool validUtf8(const std::string& s) {
     return true;
 }
 
-TEST(ShellEvent, EveryFieldSurvivesItsJsonLine) {
+TEST(ShellReportEvent, EveryFieldSurvivesItsJsonLine) {
     static constexpr char kControls[] = "nul\0and\x01\x1f\x7f";
     Event full = result("/dev/serial/by-id/usb-\"hub\" port\\1", "device gone", 5,
                         "Device lost at line 4/10\r\nupgrade it again", true);
@@ -107,7 +107,7 @@ TEST(ShellEvent, EveryFieldSurvivesItsJsonLine) {
     EXPECT_NE(toJson(profile).find("\"text\":\"# isdnta settings profile"), std::string::npos);
 }
 
-TEST(ShellEvent, MalformedLinesAreRefused) {
+TEST(ShellReportEvent, MalformedLinesAreRefused) {
     const char* const cases[] = {
         "",
         "{}",
@@ -578,7 +578,7 @@ std::vector<std::string> linesOf(const std::string& text) {
     return out;
 }
 
-TEST(ShellWidth, WideCharactersTakeTwoColumnsAndMarksNone) {
+TEST(ShellReportWidth, WideCharactersTakeTwoColumnsAndMarksNone) {
     const struct {
         const char* text;
         std::size_t columns;
@@ -600,7 +600,7 @@ TEST(ShellWidth, WideCharactersTakeTwoColumnsAndMarksNone) {
 
 // Every result a run can end with, on the names ports have: COM ports,
 // URLs (their own device), long stable device paths and a link's node.
-class ShellTableWidth : public ShellReport {
+class ShellReportTableWidth : public ShellReport {
   protected:
     void SetUp() override {
         make(Report::Style::Plain);
@@ -646,7 +646,7 @@ class ShellTableWidth : public ShellReport {
 // At 60, 80 and 132 columns every line fits; each port is said once in the
 // table, named by its start and its end, with its result whole; a URL's
 // device is not repeated; the reasons under the table are whole words.
-TEST_F(ShellTableWidth, TheTableFitsTheTerminal) {
+TEST_F(ShellReportTableWidth, TheTableFitsTheTerminal) {
     for (const std::size_t width : {60u, 80u, 132u}) {
         SCOPED_TRACE(width);
         const std::string table = report->table(width);

@@ -101,12 +101,12 @@ void PrintTo(const HoldCase& c, std::ostream* os) {
     *os << c.knobs;
 }
 
-class HoldOff : public SimLine, public testing::WithParamInterface<HoldCase> {};
+class SimLineHoldOff : public SimLine, public testing::WithParamInterface<HoldCase> {};
 
 // The writer blocks the loop for the whole file and a little longer, as the
 // upgrade does: the queue still empties on time, and the answer comes the
 // programming time after the arrival of the termination record.
-TEST_P(HoldOff, StallsTheLineAfterEveryNFirmwareLines) {
+TEST_P(SimLineHoldOff, StallsTheLineAfterEveryNFirmwareLines) {
     const HoldCase& c = GetParam();
     open(c.knobs);
     startTransfer();
@@ -126,7 +126,7 @@ TEST_P(HoldOff, StallsTheLineAfterEveryNFirmwareLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, HoldOff,
+    Table, SimLineHoldOff,
     testing::Values(
         // Lines 1-2 (62 bytes) at once, 3-4 (86) after 50 ms, 5 (11) after 100.
         // A long programming time: the answer is not due while the queue is looked at.
@@ -190,7 +190,7 @@ void PrintTo(const HangUpCase& c, std::ostream* os) {
     *os << c.knobs;
 }
 
-class HangUpAt : public SimLine, public testing::WithParamInterface<HangUpCase> {
+class SimLineHangUpAt : public SimLine, public testing::WithParamInterface<HangUpCase> {
   protected:
     // Writes the case's bytes; returns when they were written.
     Millis begin() {
@@ -209,7 +209,7 @@ class HangUpAt : public SimLine, public testing::WithParamInterface<HangUpCase> 
 // The writer blocks the loop (as the transfer does): the hang-up shows from
 // the arrival of the vanishing bytes on all the same, and is told once the
 // loop runs.
-TEST_P(HangUpAt, ShowsAtTheArrivalInABlockedLoop) {
+TEST_P(SimLineHangUpAt, ShowsAtTheArrivalInABlockedLoop) {
     const Millis t0 = begin();
     for (Millis t = 0; t <= GetParam().goneAt + 1; ++t) {
         loop.sleep(t0 + t - loop.now());
@@ -221,7 +221,7 @@ TEST_P(HangUpAt, ShowsAtTheArrivalInABlockedLoop) {
     EXPECT_EQ(told[0].second, "the device vanished");
 }
 
-TEST_P(HangUpAt, IsToldOnceAtTheArrival) {
+TEST_P(SimLineHangUpAt, IsToldOnceAtTheArrival) {
     const Millis t0 = begin();
     for (Millis t = 0; t <= GetParam().goneAt + 1; ++t) {
         loop.runFor(t0 + t - loop.now());
@@ -233,7 +233,7 @@ TEST_P(HangUpAt, IsToldOnceAtTheArrival) {
     EXPECT_TRUE(adapter->vanished());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HangUpAt,
+INSTANTIATE_TEST_SUITE_P(Table, SimLineHangUpAt,
                          testing::Values(
                              // Lines 1 to 3 (105 bytes) cross in 9.1 ms.
                              HangUpCase{"dollar,vanish=3,baud=115200", "ATUPG\r", firmware(), 10},
@@ -260,7 +260,7 @@ TEST_F(SimLine, HangUpToldAtOnceToALateListener) {
 
 // Comm on the emulated port, as the form has it, without the form: what the
 // receive handler gets, and when.
-class SimComm : public testing::Test {
+class SimLineComm : public testing::Test {
   protected:
     void open(const std::string& words) {
         AdapterOptions o;
@@ -307,11 +307,11 @@ void PrintTo(const PurgeCase& c, std::ostream* os) {
     *os << c.what;
 }
 
-class Purge : public SimComm, public testing::WithParamInterface<PurgeCase> {};
+class SimLinePurge : public SimLineComm, public testing::WithParamInterface<PurgeCase> {};
 
 // A purge drops what the driver holds by then: replies due at or before it,
 // also those the adapter had not worked out yet because the loop was blocked.
-TEST_P(Purge, DropsRepliesDueByThenAndKeepsLaterOnes) {
+TEST_P(SimLinePurge, DropsRepliesDueByThenAndKeepsLaterOnes) {
     const PurgeCase& c = GetParam();
     open(c.knobs);
     for (const auto& [at, bytes] : c.writes) {
@@ -328,7 +328,7 @@ TEST_P(Purge, DropsRepliesDueByThenAndKeepsLaterOnes) {
 const std::string kOkAfter = "\r\r\nOK\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, Purge,
+    Table, SimLinePurge,
     testing::Values(
         PurgeCase{"dueBefore", "", {{0, "ATE1\r"}, {10, "AT\r"}}, 25, {{30, "AT" + kOkAfter}}},
         PurgeCase{"dueAt", "", {{0, "ATE1\r"}, {10, "AT\r"}}, 20, {{30, "AT" + kOkAfter}}},
@@ -346,14 +346,15 @@ INSTANTIATE_TEST_SUITE_P(
         PurgeCase{"partOfAReply", "chunk=4,gap=10", {{0, "AT\r"}}, 30, {{40, "\n"}}}),
     [](const auto& p) { return std::string(p.param.what); });
 
-class HeldInTheTransfer : public SimComm, public testing::WithParamInterface<const char*> {};
+class SimLineHeldInTheTransfer : public SimLineComm,
+                                 public testing::WithParamInterface<const char*> {};
 
 // The transfer as the form runs it: deliveries held, a purge after every
 // line, a look at what was held before each line and after the final pause.
 // Every word the adapter says, its question about a bad record and its
 // verdict, reaches the one who looks, whenever it is due and however it is
 // split, and none reaches the handler; what is released afterwards does.
-TEST_P(HeldInTheTransfer, EveryWordReachesTheTakerAndNoneTheHandler) {
+TEST_P(SimLineHeldInTheTransfer, EveryWordReachesTheTakerAndNoneTheHandler) {
     open(std::string("dollar,retry,") + GetParam());
     write("ATUPG\r");
     loop.runFor(100);
@@ -385,12 +386,12 @@ TEST_P(HeldInTheTransfer, EveryWordReachesTheTakerAndNoneTheHandler) {
     EXPECT_EQ(gotText(), "held" + std::string("AT\r\r\nOK\r\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Line, HeldInTheTransfer,
+INSTANTIATE_TEST_SUITE_P(Line, SimLineHeldInTheTransfer,
                          testing::Values("", "baud=115200", "chunk=5,gap=1", "delay=0,program=2900",
                                          "program=2999"));
 
 // Comm hears of the loss once, at its time, while the port stays open.
-TEST_F(SimComm, ReportsAVanishedDeviceAsAHangUp) {
+TEST_F(SimLineComm, ReportsAVanishedDeviceAsAHangUp) {
     open("dollar,vanish=2,baud=115200");
     write("ATUPG\r");
     loop.runFor(100);

@@ -39,9 +39,9 @@ void PrintTo(const TimedCase& c, std::ostream* os) {
     *os << c.what;
 }
 
-class SettingsKnobInTime : public testing::TestWithParam<TimedCase> {};
+class SimSettingsKnob : public testing::TestWithParam<TimedCase> {};
 
-TEST_P(SettingsKnobInTime, DeliversEachReplyWholeAtItsTime) {
+TEST_P(SimSettingsKnob, DeliversEachReplyWholeAtItsTime) {
     const TimedCase& c = GetParam();
     VirtualLoop loop;
     SimPorts ports{loop};
@@ -62,7 +62,7 @@ TEST_P(SettingsKnobInTime, DeliversEachReplyWholeAtItsTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, SettingsKnobInTime,
+    Table, SimSettingsKnob,
     testing::Values(
         // The host waits a second for an answer, then goes on.
         TimedCase{"lateLandsAfterTheNextEcho",
