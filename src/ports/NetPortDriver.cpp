@@ -15,9 +15,10 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <future>
 #include <utility>
+
+#include "platform/Say.h"
 
 namespace isdnta::qt {
 
@@ -286,7 +287,7 @@ QByteArray NetPortDriver::takeInputOnWorker(bool* ended) {
 bool NetPortDriver::failOpenOnWorker(const std::string& detail) {
     // An open the program gave up on is no news to the user.
     if (!abandoned_)
-        std::fprintf(stderr, "isdnta: cannot open %s: %s\n", name_.c_str(), detail.c_str());
+        say("isdnta: cannot open " + name_ + ": " + detail);
     failure_ = {OpenFailure::Kind::Other, name_, {}, {}, 0, detail};
     {
         const std::lock_guard lock(openingLock_);
@@ -334,7 +335,7 @@ void NetPortDriver::failOnWorker(PortLoss loss, const std::string& why) {
     if (closed_.exchange(true))
         return;
     loss_ = loss;
-    std::fprintf(stderr, "isdnta: %s: %s; port closed\n", name_.c_str(), why.c_str());
+    say("isdnta: " + name_ + ": " + why + "; port closed");
     callbacks_.lost(why);
     callbacks_.allSent();  // nothing is left to send
 }

@@ -14,9 +14,9 @@
 #include <QSerialPort>
 #include <QThread>
 #include <cerrno>
-#include <cstdio>
 
 #include "platform/DeviceCheck.h"
+#include "platform/Say.h"
 
 namespace isdnta::qt {
 
@@ -118,8 +118,7 @@ bool SerialPortDriver::openOnWorker() {
         // A missing device is an ordinary part of a scan; anything else the
         // user may need to fix.
         if (f.kind != OpenFailure::Kind::Missing)
-            std::fprintf(stderr, "isdnta: cannot open %s: %s\n", device_.c_str(),
-                         describe(f).c_str());
+            say("isdnta: cannot open " + device_ + ": " + describe(f));
         failure_ = std::move(f);
         return false;
     };
@@ -266,7 +265,7 @@ void SerialPortDriver::resumeOnWorker() {
 void SerialPortDriver::failOnWorker(const std::string& why) {
     if (closed_.exchange(true))
         return;
-    std::fprintf(stderr, "isdnta: %s: %s; port closed\n", device_.c_str(), why.c_str());
+    say("isdnta: " + device_ + ": " + why + "; port closed");
     callbacks_.lost(why);
     callbacks_.allSent();  // nothing is left to send
     // Not from inside the port's own error signal.

@@ -22,6 +22,7 @@
 
 #include "form/Profile.h"
 #include "platform/DeviceCheck.h"
+#include "platform/Say.h"
 #include "platform/SessionLog.h"
 #include "platform/StateFolder.h"
 #include "platform/System.h"
@@ -281,6 +282,8 @@ std::vector<std::string> formParams(const Job& job) {
 // `log`: the session log is to be written (its session opened, or this a worker).
 HereResult runHere(const Job& job, const UserSettings& settings, PortMap map, int port,
                    const std::string& name, Report& report, bool log) {
+    // The drivers' lines, from their worker threads too, above the live lines.
+    const SayTo aboveTheLiveLines([&report](const std::string& lines) { report.say(lines); });
     App::TraceFile traceFile(processEnvironment);
     QtEventLoop loop;
     auto ports = makePorts(loop, std::move(map));
