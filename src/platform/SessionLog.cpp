@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "core/Printable.h"
+#include "platform/Say.h"
 
 namespace isdnta {
 
@@ -176,9 +177,8 @@ void SessionLog::line(std::string_view text) {
 
 void SessionLog::stop(int err) {
     // Said once: a full disk would otherwise repeat it for every line.
-    std::fprintf(errors_, "isdnta: session log %s not written (%s); session log stopped\n",
-                 path_.c_str(), err ? std::strerror(err) : "write error");
-    std::fflush(errors_);
+    sayTo(errors_, "isdnta: session log " + path_ + " not written (" +
+                       (err ? std::strerror(err) : "write error") + "); session log stopped");
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;

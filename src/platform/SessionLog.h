@@ -26,7 +26,7 @@
 // (a file refused before any port was named) stands under the program's name instead. A session
 // with no ports says "ports: none". A file that cannot be opened or written (a FIFO nobody reads, a
 // reader that went: EPIPE) is said once on the error stream and the log stops there; the program
-// goes on.
+// goes on. On stderr it is said through say() (platform/Say.h).
 //
 // One program run is one session, however many processes it has: the
 // shell's workers each open the log within their parent's session

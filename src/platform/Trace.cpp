@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/Printable.h"
+#include "platform/Say.h"
 
 namespace isdnta {
 
@@ -49,9 +50,9 @@ void Trace::line(const std::string& body) {
         return;
     // Said once: a full disk would otherwise repeat it for every line.
     const int err = errno;
-    std::fprintf(errors_, "isdnta: trace %s not written (%s); tracing stopped\n",
-                 name_.empty() ? "file" : name_.c_str(), err ? std::strerror(err) : "write error");
-    std::fflush(errors_);
+    sayTo(errors_, "isdnta: trace " + (name_.empty() ? std::string("file") : name_) +
+                       " not written (" + (err ? std::strerror(err) : "write error") +
+                       "); tracing stopped");
     out_ = nullptr;
 }
 

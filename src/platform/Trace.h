@@ -31,7 +31,8 @@ std::string jsonString(std::string_view s, bool bytes = false);
 class Trace {
   public:
     // Writes to `out` (not owned); nothing is written when out is null.
-    // `name` is the file's name for the message on `errors` if writing fails.
+    // `name` is the file's name for the message on `errors` if writing fails
+    // (stderr: through say(), platform/Say.h).
     Trace(const EventLoop& loop, std::FILE* out, std::string name = {}, std::FILE* errors = stderr)
         : loop_(loop), out_(out), name_(std::move(name)), errors_(errors) {}
 

@@ -15,10 +15,10 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
-#include <climits>
-#include <cstdio>
 #include <future>
 #include <utility>
+
+#include "platform/Say.h"
 
 namespace isdnta::qt {
 
@@ -60,8 +60,16 @@ std::unique_ptr<NetPortDriver> NetPortDriver::open(const PortUrl& url, PortProvi
     d->thread_->setObjectName(QString::fromStdString("net " + d->name_));
     d->socket_ = new QTcpSocket;
     d->socket_->moveToThread(d->thread_.get());
-    d->thread_->start();
     NetPortDriver* raw = d.get();
+    d->queue_.start(
+        d->socket_,
+        [raw](const QByteArray& bytes) {
+            const std::string_view data(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+            raw->sendOnWorker(raw->telnet_ ? Rfc2217Client::encode(data) : std::string(data));
+            return raw->socket_->bytesToWrite();
+        },
+        [raw] { raw->purgeOnWorker(); }, [raw] { return raw->holdingOutput(); });
+    d->thread_->start();
     auto opened = std::make_shared<std::promise<bool>>();
     std::future<bool> result = opened->get_future();
     QMetaObject::invokeMethod(
@@ -120,17 +128,17 @@ bool NetPortDriver::waitConnectedOnWorker(const QDeadlineTimer& deadline) {
 }
 
 NetPortDriver::NetPortDriver(PortUrl url, PortProvider::Sink sink)
-    : url_(std::move(url)), name_(portUrlText(url_)), sink_(std::move(sink)) {}
+    : url_(std::move(url)),
+      name_(portUrlText(url_)),
+      sink_(std::move(sink)),
+      queue_(closed_, callbacks_, {SIOCOUTQ, 0, kLeastKernelLookMs, kMostKernelLookMs}) {}
 
 NetPortDriver::~NetPortDriver() {
     closed_ = true;
     QMetaObject::invokeMethod(
         socket_,
         [this] {
-            {
-                const std::lock_guard lock(fdLock_);
-                fd_ = -1;
-            }
+            queue_.setFd(-1);
             socket_->abort();
         },
         Qt::BlockingQueuedConnection);
@@ -163,19 +171,14 @@ bool NetPortDriver::openOnWorker() {
     if (url_.kind == PortUrl::Kind::Rfc2217 &&
         !negotiateOnWorker(static_cast<int>(deadline.remainingTime())))
         return false;
-    {
-        const std::lock_guard lock(fdLock_);
-        fd_ = fd;
-    }
+    queue_.setFd(fd);
     {
         const std::lock_guard lock(openingLock_);
         openingFd_ = -1;
     }
     QObject::connect(socket_, &QTcpSocket::readyRead, socket_, [this] { receiveOnWorker(); });
-    QObject::connect(socket_, &QTcpSocket::bytesWritten, socket_, [this] {
-        held_ = socket_->bytesToWrite();
-        checkSentOnWorker();
-    });
+    QObject::connect(socket_, &QTcpSocket::bytesWritten, socket_,
+                     [this] { queue_.sentOnWorker(socket_->bytesToWrite()); });
     QObject::connect(socket_, &QTcpSocket::errorOccurred, socket_, [this] {
         if (socket_->error() == QAbstractSocket::RemoteHostClosedError)
             failOnWorker(PortLoss::ServerClosed, "the server closed the connection");
@@ -223,11 +226,7 @@ bool NetPortDriver::park(int idleMs) {
     QMetaObject::invokeMethod(
         socket_,
         [this, idleMs] {
-            {
-                const std::lock_guard lock(opsLock_);
-                ops_.clear();
-            }
-            posted_ = 0;
+            queue_.dropOnWorker();
             // Output the socket still holds cannot be taken back: a close drops it.
             if (!fitToKeepOnWorker() || socket_->bytesToWrite() > 0)
                 return false;
@@ -235,10 +234,7 @@ bool NetPortDriver::park(int idleMs) {
             QTimer::singleShot(idleMs, socket_, [this, parking] {
                 if (parkings_ != parking)
                     return;
-                {
-                    const std::lock_guard lock(fdLock_);
-                    fd_ = -1;
-                }
+                queue_.setFd(-1);
                 socket_->abort();
             });
             return true;
@@ -291,7 +287,7 @@ QByteArray NetPortDriver::takeInputOnWorker(bool* ended) {
 bool NetPortDriver::failOpenOnWorker(const std::string& detail) {
     // An open the program gave up on is no news to the user.
     if (!abandoned_)
-        std::fprintf(stderr, "isdnta: cannot open %s: %s\n", name_.c_str(), detail.c_str());
+        say("isdnta: cannot open " + name_ + ": " + detail);
     failure_ = {OpenFailure::Kind::Other, name_, {}, {}, 0, detail};
     {
         const std::lock_guard lock(openingLock_);
@@ -318,7 +314,7 @@ void NetPortDriver::sendOnWorker(const std::string& bytes) {
         return;
     socket_->write(bytes.data(), static_cast<qint64>(bytes.size()));
     socket_->flush();
-    held_ = socket_->bytesToWrite();
+    queue_.heldOnWorker(socket_->bytesToWrite());
 }
 
 void NetPortDriver::receiveOnWorker() {
@@ -327,7 +323,7 @@ void NetPortDriver::receiveOnWorker() {
     if (!closed_ && !data.empty())
         sink_(std::move(data));
     if (held && !holdingOutput())
-        runOpsOnWorker();
+        queue_.runOnWorker();
 }
 
 // The server asked us to wait before sending more (RFC 2217 flow control).
@@ -339,7 +335,7 @@ void NetPortDriver::failOnWorker(PortLoss loss, const std::string& why) {
     if (closed_.exchange(true))
         return;
     loss_ = loss;
-    std::fprintf(stderr, "isdnta: %s: %s; port closed\n", name_.c_str(), why.c_str());
+    say("isdnta: " + name_ + ": " + why + "; port closed");
     callbacks_.lost(why);
     callbacks_.allSent();  // nothing is left to send
 }
@@ -349,57 +345,11 @@ void NetPortDriver::onHangUp(HangUp fn) {
 }
 
 void NetPortDriver::write(std::string_view bytes) {
-    if (closed_ || bytes.empty())
-        return;
-    posted_ += static_cast<long long>(bytes.size());
-    bool first = false;
-    {
-        const std::lock_guard lock(opsLock_);
-        first = ops_.empty();
-        if (ops_.empty() || ops_.back().purge)
-            ops_.push_back({});
-        ops_.back().bytes.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    }
-    if (first)
-        QMetaObject::invokeMethod(
-            socket_, [this] { runOpsOnWorker(); }, Qt::QueuedConnection);
+    queue_.write(bytes);
 }
 
 void NetPortDriver::purgeRx() {
-    if (closed_)
-        return;
-    bool first = false;
-    {
-        const std::lock_guard lock(opsLock_);
-        first = ops_.empty();
-        ops_.push_back({{}, true});
-    }
-    if (first)
-        QMetaObject::invokeMethod(
-            socket_, [this] { runOpsOnWorker(); }, Qt::QueuedConnection);
-}
-
-void NetPortDriver::runOpsOnWorker() {
-    if (holdingOutput())
-        return;  // the list waits; the server's resume runs it
-    std::vector<Op> ops;
-    {
-        const std::lock_guard lock(opsLock_);
-        ops.swap(ops_);
-    }
-    for (const Op& op : ops) {
-        if (op.purge) {
-            purgeOnWorker();
-            continue;
-        }
-        if (!closed_) {
-            const std::string_view bytes(op.bytes.constData(),
-                                         static_cast<std::size_t>(op.bytes.size()));
-            sendOnWorker(telnet_ ? Rfc2217Client::encode(bytes) : std::string(bytes));
-        }
-        posted_ -= op.bytes.size();
-    }
-    checkSentOnWorker();
+    queue_.purge();
 }
 
 void NetPortDriver::purgeOnWorker() {
@@ -423,38 +373,8 @@ bool NetPortDriver::onAllSent(std::function<void()> fn) {
     return true;
 }
 
-void NetPortDriver::checkSentOnWorker() {
-    if (posted_ + held_ > 0 || kernelLookArmed_)
-        return;
-    const long long kernel = kernelQueue();
-    if (kernel <= 0) {
-        callbacks_.allSent();
-        return;
-    }
-    // No signal says when the peer has acknowledged the bytes.
-    const long long ms =
-        std::clamp(kernel * 10 * 1000 / Comm::kBaudRate, kLeastKernelLookMs, kMostKernelLookMs);
-    kernelLookArmed_ = true;
-    QTimer::singleShot(std::chrono::milliseconds(ms), socket_, [this] {
-        kernelLookArmed_ = false;
-        if (!closed_)
-            checkSentOnWorker();
-    });
-}
-
-long long NetPortDriver::kernelQueue() const {
-    const std::lock_guard lock(fdLock_);
-    int n = 0;
-    if (fd_ < 0 || ::ioctl(fd_, SIOCOUTQ, &n) != 0)
-        return 0;
-    return n;
-}
-
 int NetPortDriver::outQueue() const {
-    if (closed_)
-        return 0;
-    const long long n = posted_ + held_ + kernelQueue();
-    return n < 0 ? 0 : n > INT_MAX ? INT_MAX : static_cast<int>(n);
+    return queue_.outQueue();
 }
 
 }  // namespace isdnta::qt

@@ -18,7 +18,8 @@
 // server closed it, or the link was lost); later writes go nowhere. Keep-alive
 // probes find a link that died quietly while idle (about 5 s), a loss too;
 // with bytes waiting, the form's bound on a queue that does not move
-// decides, as on a local line held off by CTS.
+// decides, as on a local line held off by CTS. The list and the count of
+// unsent output are DriverQueue's, as a local port's are.
 //
 // tcp:// is raw: the bytes go through unchanged. rfc2217:// speaks telnet
 // with the COM port option through Rfc2217Client: the open sends its opening
@@ -56,12 +57,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <QByteArray>
 
 #include "platform/Comm.h"
 #include "ports/DriverCallbacks.h"
+#include "ports/DriverQueue.h"
 #include "transport/PortUrl.h"
 #include "transport/Rfc2217.h"
 
@@ -110,14 +111,7 @@ class NetPortDriver : public PortConnection {
     void receiveOnWorker();
     bool holdingOutput() const;
     void failOnWorker(PortLoss loss, const std::string& why);
-    void runOpsOnWorker();
     void purgeOnWorker();
-    void checkSentOnWorker();
-    long long kernelQueue() const;
-    struct Op {
-        QByteArray bytes;
-        bool purge = false;
-    };
 
     PortUrl url_;
     std::string name_;  // the URL, for people
@@ -130,17 +124,11 @@ class NetPortDriver : public PortConnection {
     std::atomic<PortLoss> loss_{PortLoss::Device};
     std::atomic<bool> suspended_{false};  // the worker's telnet_ says so, for other threads
     DriverCallbacks callbacks_;
-    std::mutex opsLock_;
-    std::vector<Op> ops_;
-    std::atomic<long long> posted_{0};
-    std::atomic<long long> held_{0};  // in the socket's write buffer
-    bool kernelLookArmed_ = false;
+    DriverQueue queue_;                   // the writes and purges for the worker, what is unsent
     unsigned parkings_ = 0;               // the worker's: an idle close is for its own parking only
     std::atomic<bool> abandoned_{false};  // the program is ending: the open gives up
     std::mutex openingLock_;              // openingFd_ is cleared before the socket closes
     int openingFd_ = -1;                  // the socket while the open waits on it
-    mutable std::mutex fdLock_;           // fd_ is cleared before the socket closes
-    int fd_ = -1;
 };
 
 }  // namespace isdnta::qt

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "platform/DeviceCheck.h"
+#include "platform/Say.h"
 #include "ports/NetPortDriver.h"
 #include "ports/SerialPortDriver.h"
 
@@ -284,7 +285,7 @@ std::unique_ptr<PortConnection> QtPorts::open(int port, Sink sink) {
 std::unique_ptr<QtPorts> makePorts(EventLoop& loop, PortMap map, DeviceList devices,
                                    DeviceIdentity identity) {
     for (const auto& e : map.errors)
-        std::fprintf(stderr, "isdnta: %s\n", e.c_str());
+        say("isdnta: " + e);
     return std::make_unique<QtPorts>(loop, std::move(map), std::move(devices), std::move(identity));
 }
 

@@ -13,22 +13,17 @@
 #include <QMetaObject>
 #include <QSerialPort>
 #include <QThread>
-#include <QTimer>
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <climits>
-#include <cstdio>
 
 #include "platform/DeviceCheck.h"
+#include "platform/Say.h"
 
 namespace isdnta::qt {
 
 namespace {
 
-// The line as opened: 8N1, a start and a stop bit around each byte.
-constexpr long long kBitsPerSecond = QSerialPort::Baud115200;
-constexpr long long kBitsPerByte = 10;
+// The line as opened: 8N1 at the rate the wire clock counts with.
+static_assert(QSerialPort::Baud115200 == Comm::kBaudRate);
 // What the kernel holds is looked at again at least this often.
 constexpr long long kMostKernelLookMs = 100;
 
@@ -75,7 +70,9 @@ std::unique_ptr<SerialPortDriver> SerialPortDriver::open(const std::string& devi
 }
 
 SerialPortDriver::SerialPortDriver(std::string device, PortProvider::Sink sink)
-    : device_(std::move(device)), sink_(std::move(sink)) {}
+    : device_(std::move(device)),
+      sink_(std::move(sink)),
+      queue_(closed_, callbacks_, {TIOCOUTQ, 1, 1, kMostKernelLookMs}) {}
 
 SerialPortDriver::~SerialPortDriver() {
     if (!thread_)
@@ -101,6 +98,13 @@ bool SerialPortDriver::start() {
     thread_->setObjectName(QStringLiteral("serial %1").arg(QString::fromStdString(device_)));
     port_ = new QSerialPort;
     port_->moveToThread(thread_.get());
+    queue_.start(
+        port_,
+        [this](const QByteArray& bytes) {
+            port_->write(bytes);
+            return port_->bytesToWrite();
+        },
+        [this] { purgeOnWorker(); });
     thread_->start();
     bool ok = false;
     QMetaObject::invokeMethod(
@@ -114,8 +118,7 @@ bool SerialPortDriver::openOnWorker() {
         // A missing device is an ordinary part of a scan; anything else the
         // user may need to fix.
         if (f.kind != OpenFailure::Kind::Missing)
-            std::fprintf(stderr, "isdnta: cannot open %s: %s\n", device_.c_str(),
-                         describe(f).c_str());
+            say("isdnta: cannot open " + device_ + ": " + describe(f));
         failure_ = std::move(f);
         return false;
     };
@@ -153,15 +156,10 @@ bool SerialPortDriver::openOnWorker() {
     ::tcflush(static_cast<int>(port_->handle()), TCIFLUSH);
     port_->clear(QSerialPort::Input);
 
-    {
-        const std::lock_guard lock(fdLock_);
-        fd_ = static_cast<int>(port_->handle());
-    }
+    queue_.setFd(static_cast<int>(port_->handle()));
     QObject::connect(port_, &QSerialPort::readyRead, port_, [this] { receiveOnWorker(); });
-    QObject::connect(port_, &QSerialPort::bytesWritten, port_, [this] {
-        held_ = port_->bytesToWrite();
-        checkSentOnWorker();
-    });
+    QObject::connect(port_, &QSerialPort::bytesWritten, port_,
+                     [this] { queue_.sentOnWorker(port_->bytesToWrite()); });
     QObject::connect(port_, &QSerialPort::errorOccurred, port_,
                      [this](QSerialPort::SerialPortError e) { errorOnWorker(e); });
     closed_ = false;
@@ -267,7 +265,7 @@ void SerialPortDriver::resumeOnWorker() {
 void SerialPortDriver::failOnWorker(const std::string& why) {
     if (closed_.exchange(true))
         return;
-    std::fprintf(stderr, "isdnta: %s: %s; port closed\n", device_.c_str(), why.c_str());
+    say("isdnta: " + device_ + ": " + why + "; port closed");
     callbacks_.lost(why);
     callbacks_.allSent();  // nothing is left to send
     // Not from inside the port's own error signal.
@@ -280,76 +278,17 @@ void SerialPortDriver::onHangUp(HangUp fn) {
 }
 
 void SerialPortDriver::closeOnWorker() {
-    {
-        // The port tells of its close (aboutToClose) only after its fd is gone.
-        const std::lock_guard lock(fdLock_);
-        fd_ = -1;
-    }
+    // The port tells of its close (aboutToClose) only after its fd is gone.
+    queue_.setFd(-1);
     port_->close();
 }
 
-long long SerialPortDriver::kernelQueue() const {
-    const std::lock_guard lock(fdLock_);
-    int n = 0;
-    // A pseudo-terminal always reports 0.
-    if (fd_ < 0 || ::ioctl(fd_, TIOCOUTQ, &n) != 0)
-        return 0;
-    return n;
-}
-
 void SerialPortDriver::write(std::string_view bytes) {
-    if (closed_ || bytes.empty())
-        return;
-    posted_ += static_cast<long long>(bytes.size());
-    queue([&](std::vector<Op>& ops) {
-        if (ops.empty() || ops.back().purge)
-            ops.push_back({});
-        ops.back().bytes.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    });
+    queue_.write(bytes);
 }
 
 void SerialPortDriver::purgeRx() {
-    if (closed_)
-        return;
-    // Queued, not awaited: the form purges after every firmware line, and a
-    // round trip to the worker each time adds up over thousands of lines.
-    queue([](std::vector<Op>& ops) { ops.push_back({{}, true}); });
-}
-
-void SerialPortDriver::queue(const std::function<void(std::vector<Op>&)>& add) {
-    bool first = false;
-    {
-        const std::lock_guard lock(opsLock_);
-        first = ops_.empty();
-        add(ops_);
-    }
-    // One wake-up of the worker for all that is queued before it runs: each
-    // costs the writer a system call and, across processors, an interrupt.
-    if (first)
-        QMetaObject::invokeMethod(
-            port_, [this] { runOpsOnWorker(); }, Qt::QueuedConnection);
-}
-
-void SerialPortDriver::runOpsOnWorker() {
-    std::vector<Op> ops;
-    {
-        const std::lock_guard lock(opsLock_);
-        ops.swap(ops_);
-    }
-    for (const Op& op : ops) {
-        if (op.purge) {
-            purgeOnWorker();
-            continue;
-        }
-        if (!closed_) {
-            port_->write(op.bytes);
-            held_ = port_->bytesToWrite();
-        }
-        // After held_ is up to date: outQueue() may count a block twice
-        // for a moment, never not at all.
-        posted_ -= op.bytes.size();
-    }
-    checkSentOnWorker();
+    queue_.purge();
 }
 
 void SerialPortDriver::purgeOnWorker() {
@@ -383,31 +322,8 @@ bool SerialPortDriver::onAllSent(std::function<void()> fn) {
     return true;
 }
 
-void SerialPortDriver::checkSentOnWorker() {
-    if (posted_ + held_ > 0 || kernelLookArmed_)
-        return;
-    const long long kernel = kernelQueue();
-    if (kernel <= 0) {
-        callbacks_.allSent();
-        return;
-    }
-    // No signal says when the kernel has sent its bytes: look again once the
-    // line should have taken them.
-    const long long ms =
-        std::clamp(kernel * kBitsPerByte * 1000 / kBitsPerSecond + 1, 1LL, kMostKernelLookMs);
-    kernelLookArmed_ = true;
-    QTimer::singleShot(std::chrono::milliseconds(ms), port_, [this] {
-        kernelLookArmed_ = false;
-        if (!closed_)
-            checkSentOnWorker();
-    });
-}
-
 int SerialPortDriver::outQueue() const {
-    if (closed_)
-        return 0;
-    const long long n = posted_ + held_ + kernelQueue();
-    return n < 0 ? 0 : n > INT_MAX ? INT_MAX : static_cast<int>(n);
+    return queue_.outQueue();
 }
 
 }  // namespace isdnta::qt

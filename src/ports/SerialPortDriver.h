@@ -14,7 +14,8 @@
 // Input that was waiting before the open (a late reply to an earlier
 // session, another program's traffic) is discarded, in the kernel and in the
 // QSerialPort, before the first byte can be received.
-// write() copies the bytes and queues them to the worker without waiting;
+// write() copies the bytes and queues them to the worker without waiting
+// (DriverQueue, the network driver's too);
 // the worker hands them to the QSerialPort in order, which writes them whole.
 // purgeRx() is queued the same way: it drops what has come in by the time
 // the worker reaches it, behind the writes queued before it, by reading
@@ -51,17 +52,15 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
-#include <QByteArray>
 #include <QSerialPort>
 
 #include "platform/Comm.h"
 #include "ports/DriverCallbacks.h"
+#include "ports/DriverQueue.h"
 
 class QThread;
 
@@ -98,16 +97,7 @@ class SerialPortDriver : public PortConnection {
     void resumeOnWorker();
     void failOnWorker(const std::string& why);
     void closeOnWorker();  // the one way the port closes once open
-    void checkSentOnWorker();
-    // Bytes to write, or a purge of the input, in the order queued.
-    struct Op {
-        QByteArray bytes;
-        bool purge = false;
-    };
-    void queue(const std::function<void(std::vector<Op>&)>& add);
-    void runOpsOnWorker();
     void purgeOnWorker();
-    long long kernelQueue() const;
 
     std::string device_;
     std::string opened_;  // the device node itself, links followed
@@ -117,16 +107,7 @@ class SerialPortDriver : public PortConnection {
     QSerialPort* port_ = nullptr;  // belongs to the worker thread
     std::atomic<bool> closed_{true};
     DriverCallbacks callbacks_;
-    std::mutex opsLock_;
-    std::vector<Op> ops_;               // for the worker, not taken yet
-    std::atomic<long long> posted_{0};  // queued to the worker, not yet in the port
-    std::atomic<long long> held_{0};    // in the port's write buffer
-    bool kernelLookArmed_ = false;      // worker only: a look at TIOCOUTQ is due
-    // The device's fd for TIOCOUTQ from the main thread. Cleared under the
-    // lock before the port closes, so a closed fd, whose number may already
-    // name another file, is never asked.
-    mutable std::mutex fdLock_;
-    int fd_ = -1;
+    DriverQueue queue_;  // the writes and purges for the worker, what is unsent
 };
 
 }  // namespace isdnta::qt

@@ -1,7 +1,5 @@
 #include "qt/App.h"
 
-#include "platform/StateFolder.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/Say.h"
 #include "platform/StateFolder.h"
 
 namespace isdnta::qt {
@@ -40,7 +39,7 @@ App::TraceFile::TraceFile(const EnvLookup& env) {
         const int err = errno;
         if (fd >= 0)
             ::close(fd);
-        std::fprintf(stderr, "isdnta: %s: %s\n", path->c_str(), std::strerror(err));
+        say("isdnta: " + *path + ": " + std::strerror(err));
     }
 }
 
@@ -52,7 +51,7 @@ App::TraceFile::~TraceFile() {
 UserSettings readSettings(const EnvLookup& env) {
     UserSettings s = readUserSettings(userSettingsPath(env), env);
     for (const auto& e : s.errors)
-        std::fprintf(stderr, "isdnta: %s\n", e.c_str());
+        say("isdnta: " + e);
     return s;
 }
 
@@ -69,12 +68,12 @@ LastChoices readLastChoices(const std::string& path) {
     const auto text = readStateFile(path, &why);
     if (!text) {
         if (!why.empty())
-            std::fprintf(stderr, "isdnta: %s; ignored\n", why.c_str());
+            say("isdnta: " + why + "; ignored");
         return {};
     }
     const ParsedLastChoices parsed = parseLastChoices(*text);
     if (!parsed.choices) {
-        std::fprintf(stderr, "isdnta: %s: %s; ignored\n", path.c_str(), parsed.why.c_str());
+        say("isdnta: " + path + ": " + parsed.why + "; ignored");
         return {};
     }
     return *parsed.choices;
@@ -96,8 +95,7 @@ LastChoices usable(LastChoices last, const System& system) {
                               : why.kind == FileProblem::Kind::TooBig
                                   ? "larger than " + std::to_string(kMaxReadFile >> 20) + " MiB"
                                   : "cannot be read: " + why.detail;
-    std::fprintf(stderr, "isdnta: the remembered file %s: %s; ignored\n", last.file->c_str(),
-                 words.c_str());
+    say("isdnta: the remembered file " + *last.file + ": " + words + "; ignored");
     last.file.reset();
     return last;
 }
@@ -136,7 +134,7 @@ void App::keep(const LastChoices& c) {
     if ((makeFolder(folder, &why) && writeStateFile(*lastPath_, formatLastChoices(c), &why)) ||
         std::exchange(keepFailed_, true))
         return;
-    std::fprintf(stderr, "isdnta: %s; the choice is not kept for the next start\n", why.c_str());
+    say("isdnta: " + why + "; the choice is not kept for the next start");
 }
 
 App::~App() = default;

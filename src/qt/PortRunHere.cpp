@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "platform/DeviceCheck.h"
+#include "platform/Say.h"
 #include "platform/SessionLog.h"
 #include "platform/Trace.h"
 #include "qt/App.h"
@@ -33,6 +34,8 @@ std::vector<std::string> formParams(const PortJob& job) {
 
 HereResult runHere(const PortJob& job, const UserSettings& settings, PortMap map, int port,
                    const std::string& name, shell::Report& report, bool log) {
+    // The drivers' lines, from their worker threads too, above the live lines.
+    const SayTo aboveTheLiveLines([&report](const std::string& lines) { report.say(lines); });
     App::TraceFile traceFile(processEnvironment);
     QtEventLoop loop;
     auto ports = makePorts(loop, std::move(map));

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/CommandLine.h"
+#include "platform/Say.h"
 #include "qt/App.h"
 #include "qt/ProgramInfo.h"
 #include "qt/Shell.h"
@@ -46,8 +47,9 @@ int main(int argc, char** argv) {
     if (!given.empty() && !given.front().starts_with("-") &&
         isdnta::parseParam(given.front()).kind == isdnta::Param::Kind::None) {
         if (const auto meant = isdnta::shell::nearestCommand(given.front())) {
-            std::fprintf(stderr, "isdnta: unknown command \"%s\"; did you mean \"isdnta %s\"?\n%s",
-                         given.front().c_str(), meant->c_str(), isdnta::shell::usageText().c_str());
+            isdnta::say("isdnta: unknown command \"" + given.front() +
+                        "\"; did you mean \"isdnta " + *meant + "\"?\n" +
+                        isdnta::shell::usageText());
             return 2;
         }
     }
@@ -55,7 +57,7 @@ int main(int argc, char** argv) {
     if (auto why = isdnta::qt::displayProblem(
             given, [](const char* name) { return std::getenv(name); },
             [](const std::string& path) { return ::access(path.c_str(), F_OK) == 0; })) {
-        std::fprintf(stderr, "isdnta: %s\n", why->c_str());
+        isdnta::say("isdnta: " + *why);
         return 2;
     }
     QApplication qapp(argc, argv);
@@ -66,8 +68,7 @@ int main(int argc, char** argv) {
         for (char& c : p)
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
                 c = '?';
-        std::fprintf(stderr, "isdnta: unknown parameter %s ignored; isdnta --help lists them\n",
-                     p.c_str());
+        isdnta::say("isdnta: unknown parameter " + p + " ignored; isdnta --help lists them");
     }
     isdnta::qt::App app(params);
     app.start();

@@ -178,6 +178,7 @@ Report::Row& Report::row(const std::string& port) {
 }
 
 void Report::add(const Event& e) {
+    const std::lock_guard lock(lock_);
     // A port's device is told once, though a worker and its parent both tell it.
     if (e.event == "device")
         for (const Row& r : rows_)
@@ -423,17 +424,20 @@ bool Report::ticking() const {
 }
 
 void Report::tick() {
+    const std::lock_guard lock(lock_);
     if (ticking())
         redraw();
 }
 
 void Report::finish(bool tableFollows) {
+    const std::lock_guard lock(lock_);
     if (tableFollows && drawn_ > 0)
         write_("\x1b[" + std::to_string(drawn_) + "F\x1b[J");
     drawn_ = 0;
 }
 
 void Report::note(const std::string& port, const std::string& text) {
+    const std::lock_guard lock(lock_);
     // A child's line that names its port already needs no second name.
     const std::string said = oneLine(text);
     const std::string name = oneLine(port);
@@ -446,6 +450,22 @@ void Report::note(const std::string& port, const std::string& text) {
     } else {
         above(line);
     }
+}
+
+void Report::say(const std::string& lines) {
+    const std::lock_guard lock(lock_);
+    if (style_ != Style::Live) {
+        (notes_ ? notes_ : write_)(lines);
+        return;
+    }
+    // Each line made safe for the terminal as the report's own are.
+    std::string safe;
+    for (std::size_t from = 0; from < lines.size();) {
+        const std::size_t end = std::min(lines.find('\n', from), lines.size());
+        safe += oneLine(lines.substr(from, end - from)) + "\n";
+        from = end + 1;
+    }
+    above(safe);
 }
 
 void Report::above(const std::string& lines) {

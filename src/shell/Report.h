@@ -31,14 +31,19 @@
 // and goes where no row has one. Width 0: no limit, every line whole.
 // Every text written, the ports' names too, goes through oneLine(): an
 // adapter's bytes never reach the terminal as controls (core/Printable.h).
+// say() takes the program's own lines from any thread (a port driver's
+// worker, through platform/Say.h): the report writes under one lock, so such
+// a line goes whole above the live block and the next redraw leaves it be.
+// The write callbacks must not call isdnta::say() themselves.
 //
 // Interface:
 //   Report(style, write, clock)   clock: the wall time as "HH:MM:SS"
-//   add(event), note(port, text), finish(tableFollows), table(width),
+//   add(event), note(port, text), say(lines), finish(tableFollows), table(width),
 //   scanTable(width), exitCode(); displayWidth(text)
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +64,9 @@ class Report {
     // live block, timestamped in plain style, to `notes` with JSON; after
     // its port's name, unless it names the port itself.
     void note(const std::string& port, const std::string& text);
+    // Whole lines, each ending in a newline, from any thread: above the live
+    // block, or where notes go in the other styles (stderr in the shell).
+    void say(const std::string& lines);
     void setNoteWriter(std::function<void(const std::string&)> notes) { notes_ = std::move(notes); }
     // Each event as it is added, for a caller that acts on it.
     void setListener(std::function<void(const Event&)> heard) { heard_ = std::move(heard); }
@@ -121,6 +129,7 @@ class Report {
     std::size_t width_ = 80;
     std::vector<Row> rows_;
     std::size_t drawn_ = 0;  // lines of the live block on the screen
+    std::mutex lock_;        // what is written, and drawn_, for say() from another thread
 };
 
 // The columns a terminal gives the text: 2 for a wide (East Asian)

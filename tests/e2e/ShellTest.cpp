@@ -1127,6 +1127,30 @@ struct Terminal80 {
     }
 };
 
+// What the program draws on `terminal` until it has ended, into `tty`;
+// `each` after every read.
+void watch(ChildProcess& app, const Pty& terminal, Terminal80& tty,
+           const std::function<void()>& each = {}) {
+    const auto end = std::chrono::steady_clock::now() + kRunTimeout;
+    bool exited = false;
+    while (std::chrono::steady_clock::now() < end) {
+        exited = exited || app.waitExit(0ms).has_value();
+        pollfd p{terminal.master(), POLLIN, 0};
+        if (::poll(&p, 1, 100) != 1) {
+            if (exited)
+                break;
+            continue;
+        }
+        char buf[4096];
+        const ssize_t n = ::read(terminal.master(), buf, sizeof buf);
+        if (n <= 0)
+            break;
+        tty.take(std::string(buf, static_cast<std::size_t>(n)));
+        if (each)
+            each();
+    }
+}
+
 // An upgrade on a terminal of 80 columns, on a port with a long stable
 // name: no line the program draws is wider than the terminal, each live
 // line of the run ends with the time left and "keep the adapter on", the
@@ -1149,27 +1173,13 @@ TEST_F(ShellTest, TheLiveLineFitsEightyColumnsAndKeepsItsSafetyWords) {
     errTo_ = terminal.slave();
     start({"upgrade", "--port", longName, fw}, terminal.slave());
     Terminal80 tty;
-    const auto end = std::chrono::steady_clock::now() + kRunTimeout;
     const auto started = std::chrono::steady_clock::now();
     std::string firstSecond;  // the live line as it stood a second in
-    bool exited = false;
-    while (std::chrono::steady_clock::now() < end) {
-        exited = exited || app_->waitExit(0ms).has_value();
-        pollfd p{terminal.master(), POLLIN, 0};
-        if (::poll(&p, 1, 100) != 1) {
-            if (exited)
-                break;
-            continue;
-        }
-        char buf[4096];
-        const ssize_t n = ::read(terminal.master(), buf, sizeof buf);
-        if (n <= 0)
-            break;
-        tty.take(std::string(buf, static_cast<std::size_t>(n)));
+    watch(*app_, terminal, tty, [&] {
         if (firstSecond.empty() && std::chrono::steady_clock::now() - started >= 1s &&
             !tty.drawn.empty())
             firstSecond = tty.drawn.back();
-    }
+    });
     EXPECT_EQ(app_->waitExit(kRunTimeout), 0) << tty.screen();
     EXPECT_TRUE(fileText(sim + ".img") == image_);
 
@@ -1210,6 +1220,27 @@ TEST_F(ShellTest, TheLiveLineFitsEightyColumnsAndKeepsItsSafetyWords) {
     EXPECT_NE(screen.find("\n" + longName.substr(0, 8)), std::string::npos) << screen;
     EXPECT_NE(screen.find("adapter  done    " + kOld + "  " + kNew + "  "), std::string::npos)
         << screen;
+}
+
+// The device hangs up while the live line is on the terminal: the driver
+// says so from its worker thread, and that line stays whole above the live
+// line and the table, not drawn over by the next redraw.
+TEST_F(ShellTest, ADriversLineStandsWholeAboveTheLiveLine) {
+    startSim(1, {"--vanish-on", "ATI"});
+    Pty terminal;
+    ASSERT_FALSE(terminal.slave().empty());
+    errTo_ = terminal.slave();
+    start({"scan", "--port", "COM1"}, terminal.slave());
+    Terminal80 tty;
+    watch(*app_, terminal, tty);
+    ASSERT_TRUE(app_->waitExit(kRunTimeout).has_value());
+    EXPECT_FALSE(tty.drawn.empty()) << "no live line drawn";
+    const std::string screen = tty.screen();
+    const std::string said =
+        "\nisdnta: " + ports_[1] + ": the device hung up or was unplugged; port closed\n";
+    const auto at = ("\n" + screen).find(said);
+    EXPECT_NE(at, std::string::npos) << screen;
+    EXPECT_LT(at, ("\n" + screen).find("\nPORT  ")) << screen;
 }
 
 // Adapters behind a terminal server, on both kinds of network port: each is

@@ -21,6 +21,7 @@
 
 #include "platform/Comm.h"
 #include "platform/DeviceCheck.h"
+#include "platform/Say.h"
 #include "ports/SerialPortDriver.h"
 #include "qt/QtEventLoop.h"
 #include "support/CapturedStderr.h"
@@ -323,6 +324,42 @@ TEST_F(SerialPortDriverTest, VanishedDeviceCountsAsClosed) {
     port->write("ATI3\r");
     EXPECT_EQ(port->outQueue(), 0);
     port->purgeRx();
+}
+
+// The loss is found on the worker thread, and said there: through the one
+// sink, which a shell run points above its live lines, never past it.
+TEST_F(SerialPortDriverTest, TheLossIsSaidThroughTheSinkFromTheWorker) {
+    Received rx;
+    auto port = SerialPortDriver::open(device_, rx.sink());
+    ASSERT_NE(port, nullptr);
+    CapturedStderr err;
+    std::mutex lock;
+    std::vector<std::string> heard;
+    bool fromMain = false;
+    const std::thread::id main = std::this_thread::get_id();
+    {
+        const SayTo sink([&](const std::string& lines) {
+            const std::lock_guard hold(lock);
+            heard.push_back(lines);
+            fromMain = fromMain || std::this_thread::get_id() == main;
+        });
+        sim_->signal(SIGTERM);
+        ASSERT_EQ(sim_->waitExit(kWait), 0);
+        const auto said = [&] {
+            const std::lock_guard hold(lock);
+            return !heard.empty();
+        };
+        const auto end = std::chrono::steady_clock::now() + kWait;
+        while (!said() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(20ms);
+        EXPECT_FALSE(port->isAlive());
+    }
+    const std::lock_guard hold(lock);
+    EXPECT_EQ(heard, (std::vector<std::string>{"isdnta: " + device_ +
+                                               ": the device hung up or was unplugged; port "
+                                               "closed\n"}));
+    EXPECT_FALSE(fromMain);
+    EXPECT_EQ(err.text(), "");
 }
 
 using test::Pty;

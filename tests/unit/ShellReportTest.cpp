@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <sstream>
+#include <thread>
 
+#include "platform/Say.h"
 #include "shell/Event.h"
 #include "shell/Report.h"
 
@@ -521,6 +523,54 @@ TEST_F(ShellReport, NoteGoesAboveTheLiveBlockAndKeepsIt) {
     screen.write("PORT\n");
     EXPECT_EQ(screen.text().size(), 5u);
     EXPECT_EQ(screen.text().back(), "PORT");
+}
+
+// A one-port run's drivers say their lines from their worker threads while
+// the main thread redraws the block: each line stands whole above the block
+// and no redraw writes over it.
+TEST_F(ShellReport, LinesSaidFromAnotherThreadStandWholeAboveTheLiveBlock) {
+    make(Report::Style::Live);
+    report->setWidth(60);
+    long long now = 0;
+    report->setMonotonic([&now] { return now; });
+    report->add(ev("COM1", "step", "SEND3"));
+    const SayTo above([this](const std::string& lines) { report->say(lines); });
+    constexpr int kLines = 40;
+    constexpr int kEvents = 400;
+    const auto said = [](int i) {
+        return "isdnta: /dev/ttyUSB0: the device hung up or was unplugged; port closed " +
+               std::to_string(i);
+    };
+    std::thread worker([&] {
+        for (int i = 0; i < kLines; ++i) {
+            say(said(i));
+            std::this_thread::yield();
+        }
+    });
+    for (int i = 1; i <= kEvents; ++i) {
+        report->add(line("COM1", i, kEvents, i));
+        report->tick();
+    }
+    worker.join();
+    const auto text = screen.text();
+    ASSERT_EQ(text.size(), kLines + 1u) << testing::PrintToString(text);
+    for (int i = 0; i < kLines; ++i)
+        EXPECT_EQ(text[static_cast<std::size_t>(i)], said(i));
+    EXPECT_TRUE(text.back().starts_with("COM1  SEND3  line 400/400  100%")) << text.back();
+}
+
+// Without live lines a said line goes where the notes go, as it is.
+TEST_F(ShellReport, ALineSaidWithoutLiveLinesGoesToTheNotesAsItIs) {
+    for (const auto style : {Report::Style::Plain, Report::Style::Json}) {
+        make(style);
+        std::string notes;
+        report->setNoteWriter([&notes](const std::string& s) { notes += s; });
+        report->add(ev("COM1", "step", "SEND3"));
+        const auto before = writes.size();
+        report->say("isdnta: tcp://box:2001: the server closed the connection; port closed\n");
+        EXPECT_EQ(notes, "isdnta: tcp://box:2001: the server closed the connection; port closed\n");
+        EXPECT_EQ(writes.size(), before);
+    }
 }
 
 TEST_F(ShellReport, JsonStyleWritesEventsAndSendsNotesApart) {
