@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "platform/DeviceCheck.h"
+#include "platform/Say.h"
 #include "platform/SessionLog.h"
 #include "platform/StateFolder.h"
 #include "platform/System.h"
@@ -57,7 +58,7 @@ PortMap machineMap(const UserSettings& settings) {
     PortMap map = mapPorts(processEnvironment, settings, systemSerialDevices, deviceIdentity);
     if (!shell::isWorker())
         for (const auto& e : map.errors)
-            std::fprintf(stderr, "isdnta: %s\n", e.c_str());
+            say("isdnta: " + e);
     return map;
 }
 
@@ -111,7 +112,7 @@ std::vector<Port> mappedPorts(const PortMap& map) {
 int refuse(Report& report, bool json, Result r, const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) {
-        std::fprintf(stderr, "isdnta: %s\n", shell::oneLine(line).c_str());
+        say("isdnta: " + shell::oneLine(line));
         text += (text.empty() ? "" : "\n") + line;
     }
     if (json)
@@ -205,7 +206,7 @@ int checkFile(const std::string& file, Report& report, bool json) {
 int runShell(const std::vector<std::string>& args, const char* argv0) {
     const shell::ParsedOptions parsed = shell::parseOptions(args);
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "isdnta: %s\n%s", parsed.error.c_str(), shell::usageText().c_str());
+        say("isdnta: " + parsed.error + "\n" + shell::usageText());
         return shell::exitCode(Result::Usage);
     }
     const Options& o = parsed.options;
@@ -257,8 +258,7 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
     }
     if (o.command == Command::SettingsGet && !o.output.empty()) {
         if (const auto why = shell::profileTargetProblem(o.output)) {
-            std::fprintf(stderr, "isdnta: %s: %s: no adapter was read\n", o.output.c_str(),
-                         why->c_str());
+            say("isdnta: " + o.output + ": " + *why + ": no adapter was read");
             return kOutputLost;
         }
     }
@@ -285,8 +285,7 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
         };
         for (const Port& q : ports)
             if (q.target && port.target && sameDevice(*q.target, *port.target)) {
-                std::fprintf(stderr, "isdnta: %s and %s are the same port\n", q.name.c_str(),
-                             port.name.c_str());
+                say("isdnta: " + q.name + " and " + port.name + " are the same port");
                 return shell::exitCode(Result::Usage);
             }
         ports.push_back(std::move(port));
@@ -355,8 +354,7 @@ int runShell(const std::vector<std::string>& args, const char* argv0) {
     if (o.command == Command::SettingsGet && !profileText.empty()) {
         if (!o.output.empty()) {
             if (const auto why = shell::writeProfileFile(o.output, profileText)) {
-                std::fprintf(stderr, "isdnta: %s: %s: the profile is lost\n", o.output.c_str(),
-                             why->c_str());
+                say("isdnta: " + o.output + ": " + *why + ": the profile is lost");
                 return kOutputLost;
             }
         } else if (!o.json) {

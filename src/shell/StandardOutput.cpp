@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/Say.h"
 #include "shell/Supervisor.h"
 
 namespace isdnta::shell {
@@ -36,8 +37,8 @@ void holdClosedStdout() {
 int withOutput(int code) {
     if (gStdoutErrno == 0)
         return code;
-    std::fprintf(stderr, "isdnta: standard output: %s: the output is lost\n",
-                 std::strerror(gStdoutErrno));
+    say(std::string("isdnta: standard output: ") + std::strerror(gStdoutErrno) +
+        ": the output is lost");
     return kOutputLost;
 }
 
