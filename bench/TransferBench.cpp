@@ -102,7 +102,17 @@ void Transfer(benchmark::State& st, const char* knobs) {
     }
 
     // When every line had left: the status line turns to the end message.
+    // It outlives the form, which tells it to the end.
     Clock::time_point allSent;
+    struct EndOfLines : ProgressListener {
+        const std::string* sent = nullptr;
+        Clock::time_point* at = nullptr;
+        void status(const progress::Status& s) override {
+            if (sent && s.text == *sent)
+                *at = Clock::now();
+        }
+    } endOfLines;
+    endOfLines.at = &allSent;
 
     // COM3 only, no trace.
     App app({}, [&](const std::string& name) -> std::optional<std::string> {
@@ -117,7 +127,7 @@ void Transfer(benchmark::State& st, const char* knobs) {
     const bool ready = test::processEventsUntil(
         [&] {
             return app.window().windowHandle() && app.window().windowHandle()->isExposed() &&
-                   form.Panel14.Text() == form.state.Msg[msg::Ready];
+                   form.statusLine() == form.state.Msg[msg::Ready];
         },
         kLimitMs);
     form.Comm1.setPort(3);
@@ -130,10 +140,8 @@ void Transfer(benchmark::State& st, const char* knobs) {
     // the file is sent (not the exchanges around it).
     std::vector<Clock::time_point> sentAt, crAt;
     bool sending = false;
-    form.controls.addObserver([&](const Control& c, Prop p) {
-        if (&c == &form.Panel14 && p == Prop::Text && c.Text() == form.state.Msg[msg::UpgradeSent])
-            allSent = Clock::now();
-    });
+    endOfLines.sent = &form.state.Msg[msg::UpgradeSent];
+    form.addProgressListener(endOfLines);
     form.Comm1.addObserver([&](PortEvent e, int, std::string_view bytes) {
         if (e != PortEvent::Tx || !sending)
             return;

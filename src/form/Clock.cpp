@@ -92,8 +92,12 @@ void TForm1::showTimeLeft() {
         return;
     TimeLeft.setLeft(Progress.Left());
     TimeLeft.setWidth(Progress.Width());
-    TimeLeft.setText(formatEntry(state.Msg[msg::TimeLeft], clockText(left).c_str()) + "\n" +
-                     state.Msg[msg::KeepSwitchedOn]);
+    std::string shown = formatEntry(state.Msg[msg::TimeLeft], clockText(left).c_str()) + "\n" +
+                        state.Msg[msg::KeepSwitchedOn];
+    const bool moved = shown != TimeLeft.Text();
+    TimeLeft.setText(std::move(shown));
+    if (moved)
+        tellProgress([left](ProgressListener& l) { l.timeLeft(left); });
     TimeLeft.setVisible(true);
     // Again where the count's second changes.
     clockAlarm_ = loop.arm(left > 0 ? (left - 1) % 1000 + 1 : 1000, [this] {
@@ -109,7 +113,10 @@ void TForm1::stopClock() {
         clockAlarm_ = 0;
     }
     TimeLeft.setVisible(false);
-    TimeLeft.setText({});
+    if (!TimeLeft.Text().empty()) {
+        TimeLeft.setText({});
+        tellProgress([](ProgressListener& l) { l.timeLeft(-1); });
+    }
 }
 
 void TForm1::pause(Millis ms) {

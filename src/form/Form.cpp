@@ -179,7 +179,7 @@ void TForm1::FormCreate() {
             ListBox4.setVisible(true);
     }
 
-    Panel14.setText(state.Msg[msg::DetectingModem]);
+    showStatus(state.Msg[msg::DetectingModem]);
 
     // A box shown during start-up would run the scan's timers in its own loop
     // before the texts are loaded, and start-up would then overwrite the scan.

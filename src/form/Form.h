@@ -16,6 +16,7 @@
 //                     stopRun, Comm1HangUp, the run's outcome
 //   Transfer.cpp      Send2File, SendFile, the transfer's end and refusal
 //   Upgrade.cpp       UPGRADEClick, GetPort, Edit1DblClick, Edit2DblClick
+//   Progress.cpp      the run's progress told to its listeners (Progress.h)
 //   Clock.cpp         the run's time left (TimeLeft), planned from the timers
 //   Scan.cpp          Label1Click, Timer1Timer, Timer3Timer, Timer2Timer,
 //                     ClearAllID, ClearID; unopened ports, the upgrade driver
@@ -54,6 +55,7 @@
 #include "core/LastChoices.h"
 #include "core/RunMode.h"
 #include "form/Profile.h"
+#include "form/Progress.h"
 #include "platform/Comm.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
@@ -165,16 +167,37 @@ class TForm1 {
     std::function<void()> closeWindow;
     std::function<void()> repaint;
 
-    // Where a frontend without a user (the shell commands) takes its next
-    // step: told from inside the handler, so it acts on the loop afterwards.
-    enum class Milestone {
-        Identified,  // a scan has read a port's identification (Panel7)
-        ScanEnded,   // after COM8, its boxes shown
-        WalkEnded,   // a settings read-back or write is over
-        RunEnded,    // an upgrade run has ended, good or bad
-    };
-    std::function<void(Milestone)> reached;
+    // What a run tells as it goes (form/Progress.h, told in Progress.cpp
+    // and where each handler shows it), and what a frontend without the
+    // window asks of it instead of reading a control.
+    using Milestone = isdnta::Milestone;
+    using RunOutcome = isdnta::RunOutcome;
+    // For good: a listener lives as long as the form does anything.
+    void addProgressListener(ProgressListener& l) {
+        progressListeners_.push_back(&l);
+    }
+    const std::string& statusLine() const;
+    // What the settings page shows for row `row` of kSettingFields.
+    const std::string& settingShown(int row) const;
+    // The window's client size, as the form has set it.
+    std::pair<int, int> clientSize() const;
 
+  private:
+    template <class Tell>
+    void tellProgress(const Tell& tell) {
+        // A listener may add another meanwhile.
+        for (std::size_t i = 0; i < progressListeners_.size(); ++i)
+            tell(*progressListeners_[i]);
+    }
+    // The status line, the erase and the transfer's gauge, told as they
+    // change (the gauge: from where it stood).
+    void showStatus(std::string text);
+    void setErased(bool erased);
+    void gaugeMoved(int from);
+    void tellOutcome();
+    std::vector<ProgressListener*> progressListeners_;
+
+  public:
     // Before FormCreate: what the last run remembered.
     void setLastChoices(LastChoices c) {
         last_ = std::move(c);
@@ -225,36 +248,7 @@ class TForm1 {
     void Timer2C();
 
     // Upgrade
-    // How the last Upgrade click ended, set where its run stops: what a
-    // frontend without a user (the shell commands, the session log) reads
-    // instead of the status line. None while a run goes on, or before one.
-    struct RunOutcome {
-        enum class End {
-            None,
-            Done,         // every step answered; the adapter restarted
-            FileRefused,  // nothing to send, or a finding the user declined: nothing sent
-            NoPort,       // the port text names no port
-            StepFailed,   // a step not answered as awaited, or the transfer stalled
-            FileError,    // a file the step sends could not be read
-            Refused,      // the adapter reported a failure during the transfer
-            HungUp,       // the device was lost
-            Stopped,      // the program is ending
-            NoBackup,     // the settings' copy could not be saved: nothing erased
-        };
-        End end = End::None;
-        std::string text;         // what the status line or the box said
-        std::string step;         // the step it stopped at
-        std::string reply;        // the adapter's last reply line there (Refused: its
-                                  // words of the failure); empty: none
-        int line = 0, lines = 0;  // where the transfer stood
-        bool erased = false;      // left between the erase and the step after the file
-        // What the port told of the end: the device lost, a terminal
-        // server that closed the connection or whose link was lost
-        // (HungUp), or our output the server held until the transfer gave
-        // up (StepFailed). None where the port told nothing.
-        enum class Cause { None, DeviceLost, ServerClosed, LinkLost, OutputHeld };
-        Cause cause = Cause::None;
-    };
+    // How the last Upgrade click ended (form/Progress.h).
     const RunOutcome& runOutcome() const {
         return runOutcome_;
     }
@@ -445,8 +439,7 @@ class TForm1 {
     void writeBytes(const std::string& bytes);
     void Repaint();
     void tell(Milestone m) {
-        if (reached)
-            reached(m);
+        tellProgress([m](ProgressListener& l) { l.reached(m); });
     }
     void closeMainWindow();
     void setTimerHandler(Timer& t, const char* name, void (TForm1::*fn)());

@@ -41,6 +41,7 @@ void TForm1::endRun(RunOutcome::End end) {
     runOutcome_.lines = transferLines_;
     runOutcome_.erased = erased_ && end != RunOutcome::End::Done;
     runOutcome_.cause = std::exchange(endCause_, RunOutcome::Cause::None);
+    tellOutcome();
 }
 
 void TForm1::stopRun(RunOutcome::End end) {
@@ -98,7 +99,7 @@ void TForm1::stopOnHangUp(const std::string& text) {
     // A terminal server's loss is no fault of the adapter's: what to check,
     // and what the adapter needs now.
     const std::string box = loss == PortLoss::Device ? text : text + "\r" + serverWhatNow();
-    Panel14.setText(text);
+    showStatus(text);
     Comm1.note(text);
     // No further byte: the rest of a file must not go to whatever takes
     // the device's place.
@@ -154,10 +155,11 @@ void TForm1::SendCMD() {
     // From the erase until the step after the file, the adapter holds no
     // whole firmware.
     if (state.CmdText == "Y" || state.CmdText.starts_with("SEND"))
-        erased_ = true;
+        setErased(true);
     else if (afterFile)
-        erased_ = false;
+        setErased(false);
     const std::string command = state.CmdText;
+    tellProgress([&](ProgressListener& l) { l.step({i, command, stepWord(command)}); });
     const int later = i == n - 1 ? -1 : i + 1;
     planStep(command, awaited, later);
 
@@ -174,7 +176,7 @@ void TForm1::SendCMD() {
     if (cmd.starts_with("AT"))
         cmd += '\r';
     if (cmd == "Y") {
-        Panel14.setText(state.Msg[msg::Erasing]);
+        showStatus(state.Msg[msg::Erasing]);
         cmd += '\r';
     }
     if (cmd == "N")
@@ -264,7 +266,7 @@ void TForm1::Timer2C() {
         return;
     }
     if (state.ExpectMet == 0) {
-        Panel14.setText(state.Msg[msg::UpgradeError]);
+        showStatus(state.Msg[msg::UpgradeError]);
         noteStepFailure(lastReplyLine());
         state.StepFailed = 1;
     }
@@ -281,7 +283,8 @@ void TForm1::Timer2C() {
     }
     SearchVer(0, identifiesWithAti0(state.RunMode) ? "ATI0" : "ATI3");
     Panel9.setText(RxView());
-    Panel14.setText(state.Msg[msg::UpgradeDone]);
+    runOutcome_.version = Panel9.Text();
+    showStatus(state.Msg[msg::UpgradeDone]);
     endRun(RunOutcome::End::Done);
     stopClock();
     Comm1.CommClose();

@@ -45,7 +45,7 @@ void TForm1::Label1Click() {
 
     state.RunMode = RunMode::Upgrade;
     ClearAllID();
-    Panel14.setText(state.Msg[msg::DetectingModem]);
+    showStatus(state.Msg[msg::DetectingModem]);
     Progress.setMax(8);
     Timer1.setInterval(100);
     Timer2.setInterval(800);
@@ -86,13 +86,13 @@ void TForm1::Timer1Timer() {
     char status[96];
     std::snprintf(status, sizeof status, "%s%d...", state.Msg[msg::ScanningPort].c_str(),
                   state.StepCounter);
-    Panel14.setText(std::string(status).substr(0, 80));
+    showStatus(std::string(status).substr(0, 80));
     Progress.setValue(state.StepCounter);
 
     if (state.StepCounter >= 9) {
         Progress.setValue(0);
         state.ScriptLine = 0;
-        Panel14.setText(state.Msg[msg::Ready]);
+        showStatus(state.Msg[msg::Ready]);
         if (state.AdapterFound == 0 && !inDriver_.empty()) {
             // Found after all, though without its firmware: say what to do.
             const auto [port, kind] = inDriver_.front();
@@ -208,6 +208,7 @@ void TForm1::Timer3Timer() {
 
 void TForm1::Timer2Timer() {
     Timer2.setEnabled(false);
+    const int port = state.StepCounter;
     SearchVer(0, identifiesWithAti0(state.RunMode) ? "ATI0" : "ATI3");
     const std::string reply = RxView();
     identificationReply_ = reply;
@@ -228,7 +229,9 @@ void TForm1::Timer2Timer() {
         state.StepCounter = 8;
     }
     Timer1.setEnabled(true);
-    tell(Milestone::Identified);
+    tellProgress([&](ProgressListener& l) {
+        l.identified({port, Panel7.Text(), state.AdapterFound == 1});
+    });
 }
 
 }  // namespace isdnta

@@ -252,7 +252,7 @@ void TForm1::stopWithoutBackup() {
     state.ExpectText.clear();
     state.ExpectPos = 0;
     setTimerHandler(Timer1, "SendCMD", &TForm1::SendCMD);
-    Panel14.setText(formatEntry(state.Msg[msg::BackupStopped], backup_.why.c_str()));
+    showStatus(formatEntry(state.Msg[msg::BackupStopped], backup_.why.c_str()));
     stopRun(RunOutcome::End::NoBackup);
     showBackupTexts();
 }

@@ -215,7 +215,7 @@ void TForm1::endSettingsWrite() {
     if (refused.empty() && !storeRefused) {
         // Said only when the store itself was answered OK.
         if (stored)
-            Panel14.setText(state.Msg[msg::SettingsStored]);
+            showStatus(state.Msg[msg::SettingsStored]);
         if (stored && confirmWrites_) {
             // The tab says what the adapter holds now, read as the scan reads it.
             setWriteCheck({State::ReadingBack, {}, {}, -1, {}, restore});

@@ -71,7 +71,7 @@ std::string TForm1::serverWhatNow() const {
 void TForm1::stopOnHeldOutput() {
     const std::string text =
         formatEntry(state.Msg[msg::OutputHeld], static_cast<int>(kStall / 1000));
-    Panel14.setText(text);
+    showStatus(text);
     Comm1.note("upgrade stopped at " + runPosition() +
                ": the terminal server held our output (flow control) for " +
                std::to_string(kStall / 1000) + " s");
@@ -95,7 +95,7 @@ void TForm1::endTransfer(Transfer result) {
             end = RunOutcome::End::Stopped;
             break;
         case Transfer::FileError:
-            Panel14.setText(state.Msg[msg::FileNotFound]);
+            showStatus(state.Msg[msg::FileNotFound]);
             end = RunOutcome::End::FileError;
             break;
         case Transfer::Stalled:
@@ -104,7 +104,7 @@ void TForm1::endTransfer(Transfer result) {
                 stopOnHeldOutput();
                 return;
             }
-            Panel14.setText(state.Msg[msg::UpgradeError]);
+            showStatus(state.Msg[msg::UpgradeError]);
             noteStepFailure(lastReplyLine());
             break;
         case Transfer::Refused:
@@ -121,7 +121,7 @@ void TForm1::endTransfer(Transfer result) {
 TForm1::Transfer TForm1::sendLines(
     const std::string& path, int kind,
     const std::function<Transfer(const std::string&, const std::function<void()>&)>& sendLine) {
-    Panel14.setText(state.Msg[startEntry(kind)]);
+    showStatus(state.Msg[startEntry(kind)]);
     // The upgrade file as the click read it; the init file is read now.
     std::optional<std::vector<std::string>> read;
     if (path != firmwarePath_ || firmware_.empty()) {
@@ -133,7 +133,9 @@ TForm1::Transfer TForm1::sendLines(
     const int n = static_cast<int>(lines.size());
     transferLines_ = n;
     fileBytesLeft_ = fileBytes(lines);
+    const int gauge = Progress.Value();
     Progress.setMax(n - 1);
+    gaugeMoved(gauge);
     for (int i = 0; i < n; ++i) {
         // The previous line's count and this line's gauge step, in that order.
         const auto shown = [&, i] {
@@ -144,7 +146,9 @@ TForm1::Transfer TForm1::sendLines(
                 Repaint();
             }
             transferLine_ = i + 1;
+            const int was = Progress.Value();
             Progress.setValue(i);
+            gaugeMoved(was);
         };
         if (const Transfer t = sendLine(lines[static_cast<std::size_t>(i)], shown);
             t != Transfer::Sent)
@@ -189,7 +193,7 @@ bool TForm1::heardFailure(FailureWatch& watch, std::string* kept) {
 
 void TForm1::stopOnRefusal(int line, int lines, const std::string& words) {
     const std::string text = formatEntry(state.Msg[msg::RefusedAtLine], line, lines, words.c_str());
-    Panel14.setText(text);
+    showStatus(text);
     Panel14.setHint(formatEntry(state.Msg[msg::StepReason], "SEND3", words.c_str()));
     Comm1.note("upgrade stopped after line " + std::to_string(line) + "/" + std::to_string(lines) +
                ", the adapter said: \"" + words + "\"");
@@ -267,7 +271,7 @@ TForm1::Transfer TForm1::Send2File(const std::string& path, int kind) {
     }
     if (heardFailure(answer, &afterLast))
         return refused(n);
-    Panel14.setText(state.Msg[endEntry(kind)]);
+    showStatus(state.Msg[endEntry(kind)]);
     pause(kEndPause);
     if (t = interrupted(); t != Transfer::Sent) {
         Comm1.dropHeld();
@@ -298,7 +302,7 @@ TForm1::Transfer TForm1::SendFile(const std::string& path, int kind) {
         return interrupted();
     });
     if (sent == Transfer::Sent)
-        Panel14.setText(state.Msg[endEntry(kind)]);
+        showStatus(state.Msg[endEntry(kind)]);
     return sent;
 }
 
@@ -306,7 +310,7 @@ void TForm1::showTransferProgress(int line, int count) {
     char text[128];
     std::snprintf(text, sizeof text, "%s ...%d/%d", state.Msg[msg::Loading].c_str(), line, count);
     showingProgress_ = true;
-    Panel14.setText(std::string(text).substr(0, 80));
+    showStatus(std::string(text).substr(0, 80));
     showingProgress_ = false;
 }
 

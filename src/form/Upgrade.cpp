@@ -32,7 +32,7 @@ void TForm1::UPGRADEClick() {
     state.RunMode = RunMode::Upgrade;
     Memo1.clear();
     runOutcome_ = {};
-    erased_ = false;
+    erased_ = false;  // a new run: nothing erased yet, nothing to tell
     const std::string file = Edit1.Text();
     // Read once: the check and the transfer use this copy, so a file
     // replaced after the click (by a FIFO, a link to a device) is not read.
@@ -40,13 +40,14 @@ void TForm1::UPGRADEClick() {
     // A file with nothing to send stops the run before ATUPG has the
     // adapter erase its flash.
     if (!look.lines) {
-        Panel14.setText(state.Msg[msg::FileNotFound]);
+        showStatus(state.Msg[msg::FileNotFound]);
         if (!look.why.empty() || !Panel14.Hint().empty())
             Panel14.setHint(look.why);
         if (!look.why.empty())
             Comm1.note("firmware file " + file + " refused: " + look.why);
         runOutcome_.end = RunOutcome::End::FileRefused;
         runOutcome_.text = look.why.empty() ? state.Msg[msg::FileNotFound] : look.why;
+        tellOutcome();
         return;
     }
     // A text that names no port of ours starts nothing, rather than a run on
@@ -54,6 +55,7 @@ void TForm1::UPGRADEClick() {
     if (!comPortNumber(ComPort.Text())) {
         runOutcome_.end = RunOutcome::End::NoPort;
         runOutcome_.text = state.Msg[msg::ModemError];
+        tellOutcome();
         dialogs.message(DialogKind::Warning, state.Msg[msg::ModemError]);
         return;
     }
@@ -68,6 +70,7 @@ void TForm1::UPGRADEClick() {
         if (!anyway) {
             runOutcome_.end = RunOutcome::End::FileRefused;
             runOutcome_.text = look.question;
+            tellOutcome();
         }
         if (!anyway || destroyed_ || upgradeRunning_ || settingsWalkRunning())
             return;

@@ -61,8 +61,7 @@ void MainWindow::paintChanges() {
 }
 
 void MainWindow::fixClientSize() {
-    const int w = form_.state.FormWidth > 0 ? form_.state.FormWidth : form_.Form1.Width();
-    const int h = form_.state.FormHeight > 0 ? form_.state.FormHeight : form_.Form1.Height();
+    const auto [w, h] = form_.clientSize();
     setFixedSize(w, h);
 }
 

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdlib>
 
-#include "dialogue/Script.h"
 #include "platform/DeviceCheck.h"
 #include "settings/Fields.h"
 #include "settings/Replies.h"
@@ -219,7 +218,7 @@ PortRun::PortRun(TForm1& form, ShellDialogs& dialogs, int port, std::string name
       explicitPort_(port != 0),
       name_(std::move(name)),
       sink_(std::move(sink)) {
-    form_.controls.addObserver([this](const Control& c, Prop p) { onControl(c, p); });
+    form_.addProgressListener(*this);
     form_.Comm1.addObserver([this](PortEvent e, int p, std::string_view) {
         if (e == PortEvent::Open && p == port_ && explicitPort_ && !opened_) {
             opened_ = true;
@@ -231,8 +230,6 @@ PortRun::PortRun(TForm1& form, ShellDialogs& dialogs, int port, std::string name
         } else if (e == PortEvent::HangUp)
             hungUp_ = true;
     });
-    // Told inside a handler; the next step waits until it has returned.
-    form_.reached = [this](TForm1::Milestone m) { form_.loop.post([this, m] { reached(m); }); };
     dialogs_.onShow = [this](const ShellDialogs::Shown& s) {
         Event e;
         e.event = "dialog";
@@ -353,145 +350,147 @@ void PortRun::send(Event e) {
         sink_(e);
 }
 
-void PortRun::onControl(const Control& c, Prop p) {
+// Told inside a handler; the next step waits until it has returned.
+void PortRun::identified(const progress::Identified& id) {
+    form_.loop.post([this, id] { seenPort(id); });
+}
+
+void PortRun::reached(Milestone m) {
+    form_.loop.post([this, m] { milestone(m); });
+}
+
+void PortRun::status(const progress::Status& s) {
     if (finished())
         return;
-    // The scan names the port it identifies only while it does so.
-    if (&c == &form_.Panel7 && p == Prop::Text && !c.Text().empty())
-        identifiedPort_ = form_.state.StepCounter;
-    if (&c == &form_.Panel14 && p == Prop::Text) {
-        // A scan's own steps ("Detecting COMn...") are the live line's business.
-        if (phase_ == Phase::Scan || phase_ == Phase::Verify)
-            return;
-        // A transfer's "...i/n" says each line; the line events say it once a percent.
-        const std::string& text = c.Text();
-        if (text.empty() || text == status_ || form_.showingProgress())
-            return;
-        status_ = text;
-        Event e;
-        e.event = "status";
-        e.text = text;
-        send(std::move(e));
-        // The file is out; the step waits while the adapter programs its last record.
-        if (step_.starts_with("SEND") && lastLines_ > 0 && lastLine_ == lastLines_ &&
-            !programTold_) {
-            programTold_ = true;
-            tellPhase("program");
-        }
+    // A scan's own steps ("Detecting COMn...") are the live line's business.
+    if (phase_ == Phase::Scan || phase_ == Phase::Verify)
         return;
-    }
-    if (!form_.upgradeRunning())
+    // A transfer's "...i/n" says each line; the line events say it once a percent.
+    if (s.text.empty() || s.text == status_ || s.count)
         return;
-    // The count under the gauge moves each second; the parent counts down
-    // on its own, and hears again only where the plan moved.
-    if (&c == &form_.TimeLeft && p == Prop::Text) {
-        const Millis left = runLeft();
-        if (left < 0)
-            return;
-        const Millis now = form_.loop.now();
-        if (toldLeft_ >= 0 && std::abs(toldLeft_ - (now - toldAt_) - left) < 1000)
-            return;
-        Event e;
-        e.event = "clock";
-        send(std::move(e));
-        return;
-    }
-    if (&c == &form_.Progress && p == Prop::Value && step_.starts_with("SEND")) {
-        const int lines = c.Max() + 1;
-        const int line = c.Value() + 1;
-        lastLine_ = line;
-        lastLines_ = lines;
-        const int percent = lines > 0 ? static_cast<int>(100LL * line / lines) : 0;
-        if (percent == percent_)
-            return;
-        percent_ = percent;
-        Event e;
-        e.event = "line";
-        e.line = line;
-        e.lines = lines;
-        send(std::move(e));
-        return;
-    }
-    const bool script = &c == &form_.ListBox1 || &c == &form_.ListBox2 || &c == &form_.ListBox3 ||
-                        &c == &form_.ListBox4;
-    if (script && p == Prop::ItemIndex && c.ItemIndex() >= 0 &&
-        static_cast<std::size_t>(c.ItemIndex()) < c.Items().size()) {
-        std::string command, awaited;
-        GetCommand(c.Items()[static_cast<std::size_t>(c.ItemIndex())], command, awaited);
-        step_ = command;
-        percent_ = -1;
-        // "Y" erases; an adapter that asks nothing erases as the file comes.
-        if ((command == "Y" || command.starts_with("SEND")) && !erasingTold_) {
-            erasingTold_ = true;
-            Event erasing;
-            erasing.event = "erasing";
-            erasing.text = "erasing the flash of " +
-                           (oldVersion_.empty() ? std::string("the adapter") : oldVersion_) +
-                           " for " + file_ + " (" + std::to_string(fileLines_) +
-                           " lines, SHA-256 " + fileSha256_ +
-                           "): it holds no firmware until the file is in";
-            send(std::move(erasing));
-        }
-        Event e;
-        e.event = "step";
-        e.text = command;
-        e.step = stepWord(command);
-        send(std::move(e));
+    status_ = s.text;
+    Event e;
+    e.event = "status";
+    e.text = s.text;
+    send(std::move(e));
+    // The file is out; the step waits while the adapter programs its last record.
+    if (step_.starts_with("SEND") && lastLines_ > 0 && lastLine_ == lastLines_ && !programTold_) {
+        programTold_ = true;
+        tellPhase("program");
     }
 }
 
-void PortRun::reached(TForm1::Milestone m) {
+void PortRun::timeLeft(Millis) {
+    if (finished() || !form_.upgradeRunning())
+        return;
+    // The count under the gauge moves each second; the parent counts down
+    // on its own, and hears again only where the plan moved.
+    const Millis left = runLeft();
+    if (left < 0)
+        return;
+    const Millis now = form_.loop.now();
+    if (toldLeft_ >= 0 && std::abs(toldLeft_ - (now - toldAt_) - left) < 1000)
+        return;
+    Event e;
+    e.event = "clock";
+    send(std::move(e));
+}
+
+void PortRun::line(const progress::Line& at) {
+    if (finished() || !form_.upgradeRunning() || !step_.starts_with("SEND"))
+        return;
+    lastLine_ = at.line;
+    lastLines_ = at.lines;
+    const int percent = at.lines > 0 ? static_cast<int>(100LL * at.line / at.lines) : 0;
+    if (percent == percent_)
+        return;
+    percent_ = percent;
+    Event e;
+    e.event = "line";
+    e.line = at.line;
+    e.lines = at.lines;
+    send(std::move(e));
+}
+
+void PortRun::erased(bool now) {
+    if (finished() || !form_.upgradeRunning() || !now || erasingTold_)
+        return;
+    // "Y" erases; an adapter that asks nothing erases as the file comes.
+    erasingTold_ = true;
+    Event e;
+    e.event = "erasing";
+    e.text = "erasing the flash of " +
+             (oldVersion_.empty() ? std::string("the adapter") : oldVersion_) + " for " + file_ +
+             " (" + std::to_string(fileLines_) + " lines, SHA-256 " + fileSha256_ +
+             "): it holds no firmware until the file is in";
+    send(std::move(e));
+}
+
+void PortRun::step(const progress::Step& s) {
+    if (finished() || !form_.upgradeRunning())
+        return;
+    step_ = s.command;
+    percent_ = -1;
+    Event e;
+    e.event = "step";
+    e.text = s.command;
+    e.step = s.word;
+    send(std::move(e));
+}
+
+void PortRun::seenPort(const progress::Identified& id) {
+    if (finished())
+        return;
+    const int at = id.port;
+    const bool adapter = id.adapter;
+    const TForm1::InDriver driver = form_.inUpgradeDriver(at);
+    if (port_ == 0 && !adapter && driver != TForm1::InDriver::No && driverPort_ == 0) {
+        driverPort_ = at;
+        driverReply_ = id.shown;
+    }
+    if (port_ == 0 && adapter) {
+        port_ = at;
+        opened_ = true;
+        if (name_.empty())
+            name_ = "COM" + std::to_string(at);
+        tellDevice();
+    }
+    if (at != port_ || identified_)
+        return;
+    identified_ = true;
+    adapter_ = adapter;
+    driver_ = driver;
+    if (phase_ != Phase::Scan)
+        return;
+    // A port that said nothing identified nothing; an adapter in its
+    // upgrade driver is the adapter, in its driver's words (one still
+    // taking firmware calls our commands bad records).
+    const bool said = !form_.identificationReply().empty() || driver != TForm1::InDriver::No;
+    oldVersion_ = said ? id.shown : "";
+    if (oldVersion_.empty())
+        return;
+    Event e;
+    e.event = "identified";
+    e.text = oldVersion_;
+    e.adapter = adapter || driver != TForm1::InDriver::No;
+    send(std::move(e));
+    // The scan goes on to read an adapter's settings.
+    if (adapter)
+        tellPhase("read");
+}
+
+void PortRun::milestone(Milestone m) {
     if (finished())
         return;
     switch (m) {
-        case TForm1::Milestone::Identified: {
-            const int at = identifiedPort_;
-            const bool adapter = form_.state.AdapterFound == 1;
-            const TForm1::InDriver driver = form_.inUpgradeDriver(at);
-            if (port_ == 0 && !adapter && driver != TForm1::InDriver::No && driverPort_ == 0) {
-                driverPort_ = at;
-                driverReply_ = form_.Panel7.Text();
-            }
-            if (port_ == 0 && adapter) {
-                port_ = at;
-                opened_ = true;
-                if (name_.empty())
-                    name_ = "COM" + std::to_string(at);
-                tellDevice();
-            }
-            if (at != port_ || identified_)
-                return;
-            identified_ = true;
-            adapter_ = adapter;
-            driver_ = driver;
-            if (phase_ == Phase::Scan) {
-                // A port that said nothing identified nothing; an adapter in
-                // its upgrade driver is the adapter, in its driver's words
-                // (one still taking firmware calls our commands bad records).
-                const bool said =
-                    !form_.identificationReply().empty() || driver != TForm1::InDriver::No;
-                oldVersion_ = said ? form_.Panel7.Text() : "";
-                if (oldVersion_.empty())
-                    return;
-                Event e;
-                e.event = "identified";
-                e.text = oldVersion_;
-                e.adapter = adapter || driver != TForm1::InDriver::No;
-                send(std::move(e));
-                // The scan goes on to read an adapter's settings.
-                if (adapter)
-                    tellPhase("read");
-            }
-            return;
-        }
-        case TForm1::Milestone::ScanEnded:
+        case Milestone::ScanEnded:
             scanEnded();
             return;
-        case TForm1::Milestone::WalkEnded:
+        case Milestone::WalkEnded:
             if (phase_ == Phase::Write)
                 walkEnded();
             return;
-        case TForm1::Milestone::RunEnded:
+        case Milestone::RunEnded:
             if (phase_ == Phase::Run)
                 runEnded();
             return;
@@ -602,7 +601,7 @@ void PortRun::clickUpgrade() {
         finish(Result::Failed, o.text);
     } else {
         const auto& shown = dialogs_.shown();
-        finish(Result::Failed, shown.size() > boxes ? shown.back().text : form_.Panel14.Text());
+        finish(Result::Failed, shown.size() > boxes ? shown.back().text : form_.statusLine());
     }
 }
 
@@ -694,7 +693,8 @@ void PortRun::putProfile() {
     form_.putSettings(profile_);
     boxesAtWrite_ = dialogs_.shown().size();
     form_.Button2.userClick();
-    if (form_.settingsWalkRunning() && form_.Timer1.Enabled())
+    if (form_.settingsWalkRunning() &&
+        form_.writeCheck().state == TForm1::WriteCheck::State::Writing)
         return;
     const TForm1::WriteStop& stop = form_.writeStop();
     if (stop.why == TForm1::WriteStop::Why::FieldRefused) {
@@ -716,7 +716,7 @@ std::string PortRun::fieldRefusal(const TForm1::WriteStop& stop) const {
     if (row < 0)
         return "a value the adapter does not take";
     const SettingField& f = kSettingFields[row];
-    const std::string value = form_.controls.get(f.control).Text();
+    const std::string& value = form_.settingShown(row);
     switch (stop.check) {
         case Check::Standby:
             return std::string(f.key) + " = " + value + ": the adapter offers " +
@@ -731,7 +731,7 @@ std::string PortRun::fieldRefusal(const TForm1::WriteStop& stop) const {
                    (textValue(profile_, row + 1) && *textValue(profile_, row + 1)
                         ? "as given"
                         : "as the adapter has it") +
-                   ": \"" + form_.controls.get(sad.control).Text() + "\")";
+                   ": \"" + form_.settingShown(row + 1) + "\")";
         }
         case Check::PartNotRead: {
             // The other half of the command: the key the profile gives.
@@ -904,7 +904,7 @@ void PortRun::finish(Result r, std::string text) {
     e.text = std::move(text);
     e.oldVersion = oldVersion_;
     if (job_ == Command::Upgrade)
-        e.newVersion = form_.Panel9.Text();
+        e.newVersion = form_.runOutcome().version;
     e.ms = form_.loop.now() - start_;
     e.erased = form_.erased() && r != Result::Done;
     e.interruptedUpgrade = interruptedUpgrade_;

@@ -3,17 +3,19 @@
 //
 // How it works: the form is built and started as the window's is (with
 // AUTOOFF, so nothing starts by itself); the run then acts on it through
-// the control model as a user would (clicks, typed and picked values) and
-// takes its next step where the form says it reached one
-// (TForm1::reached, acted on from the loop afterwards). Every job begins
-// with the window's scan, so the adapter's identification ("OLD") and its
-// settings are read as the window reads them; then
+// the control model as a user would (clicks, typed and picked values). What
+// the run does it learns from what the form tells (form/Progress.h: the
+// ports identified, the steps, the gauge's lines, the status line, the time
+// left, the erase) and from the form's answers (runOutcome(), writeStop(),
+// the settings page as a profile), never from a control; it takes its next
+// step where the form says it reached one, from the loop afterwards. Every
+// job begins with the window's scan, so the adapter's identification ("OLD")
+// and its settings are read as the window reads them; then
 //   upgrade:       the port and file are put in, Upgrade is clicked, and
-//                  the run's end is judged from the status line, a hang-up
-//                  and the boxes, a terminal server's trouble told in our
-//                  own words from the run's outcome; what became of the
-//                  settings the form
-//                  saved first is told as a "settings" event;
+//                  the run's end is judged from its outcome, a hang-up and
+//                  the boxes, a terminal server's trouble told in our own
+//                  words; what became of the settings the form saved first
+//                  is told as a "settings" event;
 //   settings get:  the settings page's controls become a profile (a field
 //                  not read is left out, with why);
 //   settings set:  the profile's values are put in, OK is clicked, and
@@ -102,7 +104,7 @@ class ShellDialogs : public Dialogs {
     std::vector<Shown> shown_;
 };
 
-class PortRun {
+class PortRun : private ProgressListener {
   public:
     using Sink = std::function<void(const Event&)>;
     PortRun(TForm1& form, ShellDialogs& dialogs, int port, std::string name, Sink sink);
@@ -139,7 +141,17 @@ class PortRun {
     enum class Phase { Scan, Run, Write, Verify };
 
     void begin(Command job);
-    void reached(TForm1::Milestone m);
+    // What the form tells (form/Progress.h).
+    void identified(const progress::Identified& id) override;
+    void reached(Milestone m) override;
+    void step(const progress::Step& s) override;
+    void erased(bool now) override;
+    void line(const progress::Line& at) override;
+    void status(const progress::Status& s) override;
+    void timeLeft(Millis) override;
+    // The same, from the loop after the handler that told it.
+    void seenPort(const progress::Identified& id);
+    void milestone(Milestone m);
     void scanEnded();
     void clickUpgrade();
     void runEnded();
@@ -157,7 +169,6 @@ class PortRun {
     std::string stoppedAt() const;
     std::string unopenedWhy() const;
     void send(Event e);
-    void onControl(const Control& c, Prop p);
     std::string lastBox(DialogKind kind, std::size_t since) const;
 
     TForm1& form_;
@@ -196,7 +207,6 @@ class PortRun {
     bool programTold_ = false;
     std::string phaseTold_;  // the last phase told
     int lastLine_ = 0, lastLines_ = 0;
-    int identifiedPort_ = 0;
     std::string status_;
     std::size_t boxesAtWrite_ = 0;
 };
