@@ -7,6 +7,7 @@
 
 #include "core/Nearest.h"
 #include "core/Printable.h"
+#include "core/Utf8.h"
 #include "form/FormDesign.h"
 #include "settings/Fields.h"
 #include "settings/Replies.h"
