@@ -17,7 +17,7 @@ namespace isdnta {
 
 namespace {
 
-constexpr int kSwitchTypes = 28;
+constexpr int kSwitchTypes = static_cast<int>(std::size(kSwitchTypeNames));
 constexpr std::size_t kHeardLimit = 64 * 1024;  // a walk's replies fill a few hundred bytes
 
 // A reply line as a hint may show it: control bytes as "?", not too long.

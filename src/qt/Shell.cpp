@@ -20,7 +20,6 @@
 #include <memory>
 #include <optional>
 
-#include "form/Profile.h"
 #include "platform/DeviceCheck.h"
 #include "platform/SessionLog.h"
 #include "platform/StateFolder.h"
@@ -31,6 +30,7 @@
 #include "qt/App.h"
 #include "qt/QtEventLoop.h"
 #include "qt/QuitSignals.h"
+#include "settings/Profile.h"
 #include "shell/Options.h"
 #include "shell/PortRun.h"
 #include "shell/Report.h"
