@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "Require.h"
-#include "form/Profile.h"
+#include "settings/Profile.h"
 #include "settings/Replies.h"
 
 using namespace isdnta;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "core/Ascii.h"
+
 namespace isdnta {
 
 std::size_t editDistance(std::string_view a, std::string_view b) {
-    auto low = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    constexpr auto low = asciiLower;
     std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
     for (std::size_t i = 0; i <= a.size(); ++i)
         d[i][0] = i;

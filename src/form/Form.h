@@ -28,7 +28,6 @@
 //                     ChangeLanguage
 //   SettingsBackup.cpp the settings read and saved before an upgrade, read
 //                     again and compared after a good one; Button6Click
-//   Profile.cpp       the settings profile's text (pure, see Profile.h)
 //   FormDesign.cpp    the controls' design
 // What each control, handler, timer and word of the state record is: the
 // glossary in docs/architecture.md ("Glossary of the form").
@@ -54,7 +53,6 @@
 
 #include "core/LastChoices.h"
 #include "core/RunMode.h"
-#include "form/Profile.h"
 #include "form/Progress.h"
 #include "platform/Comm.h"
 #include "platform/Controls.h"
@@ -63,6 +61,7 @@
 #include "platform/System.h"
 #include "platform/Timer.h"
 #include "settings/Fields.h"
+#include "settings/Profile.h"
 #include "upgrade/FailureWatch.h"
 
 namespace isdnta {

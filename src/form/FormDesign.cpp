@@ -1,6 +1,9 @@
 #include "form/FormDesign.h"
 
+#include <iterator>
 #include <string>
+
+#include "settings/Fields.h"
 
 namespace isdnta {
 
@@ -37,6 +40,11 @@ ControlDesign withHint(ControlDesign d, const char* hint) {
     d.hint = hint;
     d.showHint = true;
     return d;
+}
+
+template <std::size_t N>
+std::vector<std::string> names(const char* const (&list)[N]) {
+    return {std::begin(list), std::end(list)};
 }
 
 ControlDesign withItems(ControlDesign d, std::vector<std::string> items, int index = -1) {
@@ -179,17 +187,8 @@ std::vector<ControlDesign> formDesign() {
     const char* pg = "PageSetting";
     v.push_back(ctl(pg, K::Page, "TabUpGrade", 4, 24, 495, 368));
     v.push_back(ctl("Label5", K::Label, pg, 158, 30, 120, 16, "Country Type:"));
-    v.push_back(withItems(ctl("CountryType", K::ComboBox, pg, 152, 58, 193, 24),
-                          {"Australia",       "Belgium",   "China",
-                           "Colombia",        "Denmark",   "Dutch",
-                           "Euro ISDN",       "Finland",   "France",
-                           "Germany",         "Israel",    "Italy",
-                           "Japan",           "Korea",     "Korea-CountrySide",
-                           "Singapore",       "Slovenia",  "Sounth Africa",
-                           "Spain",           "Sweden",    "Swiss",
-                           "Taiwan",          "U.K.",      "USA(AT&T Multi-P)",
-                           "USA(AT&T P-T-P)", "USA(N1-1)", "USA(N1-2)",
-                           "USA(NTI/DMS)"}));
+    v.push_back(
+        withItems(ctl("CountryType", K::ComboBox, pg, 152, 58, 193, 24), names(kSwitchTypeNames)));
     v.push_back(ctl("Label6", K::Label, pg, 166, 118, 60, 16, "SPID1:"));
     v.push_back(ctl("SPID1", K::Edit, pg, 160, 138, 161, 24));
     v.push_back(ctl("Label7", K::Label, pg, 166, 174, 60, 16, "SPID2:"));
@@ -209,11 +208,11 @@ std::vector<ControlDesign> formDesign() {
                           {"3", "4", "5", "6", "7", "8", "9", "10"}, 0));
     v.push_back(ctl("Label9", K::Label, pots, 212, 24, 40, 16, "sec"));
     auto codec = withItems(ctl("CodeC", K::RadioGroup, pots, 24, 48, 209, 49, "Codec"),
-                           {"A-Law", "u-Law"}, 0);
+                           names(kCodecNames), 0);
     codec.columns = 2;
     v.push_back(codec);
     auto call = withItems(ctl("CallC", K::RadioGroup, pots, 248, 48, 209, 49, "Call Type"),
-                          {"Speech", "3.1K Audio"}, 0);
+                          names(kCallTypeNames), 0);
     call.columns = 2;
     v.push_back(call);
     v.push_back(ctl("Pots1", K::GroupBox, pots, 24, 104, 209, 185, "POTS1"));

@@ -5,14 +5,14 @@
 #include "dialogue/Matcher.h"
 #include "dialogue/ReplyLine.h"
 #include "form/Form.h"
+#include "form/Pacing.h"
+#include "upgrade/Schedule.h"
 
 namespace isdnta {
 
 namespace {
 constexpr std::size_t kLogLimit = 1000;
 constexpr std::size_t kTextLimit = 80;
-// As a result word cuts a step short.
-constexpr Millis kRefusalEnd = 300;
 }  // namespace
 
 void TForm1::Comm1ReceiveData(const std::uint8_t* buf, std::uint16_t count) {
@@ -49,9 +49,10 @@ void TForm1::Comm1ReceiveClear(const std::uint8_t* buf, std::uint16_t count) {
     keepStepReply(buf, count);
     if (answerWatch_ && !answerWatch_->failed()) {
         answerWatch_->feed({reinterpret_cast<const char*>(buf), count});
-        // A failure in the answer to the last record ends its step soon.
+        // A failure in the answer to the last record ends its step as a
+        // result word found at a look does.
         if (answerWatch_->failed() && Timer2.Enabled())
-            Timer2.setInterval(kRefusalEnd);
+            Timer2.setInterval(kEarlyEnd);
     }
     for (std::uint16_t i = 0; i < count; ++i)
         storeAndMatch(buf[i]);
@@ -69,7 +70,7 @@ void TForm1::storeAndMatch(std::uint8_t b) {
             matchStep(expect, state.ExpectFail, state.ExpectPos, static_cast<char>(b));
         if (state.ExpectPos == static_cast<int>(expect.size())) {
             state.ExpectMet = 1;
-            Timer1.setInterval(2);
+            Timer1.setInterval(kMetCut);
         }
     }
     state.RxPos = state.RxPos + 1 > FormState::kRxLimit ? 0 : state.RxPos + 1;

@@ -15,7 +15,6 @@ namespace isdnta {
 namespace {
 
 // The step times are upgrade/Schedule.h's, which plans the run's clock from them.
-constexpr Millis kIdleInterval = 6000;
 constexpr int kFileLine = 2;  // where "$" sends the run
 
 }  // namespace

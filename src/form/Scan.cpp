@@ -12,15 +12,10 @@
 #include <cstdio>
 
 #include "form/Form.h"
+#include "form/Pacing.h"
 #include "i18n/Messages.h"
 
 namespace isdnta {
-
-namespace {
-
-constexpr Millis kSettle = 300;  // before each command to a freshly opened port
-
-}  // namespace
 
 void TForm1::Label1Click() {
     // Take over from whatever runs (a scan, an upgrade, a settings exchange):
@@ -47,9 +42,9 @@ void TForm1::Label1Click() {
     ClearAllID();
     showStatus(state.Msg[msg::DetectingModem]);
     Progress.setMax(8);
-    Timer1.setInterval(100);
-    Timer2.setInterval(800);
-    Timer3.setInterval(1000);
+    Timer1.setInterval(kPortStep);
+    Timer2.setInterval(kReplyRead);
+    Timer3.setInterval(kReplyWait);
     setTimerHandler(Timer1, "Timer1Timer", &TForm1::Timer1Timer);
     setTimerHandler(Timer2, "Timer2Timer", &TForm1::Timer2Timer);
     setTimerHandler(Timer3, "Timer3Timer", &TForm1::Timer3Timer);

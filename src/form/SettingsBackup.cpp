@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "form/Form.h"
+#include "form/Pacing.h"
 #include "i18n/Messages.h"
 #include "platform/StateFolder.h"
 #include "settings/Replies.h"
@@ -21,8 +22,6 @@
 namespace isdnta {
 
 namespace {
-
-constexpr Millis kFirstQuery = 100;  // as after a scan's identification
 
 // Where each POTS field's name comes from: its group, the calling party's
 // heading, its label.
@@ -126,7 +125,7 @@ bool TForm1::startBackupWalk() {
     state.ScriptLine = 0;
     state.RunMode = RunMode::SettingsRead;
     setTimerHandler(Timer1, "GetSetCMD", &TForm1::GetSetCMD);
-    Timer1.setInterval(kFirstQuery);
+    Timer1.setInterval(kFirstLine);
     Timer1.setEnabled(true);
     return true;
 }

@@ -1,5 +1,5 @@
 // The settings walk on Timer1: one script line per tick, paced by the
-// replies (the matcher cuts Timer1 to 2 ms) or by its 1000 ms interval; after
+// replies (the matcher cuts Timer1 to kMetCut) or by kLineInterval; after
 // the read script's last line the replies are parsed. The walk keeps its own
 // record of what it sent and heard, so each answer is told by the echo
 // before it, never by where or when it came alone; a setting whose answer is
@@ -8,6 +8,7 @@
 #include "core/CommandLine.h"
 #include "dialogue/Script.h"
 #include "form/Form.h"
+#include "form/Pacing.h"
 #include "i18n/Messages.h"
 #include "settings/Answers.h"
 #include "settings/Replies.h"
@@ -16,9 +17,7 @@ namespace isdnta {
 
 namespace {
 
-constexpr Millis kLineInterval = 1000;
-constexpr int kSwitchTypes = 28;
-constexpr Millis kStoreDrain = 2000;
+constexpr int kSwitchTypes = static_cast<int>(std::size(kSwitchTypeNames));
 constexpr std::size_t kHeardLimit = 64 * 1024;  // a walk's replies fill a few hundred bytes
 
 // A reply line as a hint may show it: control bytes as "?", not too long.
@@ -252,7 +251,7 @@ void TForm1::readBackAfterWrite() {
     state.ScriptLine = 0;
     state.RunMode = RunMode::SettingsRead;
     setTimerHandler(Timer1, "GetSetCMD", &TForm1::GetSetCMD);
-    Timer1.setInterval(100);
+    Timer1.setInterval(kFirstLine);
     Timer1.setEnabled(true);
 }
 
@@ -370,7 +369,7 @@ void TForm1::returnTimer1ToScan() {
     if (backupWalkTakesOver())
         return;
     setTimerHandler(Timer1, "Timer1Timer", &TForm1::Timer1Timer);
-    Timer1.setInterval(100);
+    Timer1.setInterval(kPortStep);
     Timer1.setEnabled(true);
     tell(Milestone::WalkEnded);
 }

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "core/Printable.h"
+#include "core/Utf8.h"
 #include "platform/Say.h"
 
 namespace isdnta {

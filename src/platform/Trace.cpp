@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/Printable.h"
+#include "core/Utf8.h"
 #include "platform/Say.h"
 
 namespace isdnta {

@@ -8,9 +8,10 @@
 //   "port","event","bytes"              "open","close","tx","rx" on "COMn"
 //   "port","event","text"               "hangup" (why), "note" (the form's word)
 // Bytes are written as JSON strings, each byte above 0x7F as \u00XX, so a
-// trace is valid JSON whatever the adapter sends. Without a file nothing is
-// built, and a line that cannot be written (a full disk) ends the trace with
-// one message on the error stream; the program goes on.
+// trace is valid JSON whatever the adapter sends; text keeps what is valid
+// UTF-8 (core/Utf8.h) as it is. Without a file nothing is built, and a line
+// that cannot be written (a full disk) ends the trace with one message on
+// the error stream; the program goes on.
 #pragma once
 
 #include <cstdio>

@@ -25,9 +25,9 @@
 #include <optional>
 #include <string>
 
-#include "form/Profile.h"
 #include "ports/QtPorts.h"
 #include "ports/UserSettings.h"
+#include "settings/Profile.h"
 #include "shell/Options.h"
 #include "shell/PortRun.h"
 #include "shell/Report.h"

@@ -1,7 +1,7 @@
 // Fields: every setting of the settings tab, once: its key in a profile,
 // the control that shows it (by its name in the form's design), the query
 // that reads it and the write command its value goes out in, its kind and
-// its limits.
+// its limits, and the entries of the three lists.
 //
 // How it works: kSettingFields lists the fourteen values in the order a
 // profile file has them. An MSN and its sub-address are two values of one
@@ -14,6 +14,8 @@
 //   kValueRoom                  room for a SPID, or an MSN and its sub-address
 //   kFirstStandby, kLastStandby the dial standby's list, in seconds
 //   fieldIndex(key)             a key's row, or -1
+//   kSwitchTypeNames, kCodecNames, kCallTypeNames   the lists' entries, by
+//                               number: the form's lists and a profile's names
 #pragma once
 
 #include <cstddef>
@@ -60,6 +62,22 @@ inline constexpr int kFieldCount = static_cast<int>(std::size(kSettingFields));
 inline constexpr std::size_t kValueRoom = 80 - std::string_view("ATSPID0=\r").size();
 inline constexpr int kFirstStandby = 3;
 inline constexpr int kLastStandby = 10;
+
+// The adapter's numbers for its switch types, codecs and call types are
+// these lists' indices.
+inline constexpr const char* kSwitchTypeNames[] = {
+    "Australia",       "Belgium",   "China",
+    "Colombia",        "Denmark",   "Dutch",
+    "Euro ISDN",       "Finland",   "France",
+    "Germany",         "Israel",    "Italy",
+    "Japan",           "Korea",     "Korea-CountrySide",
+    "Singapore",       "Slovenia",  "Sounth Africa",
+    "Spain",           "Sweden",    "Swiss",
+    "Taiwan",          "U.K.",      "USA(AT&T Multi-P)",
+    "USA(AT&T P-T-P)", "USA(N1-1)", "USA(N1-2)",
+    "USA(NTI/DMS)"};
+inline constexpr const char* kCodecNames[] = {"A-Law", "u-Law"};
+inline constexpr const char* kCallTypeNames[] = {"Speech", "3.1K Audio"};
 
 constexpr int fieldIndex(std::string_view key) {
     for (int i = 0; i < kFieldCount; ++i)

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "core/Printable.h"
+#include "core/Utf8.h"
 #include "settings/Fields.h"
 
 namespace isdnta::shell {

@@ -11,7 +11,7 @@
 // (digestEnvironment(), ISDNTA_SHELL_DIGEST) and refuses a file that no
 // longer holds what the parent checked. The digest itself is the caller's
 // (SHA-256, hex). A settings profile is read and parsed whole
-// (form/Profile.h): a problem a line, as a compiler says it, the file as a
+// (settings/Profile.h): a problem a line, as a compiler says it, the file as a
 // whole without a line.
 //
 // Interface:
@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "form/Profile.h"
 #include "platform/System.h"
+#include "settings/Profile.h"
 #include "shell/PortRun.h"
 
 namespace isdnta::shell {

@@ -50,7 +50,7 @@
 #include <vector>
 
 #include "form/Form.h"
-#include "form/Profile.h"
+#include "settings/Profile.h"
 #include "shell/Event.h"
 #include "shell/Options.h"
 #include "upgrade/FirmwareCheck.h"

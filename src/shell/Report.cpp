@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Printable.h"
+#include "core/Utf8.h"
 #include "upgrade/Schedule.h"
 
 namespace isdnta::shell {

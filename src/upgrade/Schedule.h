@@ -7,7 +7,11 @@
 // step; otherwise the step's timeout (kStepTimeout, kSend1Timeout after
 // SEND1, kDelayTimeout for DELAY). A bare AT waits kBareAtWait first. A file
 // goes out a line each kLinePause, or as fast as the line rate lets it, and
-// after the upgrade file (SEND3) comes kEndPause.
+// after the upgrade file (SEND3) comes kEndPause. Timer1, which only starts
+// the first step, is left stopped at kIdleInterval by each step's end: a
+// settings write enables it with the interval it finds, so after a run
+// that did not read the settings again its first line goes out that long
+// after the click.
 // Only whether a look ends its step early is not known ahead. The plan takes
 // a good run's course: a look finds its answer where the adapter's replies
 // are looked at (before the upgrade file, and again from ATI0 on, where the
@@ -22,7 +26,7 @@
 // restart, check.
 //
 // Interface:
-//   the times: kFirstStep ... kEndPause, kLineBits
+//   the times: kFirstStep ... kIdleInterval, kLineBits
 //   plannedStep(command, awaited, looked, endWords, fileTime)
 //   plannedSteps(script, from, looked, endWords, fileTime)
 //   plannedFile(lines, bytes), fileBytes(lines)   a file's time, kEndPause aside
@@ -49,6 +53,7 @@ constexpr Millis kLookAfterAnswer = 6000;  // after "Y" or "N"
 constexpr Millis kEarlyEnd = 300;
 constexpr Millis kLinePause = 4;
 constexpr Millis kEndPause = 3000;
+constexpr Millis kIdleInterval = 6000;
 constexpr long kLineBits = Comm::kBaudRate;  // the port's line rate, 10 bits a byte
 
 // Whether a look at this step's replies can find anything: `before` for the

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/Printable.h"
+#include "core/Utf8.h"
 
 namespace isdnta {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "form/Form.h"
-#include "form/Profile.h"
+#include "settings/Profile.h"
 
 namespace isdnta::shell {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Printable.h"
+#include "core/Utf8.h"
 #include "shell/Event.h"
 #include "shell/Report.h"
 #include "support/Steers.h"

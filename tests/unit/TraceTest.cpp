@@ -1,12 +1,13 @@
 // The trace's file: written line by line, and a file that takes no more
 // (a full disk, a pipe whose reader went) said once on the error stream, the
-// program going on.
+// program going on; its strings valid JSON whatever bytes they hold.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
+#include "core/Utf8.h"
 #include "platform/Trace.h"
 #include "platform/VirtualLoop.h"
 #include "support/Fifo.h"
@@ -79,6 +80,37 @@ TEST_F(TraceFile, AReaderThatWentIsSaidOnceAndTheTraceStops) {
     // While SIGPIPE is ignored: the unwritten line is tried again here.
     std::fclose(out);
     out = nullptr;
+}
+
+// Only whole, valid UTF-8 goes into the trace as it is; each byte of a form
+// that only looks like it (overlong, surrogate, beyond U+10FFFF, cut short)
+// is an escape, so no JSON reader refuses the line.
+TEST(TraceJson, TextKeepsValidUtf8AndEscapesEveryOtherByte) {
+    struct Case {
+        const char* name;
+        std::string in, json;
+    };
+    const Case cases[] = {
+        {"ASCII and escapes", "OK\r\n\"q\"\\\t", "\"OK\\r\\n\\\"q\\\"\\\\\\t\""},
+        {"controls", std::string("\0\x1b\x7f", 3), "\"\\u0000\\u001b\\u007f\""},
+        {"Latin and CJK", "\xc3\xa9 \xe4\xb8\xad", "\"\xc3\xa9 \xe4\xb8\xad\""},
+        {"highest code point", "\xf4\x8f\xbf\xbf", "\"\xf4\x8f\xbf\xbf\""},
+        {"overlong", "\xc0\xaf\xe0\x80\xaf", "\"\\u00c0\\u00af\\u00e0\\u0080\\u00af\""},
+        {"surrogate", "\xed\xa0\x80", "\"\\u00ed\\u00a0\\u0080\""},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80", "\"\\u00f4\\u0090\\u0080\\u0080\""},
+        {"lead F5", "\xf5\x80", "\"\\u00f5\\u0080\""},
+        {"cut short, then text", "\xe4\xb8x", "\"\\u00e4\\u00b8x\""},
+        {"cut short at the end", "ok\xf0\x9f\x98", "\"ok\\u00f0\\u009f\\u0098\""},
+        {"bad lead before a good one", "\xe4\xc3\xa9", "\"\\u00e4\xc3\xa9\""},
+        {"raw CSI byte", "\x9b", "\"\\u009b\""},
+    };
+    for (const Case& c : cases) {
+        const std::string json = jsonString(c.in);
+        EXPECT_EQ(json, c.json) << c.name;
+        EXPECT_TRUE(isUtf8(json)) << c.name;
+    }
+    // Bytes as bytes: every one above 0x7F an escape, valid UTF-8 or not.
+    EXPECT_EQ(jsonString("\xc3\xa9\xff", true), "\"\\u00c3\\u00a9\\u00ff\"");
 }
 
 }  // namespace

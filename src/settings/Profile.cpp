@@ -1,13 +1,15 @@
-#include "form/Profile.h"
+#include "settings/Profile.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <iterator>
 #include <span>
 
+#include "core/Ascii.h"
 #include "core/Nearest.h"
 #include "core/Printable.h"
-#include "form/FormDesign.h"
+#include "core/Utf8.h"
 #include "settings/Fields.h"
 #include "settings/Replies.h"
 
@@ -48,20 +50,14 @@ struct Alias {
 constexpr Alias kCodecAliases[] = {{"alaw", 0}, {"ulaw", 1}};
 constexpr Alias kCallTypeAliases[] = {{"speech", 0}, {"audio31k", 1}, {"3.1k", 1}};
 
-std::vector<std::string> designItems(std::string_view control) {
-    for (const auto& d : formDesign())
-        if (d.name == control)
-            return d.items;
-    return {};
-}
-
 const std::vector<std::string>& codecNames() {
-    static const std::vector<std::string> names = designItems("CodeC");
+    static const std::vector<std::string> names(std::begin(kCodecNames), std::end(kCodecNames));
     return names;
 }
 
 const std::vector<std::string>& callTypeNames() {
-    static const std::vector<std::string> names = designItems("CallC");
+    static const std::vector<std::string> names(std::begin(kCallTypeNames),
+                                                std::end(kCallTypeNames));
     return names;
 }
 
@@ -102,15 +98,6 @@ bool isControl(char c) {
     return u < 0x20 || u == 0x7F;
 }
 
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool sameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return lower(x) == lower(y); });
-}
-
 std::string_view trim(std::string_view s) {
     const auto b = s.find_first_not_of(" \t");
     if (b == std::string_view::npos)
@@ -133,7 +120,7 @@ std::string shown(std::string_view s) {
 
 int keyIndex(std::string_view key) {
     for (int k = 0; k < kKeyCount; ++k)
-        if (sameText(key, keyName(k)))
+        if (equalsIgnoreCase(key, keyName(k)))
             return k;
     return -1;
 }
@@ -141,10 +128,10 @@ int keyIndex(std::string_view key) {
 std::optional<int> listIndex(std::string_view v, const std::vector<std::string>& names,
                              std::span<const Alias> aliases) {
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (sameText(v, names[i]))
+        if (equalsIgnoreCase(v, names[i]))
             return static_cast<int>(i);
     for (const Alias& a : aliases)
-        if (sameText(v, a.text))
+        if (equalsIgnoreCase(v, a.text))
             return a.index;
     return std::nullopt;
 }
@@ -186,7 +173,7 @@ std::optional<int> readSwitchType(std::string_view v, std::string* why) {
         }
         const std::string_view name =
             blank == std::string_view::npos ? std::string_view() : trim(v.substr(blank));
-        if (!name.empty() && !sameText(name, names[*n])) {
+        if (!name.empty() && !equalsIgnoreCase(name, names[*n])) {
             *why = shown(number) + " is \"" + names[*n] + "\", not \"" + shown(name) + "\"";
             return std::nullopt;
         }
@@ -318,7 +305,8 @@ std::string noteLine(const ProfileNote& note) {
 }  // namespace
 
 const std::vector<std::string>& switchTypeNames() {
-    static const std::vector<std::string> names = designItems("CountryType");
+    static const std::vector<std::string> names(std::begin(kSwitchTypeNames),
+                                                std::end(kSwitchTypeNames));
     return names;
 }
 
@@ -368,8 +356,8 @@ ParsedProfile parseProfile(std::string_view text) {
         const std::string_view key = eq == std::string_view::npos ? "" : trim(line.substr(0, eq));
         if (line[0] == '[' && line.back() == ']' && line.size() >= 2) {
             section = shown(trim(line.substr(1, line.size() - 2)));
-            sawSettings = sawSettings || sameText(section, "settings");
-            place = sameText(section, "settings") ? Place::Settings : Place::Other;
+            sawSettings = sawSettings || equalsIgnoreCase(section, "settings");
+            place = equalsIgnoreCase(section, "settings") ? Place::Settings : Place::Other;
             if (place == Place::Other)
                 problems.add(
                     lineNo, "unknown section [" + section + "], its keys not read: " +
@@ -480,7 +468,7 @@ std::string writeProfile(const SettingsProfile& p, const std::vector<std::string
         if (k == kMsn1 + 4)
             out += "# calling-party numbers: msn3/sad3 for POTS1, msn4/sad4 for POTS2\n";
         for (const ProfileNote& note : notes)
-            if (sameText(note.key, keyName(k)))
+            if (equalsIgnoreCase(note.key, keyName(k)))
                 out += noteLine(note);
         if (!present(p, k))
             continue;

@@ -12,7 +12,9 @@
 // name it is near, with the list (core/Nearest.h). No value holding a control
 // character gets through: a CR in a value would end one command to the
 // adapter and start another. Names shown (switch type, codec, call type) are
-// the form design's list entries. Text in, values out: no files, no throws.
+// the lists' entries (settings/Fields.h), as the window's lists show them;
+// keys and names are read with their case ignored (core/Ascii.h). Text in,
+// values out: no files, no throws.
 //
 // Interface:
 //   SettingsProfile                     the values; nullopt: not in the file
