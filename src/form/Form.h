@@ -181,22 +181,6 @@ class TForm1 {
     // The window's client size, as the form has set it.
     std::pair<int, int> clientSize() const;
 
-  private:
-    template <class Tell>
-    void tellProgress(const Tell& tell) {
-        // A listener may add another meanwhile.
-        for (std::size_t i = 0; i < progressListeners_.size(); ++i)
-            tell(*progressListeners_[i]);
-    }
-    // The status line, the erase and the transfer's gauge, told as they
-    // change (the gauge: from where it stood).
-    void showStatus(std::string text);
-    void setErased(bool erased);
-    void gaugeMoved(int from);
-    void tellOutcome();
-    std::vector<ProgressListener*> progressListeners_;
-
-  public:
     // Before FormCreate: what the last run remembered.
     void setLastChoices(LastChoices c) {
         last_ = std::move(c);
@@ -453,6 +437,21 @@ class TForm1 {
     bool upgradeRunning_ = false;
     LastChoices last_;
     bool fileParam_ = false, chineseParam_ = false;  // FILE= and CHINESE were given
+
+    // Progress.cpp: what a run tells its listeners.
+    template <class Tell>
+    void tellProgress(const Tell& tell) {
+        // A listener may add another meanwhile.
+        for (std::size_t i = 0; i < progressListeners_.size(); ++i)
+            tell(*progressListeners_[i]);
+    }
+    // The status line, the erase and the transfer's gauge, told as they
+    // change (the gauge: from where it stood).
+    void showStatus(std::string text);
+    void setErased(bool erased);
+    void gaugeMoved(int from);
+    void tellOutcome();
+    std::vector<ProgressListener*> progressListeners_;
 
     // Receive.cpp: what the adapter said, kept for the step's look.
     void storeAndMatch(std::uint8_t b);
