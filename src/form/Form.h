@@ -560,6 +560,8 @@ class TForm1 {
     std::string settingCommand(const std::string& field);
     void endSettingsWrite();
     void readBackAfterWrite();
+    // A read walk from its first line, on the open port.
+    void startReadWalk();
     // The read walk's end, once its last line is out and answered (or its
     // second has passed): the port is not closed on a command in flight.
     void finishReadWalk();

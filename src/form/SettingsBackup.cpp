@@ -13,7 +13,6 @@
 #include <ctime>
 
 #include "form/Form.h"
-#include "form/Pacing.h"
 #include "i18n/Messages.h"
 #include "platform/StateFolder.h"
 #include "settings/Replies.h"
@@ -120,13 +119,7 @@ bool TForm1::startBackupWalk() {
     Comm1.setPort(comPortNumber(ComPort.Text()).value_or(0));
     if (!Comm1.CommOpen())
         return false;
-    Memo1.clear();
-    beginWalkRecord();
-    state.ScriptLine = 0;
-    state.RunMode = RunMode::SettingsRead;
-    setTimerHandler(Timer1, "GetSetCMD", &TForm1::GetSetCMD);
-    Timer1.setInterval(kFirstLine);
-    Timer1.setEnabled(true);
+    startReadWalk();
     return true;
 }
 

@@ -246,6 +246,10 @@ void TForm1::endSettingsWrite() {
 
 void TForm1::readBackAfterWrite() {
     readingBackWrite_ = true;
+    startReadWalk();
+}
+
+void TForm1::startReadWalk() {
     Memo1.clear();
     beginWalkRecord();
     state.ScriptLine = 0;
