@@ -344,10 +344,10 @@ class Server {
         : master_(master),
           adapter_(o.adapter),
           pacer_(o.adapter.baud),
-          flood_(o.adapter),
           log_(log),
           imagePath_(o.image),
-          settingsPath_(o.settings) {}
+          settingsPath_(o.settings),
+          flood_(o.adapter) {}
 
     int run(const sigset_t& waitMask) {
         char buf[4096];

@@ -288,7 +288,11 @@ bool NetPortDriver::failOpenOnWorker(const std::string& detail) {
     // An open the program gave up on is no news to the user.
     if (!abandoned_)
         say("isdnta: cannot open " + name_ + ": " + detail);
-    failure_ = {OpenFailure::Kind::Other, name_, {}, {}, 0, detail};
+    OpenFailure failure;
+    failure.kind = OpenFailure::Kind::Other;
+    failure.device = name_;
+    failure.detail = detail;
+    failure_ = failure;
     {
         const std::lock_guard lock(openingLock_);
         openingFd_ = -1;

@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Files, FloodPacing,
                                          FileCase{"SrecCatOn115200", true, "baud=115200"},
                                          FileCase{"SrecCatOn115200CountAlwaysZero", true,
                                                   "baud=115200,hidden=10000000"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace isdnta::test

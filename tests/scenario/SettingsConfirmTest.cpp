@@ -92,8 +92,9 @@ TEST(SettingsConfirmWriteCheck, TheTabSaysWhatTheAdapterStoredAndHolds) {
         EXPECT_EQ(f.writeCheck().state, c.state);
         EXPECT_EQ(f.Label23.Text(), c.line);
         EXPECT_TRUE(f.Label23.Visible());
-        if (!c.hint.empty())
+        if (!c.hint.empty()) {
             EXPECT_NE(f.Label23.Hint().find("\r" + c.hint), std::string::npos) << f.Label23.Hint();
+        }
         // The write's twelve lines, then the read's twelve queries.
         const auto sent = w.sentAfter(clicked);
         ASSERT_EQ(sent.size(), 24u);
@@ -103,8 +104,9 @@ TEST(SettingsConfirmWriteCheck, TheTabSaysWhatTheAdapterStoredAndHolds) {
         EXPECT_FALSE(f.Comm1.isOpen());
         EXPECT_EQ(f.Timer1.HandlerName(), "Timer1Timer");
         // The tab shows what the adapter holds, not what was sent.
-        if (c.state == State::NotAsWritten)
+        if (c.state == State::NotAsWritten) {
             EXPECT_EQ(f.DialS.Text(), "4");
+        }
         if (c.state == State::AsWritten) {
             EXPECT_EQ(f.Panel14.Text(), english(msg::SettingsStored));
             EXPECT_EQ(w.adapter.stored().incoming[1].msn, "555");

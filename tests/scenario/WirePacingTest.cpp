@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Ports, WirePacing,
                          testing::Values(PortCase{"TrueCount", 0},
                                          PortCase{"CountLagsByAFifo", 4096},
                                          PortCase{"CountAlwaysZero", 10000000}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // Lines that fit their 4 ms pause (srecordFile's 42 characters) never wait
 // for the wire, on any port: every line goes out 4 ms after the last.
