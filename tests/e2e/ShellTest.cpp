@@ -249,49 +249,6 @@ class ShellTest : public ScratchDirTest {
     std::unique_ptr<ChildProcess> app_;
 };
 
-// The file checked alone first: its lines and digest, as sha256sum gives
-// it. Then every adapter upgraded at once, each naming as it is erased the
-// adapter and the same file; a file the check refuses, upgrade refuses
-// with the same status.
-TEST_F(ShellTest, UpgradesEveryAdapterInParallel) {
-    for (int n = 1; n <= 3; ++n)
-        startSim(n);
-    const std::string fw = firmware(2048);
-    ChildProcess sum({"/usr/bin/sha256sum", fw}, {}, {true, {}});
-    const std::string sha = sum.readLine(kStartTimeout).value_or("").substr(0, 64);
-    ASSERT_EQ(sha.size(), 64u);
-    const std::string text = fileText(fw);
-    const std::string lines = std::to_string(std::count(text.begin(), text.end(), '\n'));
-    const std::string facts = fw + " (" + lines + " lines, SHA-256 " + sha + ")";
-    EXPECT_EQ(run({"check", fw}), 0) << err();
-    EXPECT_EQ(out(),
-              fw + ": " + lines + " lines, SHA-256 " + sha + ": upgrade sends it as it is\n");
-    const std::string bad = written(dir_ + "/bad.abs", withBadChecksum(text, 3));
-    EXPECT_EQ(run({"check", bad}), 3);
-    EXPECT_NE(err().find(bad + ", line 3: wrong checksum"), std::string::npos) << err();
-    EXPECT_EQ(run({"upgrade", "--all", bad}), 3);
-
-    EXPECT_EQ(run({"upgrade", "--all", fw}), 0) << err();
-    for (int n = 1; n <= 3; ++n) {
-        const std::string port = "COM" + std::to_string(n);
-        const auto erasing = err().find(port + " erasing the flash of " + kOld + " for " + facts);
-        const auto erase = err().find(port + " step erase (Y)");
-        EXPECT_NE(erasing, std::string::npos) << err();
-        EXPECT_LT(erasing, erase) << err();
-    }
-
-    for (int n = 1; n <= 3; ++n) {
-        const std::string port = "COM" + std::to_string(n);
-        EXPECT_TRUE(fileText(ports_[n] + ".img") == image_) << port << "'s image differs";
-        const std::vector<std::string> r = row(port);
-        ASSERT_EQ(r.size(), 6u) << out();
-        EXPECT_EQ(std::vector(r.begin(), r.end() - 1),
-                  (std::vector<std::string>{port, ports_[n], "done", kOld, kNew}))
-            << out();
-    }
-    EXPECT_TRUE(out().starts_with("PORT  DEVICE")) << out();
-}
-
 // One run is one session in the log, however many workers it starts:
 // one start line first, one end line last, and every port's lines named
 // with its device in between.
@@ -394,16 +351,21 @@ TEST_F(ShellTest, ARefusedProfileChangesNothing) {
     }
 }
 
-// Settings an upgrade loses come back as the shell says. Both adapters
-// store settings away from every power-up value; one keeps them through the
-// upgrade, one loses them all. Each is saved first in the folder named (a
-// blank and a quote in its name, as a technician's may have, and named
-// relative to where the command runs: the workers take it from the parent
-// and print it from the root); the loss is listed, and the restore command
-// printed, run as pasted into a shell in another folder, leaves the
-// adapter's stored settings as they were, byte for byte, and reading as the
-// profile saved, but for the header that says when it was read.
-TEST_F(ShellTest, SettingsAnUpgradeLosesComeBackAsTheShellSays) {
+// The file checked alone first: its lines and digest, as sha256sum gives
+// it. Then every adapter upgraded at once, each naming as it is erased the
+// adapter and the same file; a file the check refuses, upgrade refuses
+// with the same status.
+// The settings an upgrade loses come back as the shell says: two of the
+// adapters store settings away from every power-up value; one keeps them
+// through the upgrade, one loses them all. Each is saved first in the
+// folder named (a blank and a quote in its name, as a technician's may
+// have, and named relative to where the command runs: the workers take it
+// from the parent and print it from the root); the loss is listed, and the
+// restore command printed, run as pasted into a shell in another folder,
+// leaves the adapter's stored settings as they were, byte for byte, and
+// reading as the profile saved, but for the header that says when it was
+// read. (One whole run for both: each costs a minute in real time.)
+TEST_F(ShellTest, UpgradesEveryAdapterInParallel) {
     // In the emulator's own format, so its rewrite after a store compares.
     const std::string stored =
         "switchtype=9\nspid0=0123\nspid1=4567\nzi0=5551234*12\nzi1=5551235*3\n"
@@ -425,18 +387,49 @@ TEST_F(ShellTest, SettingsAnUpgradeLosesComeBackAsTheShellSays) {
          "msn4 \"999\" -> \"7654321\", sad4 \"6\" -> \"\""},
     };
     const auto conf = [&](int n) { return dir_ + "/ta" + std::to_string(n) + ".conf"; };
-    std::vector<std::string> args{"upgrade"};
     for (int n = 1; n <= int(std::size(cases)); ++n) {
         std::vector<std::string> knobs{"--settings", written(conf(n), stored)};
         knobs.insert(knobs.end(), cases[n - 1].knobs.begin(), cases[n - 1].knobs.end());
         startSim(n, knobs);
-        args.insert(args.end(), {"--port", "COM" + std::to_string(n)});
     }
-    const std::string folder = dir_ + "/rel/Pat's settings";
-    args.insert(args.end(), {"--settings-backup", "rel/Pat's settings", firmware(2048)});
+    startSim(3);
+    const std::string fw = firmware(2048);
+    ChildProcess sum({"/usr/bin/sha256sum", fw}, {}, {true, {}});
+    const std::string sha = sum.readLine(kStartTimeout).value_or("").substr(0, 64);
+    ASSERT_EQ(sha.size(), 64u);
+    const std::string text = fileText(fw);
+    const std::string lines = std::to_string(std::count(text.begin(), text.end(), '\n'));
+    const std::string facts = fw + " (" + lines + " lines, SHA-256 " + sha + ")";
+    EXPECT_EQ(run({"check", fw}), 0) << err();
+    EXPECT_EQ(out(),
+              fw + ": " + lines + " lines, SHA-256 " + sha + ": upgrade sends it as it is\n");
+    const std::string bad = written(dir_ + "/bad.abs", withBadChecksum(text, 3));
+    EXPECT_EQ(run({"check", bad}), 3);
+    EXPECT_NE(err().find(bad + ", line 3: wrong checksum"), std::string::npos) << err();
+    EXPECT_EQ(run({"upgrade", "--all", bad}), 3);
 
-    ASSERT_EQ(run(args), 0) << out() << err();
+    const std::string folder = dir_ + "/rel/Pat's settings";
+    ASSERT_EQ(run({"upgrade", "--all", "--settings-backup", "rel/Pat's settings", fw}), 0)
+        << out() << err();
     const std::string upgraded = out();
+    for (int n = 1; n <= 3; ++n) {
+        const std::string port = "COM" + std::to_string(n);
+        const auto erasing = err().find(port + " erasing the flash of " + kOld + " for " + facts);
+        const auto erase = err().find(port + " step erase (Y)");
+        EXPECT_NE(erasing, std::string::npos) << err();
+        EXPECT_LT(erasing, erase) << err();
+    }
+
+    for (int n = 1; n <= 3; ++n) {
+        const std::string port = "COM" + std::to_string(n);
+        EXPECT_TRUE(fileText(ports_[n] + ".img") == image_) << port << "'s image differs";
+        const std::vector<std::string> r = row(port);
+        ASSERT_EQ(r.size(), 6u) << out();
+        EXPECT_EQ(std::vector(r.begin(), r.end() - 1),
+                  (std::vector<std::string>{port, ports_[n], "done", kOld, kNew}))
+            << out();
+    }
+    EXPECT_TRUE(out().starts_with("PORT  DEVICE")) << out();
 
     for (int n = 1; n <= int(std::size(cases)); ++n) {
         const Case& c = cases[n - 1];
