@@ -76,9 +76,8 @@ class ShellClockTest : public ScratchDirTest {
     // What the terminal got since the last look: each line's count.
     static void readCounts(ShellRun& r) {
         static const std::regex left(R"((\d+):(\d\d) left)");
-        char buf[4096];
-        for (ssize_t n; (n = ::read(r.terminal->master(), buf, sizeof buf)) > 0;)
-            r.pending.append(buf, static_cast<std::size_t>(n));
+        for (std::string got; !(got = r.terminal->readSome(0)).empty();)
+            r.pending += got;
         for (std::size_t at; (at = r.pending.find_first_of("\r\n")) != std::string::npos;) {
             const std::string line = r.pending.substr(0, at);
             r.pending.erase(0, at + 1);

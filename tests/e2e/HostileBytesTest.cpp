@@ -3,7 +3,6 @@
 // BEL, DEL, bytes that are not UTF-8): the real binary against isdnta-sim,
 // its output piped, on a pseudo-terminal and as JSON read back.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -135,17 +134,10 @@ TEST_F(HostileBytesTest, TheLiveLinesCarryOnlyTheirOwnCursorMoves) {
     std::string screen;
     const auto end = std::chrono::steady_clock::now() + kTimeout;
     while (std::chrono::steady_clock::now() < end) {
-        pollfd p{terminal.master(), POLLIN, 0};
-        if (::poll(&p, 1, 100) != 1) {
-            if (app_->waitExit(0ms))
-                break;
-            continue;
-        }
-        char buf[4096];
-        const ssize_t n = ::read(terminal.master(), buf, sizeof buf);
-        if (n <= 0)
+        const std::string got = terminal.readSome();
+        if (got.empty() && app_->waitExit(0ms))
             break;
-        screen.append(buf, static_cast<std::size_t>(n));
+        screen += got;
     }
     EXPECT_EQ(app_->waitExit(kTimeout), 0) << out() << screen;
     // The terminal's own line ends, CR LF, as the program's LF.

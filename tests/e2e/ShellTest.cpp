@@ -2,7 +2,6 @@
 // display, against several isdnta-sim adapters on pseudo-terminals. The
 // waits are generous time-outs for an outcome; no duration is asserted.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -153,15 +152,15 @@ class ShellTest : public ScratchDirTest {
     }
 
     // Runs a command line as a technician pastes it into a shell, with the
-    // isdnta under test first on the PATH.
-    std::optional<int> runTyped(const std::string& line) {
+    // isdnta under test first on the PATH, in `cwd` (default: the scratch dir).
+    std::optional<int> runTyped(const std::string& line, const std::string& cwd = {}) {
         const std::string bin = std::filesystem::path(ISDNTA_BIN).parent_path().string();
         ChildProcess::EnvChanges env = runEnv();
         env.emplace_back("PATH", bin + ":/usr/bin:/bin");
         app_ = std::make_unique<ChildProcess>(
             std::vector<std::string>{"/bin/sh", "-c", "eval \"$2\" >\"$0\" 2>\"$1\"", dir_ + "/out",
                                      dir_ + "/err", line},
-            env, ChildProcess::Options{false, dir_});
+            env, ChildProcess::Options{false, cwd.empty() ? dir_ : cwd});
         return app_->waitExit(kRunTimeout);
     }
 
@@ -191,6 +190,18 @@ class ShellTest : public ScratchDirTest {
         return false;
     }
     std::string err() const { return fileText(dir_ + "/err"); }
+
+    // Until the adapter on COM<n> has taken the whole file and its image is
+    // `want`: its transfer is over, the run's last 40 s still to come.
+    bool imageArrives(int n, const std::string& want) {
+        const auto end = std::chrono::steady_clock::now() + kRunTimeout;
+        while (std::chrono::steady_clock::now() < end && !app_->waitExit(0ms)) {
+            if (fileText(ports_[n] + ".img") == want)
+                return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return fileText(ports_[n] + ".img") == want;
+    }
 
     // The table's row for a port, as its cells (split at runs of blanks of
     // two or more): port, device (where it is not the port itself), result,
@@ -229,56 +240,14 @@ class ShellTest : public ScratchDirTest {
         return path;
     }
 
-    void noPlaceForTheCopy(const std::string& target, const std::string& reason, int ports);
+    void noPlaceForTheCopy(const std::string& target, const std::string& reason, int ports,
+                           bool goOn = true);
 
     std::map<int, std::string> ports_;
     std::string image_;
     std::vector<std::unique_ptr<ChildProcess>> sims_;
     std::unique_ptr<ChildProcess> app_;
 };
-
-// The file checked alone first: its lines and digest, as sha256sum gives
-// it. Then every adapter upgraded at once, each naming as it is erased the
-// adapter and the same file; a file the check refuses, upgrade refuses
-// with the same status.
-TEST_F(ShellTest, UpgradesEveryAdapterInParallel) {
-    for (int n = 1; n <= 3; ++n)
-        startSim(n);
-    const std::string fw = firmware(2048);
-    ChildProcess sum({"/usr/bin/sha256sum", fw}, {}, {true, {}});
-    const std::string sha = sum.readLine(kStartTimeout).value_or("").substr(0, 64);
-    ASSERT_EQ(sha.size(), 64u);
-    const std::string text = fileText(fw);
-    const std::string lines = std::to_string(std::count(text.begin(), text.end(), '\n'));
-    const std::string facts = fw + " (" + lines + " lines, SHA-256 " + sha + ")";
-    EXPECT_EQ(run({"check", fw}), 0) << err();
-    EXPECT_EQ(out(),
-              fw + ": " + lines + " lines, SHA-256 " + sha + ": upgrade sends it as it is\n");
-    const std::string bad = written(dir_ + "/bad.abs", withBadChecksum(text, 3));
-    EXPECT_EQ(run({"check", bad}), 3);
-    EXPECT_NE(err().find(bad + ", line 3: wrong checksum"), std::string::npos) << err();
-    EXPECT_EQ(run({"upgrade", "--all", bad}), 3);
-
-    EXPECT_EQ(run({"upgrade", "--all", fw}), 0) << err();
-    for (int n = 1; n <= 3; ++n) {
-        const std::string port = "COM" + std::to_string(n);
-        const auto erasing = err().find(port + " erasing the flash of " + kOld + " for " + facts);
-        const auto erase = err().find(port + " step erase (Y)");
-        EXPECT_NE(erasing, std::string::npos) << err();
-        EXPECT_LT(erasing, erase) << err();
-    }
-
-    for (int n = 1; n <= 3; ++n) {
-        const std::string port = "COM" + std::to_string(n);
-        EXPECT_TRUE(fileText(ports_[n] + ".img") == image_) << port << "'s image differs";
-        const std::vector<std::string> r = row(port);
-        ASSERT_EQ(r.size(), 6u) << out();
-        EXPECT_EQ(std::vector(r.begin(), r.end() - 1),
-                  (std::vector<std::string>{port, ports_[n], "done", kOld, kNew}))
-            << out();
-    }
-    EXPECT_TRUE(out().starts_with("PORT  DEVICE")) << out();
-}
 
 // One run is one session in the log, however many workers it starts:
 // one start line first, one end line last, and every port's lines named
@@ -382,15 +351,21 @@ TEST_F(ShellTest, ARefusedProfileChangesNothing) {
     }
 }
 
-// Settings an upgrade loses come back as the shell says. Both adapters
-// store settings away from every power-up value; one keeps them through the
-// upgrade, one loses them all. Each is saved first in the folder named (a
-// blank and a quote in its name, as a technician's may have); the loss is
-// listed, and the restore command printed, run as pasted into a shell,
+// The file checked alone first: its lines and digest, as sha256sum gives
+// it. Then every adapter upgraded at once, each naming as it is erased the
+// adapter and the same file; a file the check refuses, upgrade refuses
+// with the same status.
+// The settings an upgrade loses come back as the shell says: two of the
+// adapters store settings away from every power-up value; one keeps them
+// through the upgrade, one loses them all. Each is saved first in the
+// folder named (a blank and a quote in its name, as a technician's may
+// have, and named relative to where the command runs: the workers take it
+// from the parent and print it from the root); the loss is listed, and the
+// restore command printed, run as pasted into a shell in another folder,
 // leaves the adapter's stored settings as they were, byte for byte, and
 // reading as the profile saved, but for the header that says when it was
-// read.
-TEST_F(ShellTest, SettingsAnUpgradeLosesComeBackAsTheShellSays) {
+// read. (One whole run for both: each costs a minute in real time.)
+TEST_F(ShellTest, UpgradesEveryAdapterInParallel) {
     // In the emulator's own format, so its rewrite after a store compares.
     const std::string stored =
         "switchtype=9\nspid0=0123\nspid1=4567\nzi0=5551234*12\nzi1=5551235*3\n"
@@ -412,18 +387,49 @@ TEST_F(ShellTest, SettingsAnUpgradeLosesComeBackAsTheShellSays) {
          "msn4 \"999\" -> \"7654321\", sad4 \"6\" -> \"\""},
     };
     const auto conf = [&](int n) { return dir_ + "/ta" + std::to_string(n) + ".conf"; };
-    std::vector<std::string> args{"upgrade"};
     for (int n = 1; n <= int(std::size(cases)); ++n) {
         std::vector<std::string> knobs{"--settings", written(conf(n), stored)};
         knobs.insert(knobs.end(), cases[n - 1].knobs.begin(), cases[n - 1].knobs.end());
         startSim(n, knobs);
-        args.insert(args.end(), {"--port", "COM" + std::to_string(n)});
     }
-    const std::string folder = dir_ + "/Pat's settings";
-    args.insert(args.end(), {"--settings-backup", folder, firmware(2048)});
+    startSim(3);
+    const std::string fw = firmware(2048);
+    ChildProcess sum({"/usr/bin/sha256sum", fw}, {}, {true, {}});
+    const std::string sha = sum.readLine(kStartTimeout).value_or("").substr(0, 64);
+    ASSERT_EQ(sha.size(), 64u);
+    const std::string text = fileText(fw);
+    const std::string lines = std::to_string(std::count(text.begin(), text.end(), '\n'));
+    const std::string facts = fw + " (" + lines + " lines, SHA-256 " + sha + ")";
+    EXPECT_EQ(run({"check", fw}), 0) << err();
+    EXPECT_EQ(out(),
+              fw + ": " + lines + " lines, SHA-256 " + sha + ": upgrade sends it as it is\n");
+    const std::string bad = written(dir_ + "/bad.abs", withBadChecksum(text, 3));
+    EXPECT_EQ(run({"check", bad}), 3);
+    EXPECT_NE(err().find(bad + ", line 3: wrong checksum"), std::string::npos) << err();
+    EXPECT_EQ(run({"upgrade", "--all", bad}), 3);
 
-    ASSERT_EQ(run(args), 0) << out() << err();
+    const std::string folder = dir_ + "/rel/Pat's settings";
+    ASSERT_EQ(run({"upgrade", "--all", "--settings-backup", "rel/Pat's settings", fw}), 0)
+        << out() << err();
     const std::string upgraded = out();
+    for (int n = 1; n <= 3; ++n) {
+        const std::string port = "COM" + std::to_string(n);
+        const auto erasing = err().find(port + " erasing the flash of " + kOld + " for " + facts);
+        const auto erase = err().find(port + " step erase (Y)");
+        EXPECT_NE(erasing, std::string::npos) << err();
+        EXPECT_LT(erasing, erase) << err();
+    }
+
+    for (int n = 1; n <= 3; ++n) {
+        const std::string port = "COM" + std::to_string(n);
+        EXPECT_TRUE(fileText(ports_[n] + ".img") == image_) << port << "'s image differs";
+        const std::vector<std::string> r = row(port);
+        ASSERT_EQ(r.size(), 6u) << out();
+        EXPECT_EQ(std::vector(r.begin(), r.end() - 1),
+                  (std::vector<std::string>{port, ports_[n], "done", kOld, kNew}))
+            << out();
+    }
+    EXPECT_TRUE(out().starts_with("PORT  DEVICE")) << out();
 
     for (int n = 1; n <= int(std::size(cases)); ++n) {
         const Case& c = cases[n - 1];
@@ -451,7 +457,10 @@ TEST_F(ShellTest, SettingsAnUpgradeLosesComeBackAsTheShellSays) {
                                      "; saved before the upgrade in " + profile +
                                      "; restore them with: ";
             ASSERT_TRUE(said.starts_with(head)) << said;
-            EXPECT_EQ(runTyped(said.substr(head.size())), 0) << said << "\n" << out() << err();
+            const std::string restore = said.substr(head.size());
+            EXPECT_TRUE(restore.starts_with("isdnta settings set --port " + port + " ")) << said;
+            EXPECT_NE(restore.find(dir_ + "/rel/Pat"), std::string::npos) << said;
+            EXPECT_EQ(runTyped(restore, "/"), 0) << said << "\n" << out() << err();
         }
         EXPECT_EQ(fileText(conf(n)), stored);
         ASSERT_EQ(run({"settings", "get", "--port", port}), 0) << err();
@@ -465,10 +474,11 @@ TEST_F(ShellTest, SettingsAnUpgradeLosesComeBackAsTheShellSays) {
 }
 
 // Where the settings' copy cannot be saved the shell erases nothing; told
-// to go on without it, a run whose settings the upgrade reset ends "not
-// verified" (6) with the profile read before under the table, and that
+// to go on without it (`goOn`), a run whose settings the upgrade reset ends
+// "not verified" (6) with the profile read before under the table, and that
 // profile, pasted into a file, gives them back. `target` is the folder.
-void ShellTest::noPlaceForTheCopy(const std::string& target, const std::string& reason, int ports) {
+void ShellTest::noPlaceForTheCopy(const std::string& target, const std::string& reason, int ports,
+                                  bool goOn) {
     const std::string stored =
         "switchtype=9\nspid0=0123\nspid1=4567\nzi0=5551234*12\n"
         "zi1=5551235*3\nzo0=5551236*45\nzo1=999*6\nstandby=8\n"
@@ -496,6 +506,8 @@ void ShellTest::noPlaceForTheCopy(const std::string& target, const std::string& 
             std::string::npos)
             << out();
     }
+    if (!goOn)
+        return;
 
     args.insert(args.end() - 1, "--without-settings-backup");
     ASSERT_EQ(run(args), 6) << out() << err();
@@ -544,32 +556,11 @@ TEST_F(ShellTest, AFullFilesystemForTheCopyErasesNothing) {
     EXPECT_TRUE(std::filesystem::is_empty(full + "/settings"));
 }
 
+// One port, in the program itself: the refusal. Gone on without the copy,
+// a one-port run is ShellRun.NoPlaceForTheSettingsCopyStopsOrGoesOnAsTold's
+// in virtual time, the workers' AFullFilesystemForTheCopyErasesNothing's.
 TEST_F(ShellTest, ARegularFileForTheCopyErasesNothing) {
-    noPlaceForTheCopy(written(dir_ + "/not-a-folder", "x"), "not a folder", 1);
-}
-
-// A backup folder named relative to where the command runs is printed from
-// the root, by the workers of two ports as by one port's run (both take the
-// folder from the parent), so the restore command works from any folder.
-TEST_F(ShellTest, ARelativeBackupFolderIsNamedFromTheRoot) {
-    const std::string stored = "switchtype=9\nstandby=8\n";
-    startSim(1, {"--settings", written(dir_ + "/ta1.conf", stored)});
-    startSim(2, {"--settings", written(dir_ + "/ta2.conf", stored), "--lose-settings", "all"});
-    ASSERT_EQ(run({"upgrade", "--port", "COM1", "--port", "COM2", "--settings-backup", "rel/bk",
-                   firmware(2048)}),
-              0)
-        << out() << err();
-    const std::string said = out(), folder = dir_ + "/rel/bk/";
-    for (const char* port : {"COM1", "COM2"})
-        EXPECT_NE(said.find("saved before the upgrade in " + folder + port + "-"),
-                  std::string::npos)
-            << said;
-    const std::string head = "restore them with: isdnta settings set --port COM2 ";
-    const std::size_t at = said.find(head);
-    ASSERT_NE(at, std::string::npos) << said;
-    std::string path = said.substr(at + head.size());
-    path = path.substr(path.starts_with('\'') ? 1 : 0);
-    EXPECT_TRUE(path.starts_with(folder + "COM2-")) << said;
+    noPlaceForTheCopy(written(dir_ + "/not-a-folder", "x"), "not a folder", 1, false);
 }
 
 // What the settings file cannot give is said once, by the parent: its
@@ -694,6 +685,8 @@ TEST_F(ShellTest, InterruptStopsEveryRunAndNamesTheErased) {
 // and on; switched off and on (SIGUSR1 to the emulator) it is found in its
 // upgrade driver, and upgrade --all brings it back with the file's image.
 // The file has LF line ends, as srec_cat and most Linux tools write it.
+// Once the image is in, the run is stopped: that it ends done is
+// ShellRun.AnInterruptedUpgradeSaysWhatToDoAndComesBack's, in virtual time.
 TEST_F(ShellTest, AnInterruptedUpgradeComesBackAsTheShellSays) {
     startSim(1);
     const std::vector<std::uint8_t> data = testImage(2048);
@@ -724,9 +717,10 @@ TEST_F(ShellTest, AnInterruptedUpgradeComesBackAsTheShellSays) {
     EXPECT_NE(out().find("upgrade interrupted: the adapter on COM1 has no firmware"),
               std::string::npos)
         << out();
-    EXPECT_EQ(run({"upgrade", "--all", fw}), 0) << out() << err();
-    EXPECT_TRUE(fileText(ports_[1] + ".img") == image_) << "COM1's image differs";
-    EXPECT_EQ(row("COM1").at(2), "done") << out();
+    start({"upgrade", "--all", fw});
+    EXPECT_TRUE(imageArrives(1, image_)) << "COM1's image differs\n" << out() << err();
+    app_->signal(SIGINT);
+    EXPECT_EQ(app_->waitExit(30s), 130) << err();
 }
 
 // A worker killed in the middle of its transfer is said as such: its row
@@ -823,7 +817,8 @@ TEST_F(ShellTest, WorkersEndWithTheirParent) {
 // The file checked is the file sent: replaced during the scan of --all, by
 // garbage or by another good image, it reaches no adapter where a worker
 // would read it again; where the run is the command's own (one adapter),
-// the bytes it checked go out, exactly.
+// the bytes it checked go out, exactly: once they are in, the run is
+// stopped (a whole run's end is UpgradesEveryAdapterInParallel's).
 TEST_F(ShellTest, TheFileCheckedIsTheFileSent) {
     startSim(1);
     startSim(2);
@@ -848,8 +843,9 @@ TEST_F(ShellTest, TheFileCheckedIsTheFileSent) {
     firmware(2048);
     start({"upgrade", "--all", fw});
     swapDuringTheScan(srecordFile(testImage(4096)));
-    EXPECT_EQ(app_->waitExit(kRunTimeout), 0) << out() << err();
-    EXPECT_TRUE(fileText(ports_[1] + ".img") == checked) << "not the bytes checked";
+    EXPECT_TRUE(imageArrives(1, checked)) << "not the bytes checked\n" << out() << err();
+    app_->signal(SIGINT);
+    EXPECT_EQ(app_->waitExit(30s), 130) << err();
 }
 
 // One device named twice, by its node and by a link to it, or one COM port
@@ -1016,42 +1012,44 @@ TEST_F(ShellTest, TyposMissingDisplaysAndDevicesAreSaidPlainly) {
 // On a terminal each port's live line counts every second, also through the
 // erase's 12 s in which the run tells nothing: the time gone up, the time
 // the whole run still takes down. One port runs in the program itself, two
-// in worker processes.
+// in worker processes (on adapters of their own: the first run leaves its
+// adapter erased). Each run is stopped once its erase is over: how a whole
+// run ends on a terminal is TheLiveLineFitsEightyColumns...'s, and in
+// workers UpgradesEveryAdapterInParallel's.
 TEST_F(ShellTest, TheLiveLinesCountEverySecondOnATerminal) {
-    startSim(1);
-    startSim(2);
+    for (int n = 1; n <= 3; ++n)
+        startSim(n);
     const std::string fw = firmware(8 * 16);
     for (const bool workers : {false, true}) {
         Pty terminal;
         ASSERT_FALSE(terminal.slave().empty());
         errTo_ = terminal.slave();
-        start(workers ? std::vector<std::string>{"upgrade", "--all", fw}
+        const std::string port = workers ? "COM2" : "COM1";
+        start(workers ? std::vector<std::string>{"upgrade", "--port", "COM2", "--port", "COM3", fw}
                       : std::vector<std::string>{"upgrade", "--port", "COM1", fw});
         const auto seconds = [](const std::string& clock) {
             const auto colon = clock.find(':');
             return std::stoi(clock.substr(0, colon)) * 60 + std::stoi(clock.substr(colon + 1));
         };
-        // Each line drawn for COM1 in the erase: its two clocks in seconds.
+        // Each line drawn for the port in the erase: its two clocks in seconds.
         std::vector<std::pair<int, int>> erase;
+        bool erased = false;  // a line of the port's next step drawn
         std::string screen;
         const auto end = std::chrono::steady_clock::now() + kRunTimeout;
-        while (!app_->waitExit(0ms) && std::chrono::steady_clock::now() < end) {
-            pollfd p{terminal.master(), POLLIN, 0};
-            if (::poll(&p, 1, 100) != 1)
-                continue;
-            char buf[4096];
-            const ssize_t n = ::read(terminal.master(), buf, sizeof buf);
-            if (n <= 0)
-                break;
-            screen.append(buf, static_cast<std::size_t>(n));
+        while (!erased && !app_->waitExit(0ms) && std::chrono::steady_clock::now() < end) {
+            screen += terminal.readSome();
             for (std::size_t at; (at = screen.find('\n')) != std::string::npos;) {
                 std::string line = screen.substr(0, at);
                 screen.erase(0, at + 1);
                 if (const auto k = line.rfind("\x1b[2K"); k != std::string::npos)
                     line.erase(0, k + 4);
                 // "COM1  erase  Erasing .......  0:05  0:55 left, keep the adapter on"
-                if (!line.starts_with("COM1  erase  ") || line.find("Erasing") == std::string::npos)
+                if (!line.starts_with(port + "  erase  ") ||
+                    line.find("Erasing") == std::string::npos) {
+                    erased = erased || (!erase.empty() && line.starts_with(port + "  ") &&
+                                        !line.starts_with(port + "  erase  "));
                     continue;
+                }
                 const auto left = line.rfind(" left");
                 const auto leftAt = line.rfind("  ", left) + 2;
                 const auto goneAt = line.rfind("  ", leftAt - 3) + 2;
@@ -1059,7 +1057,9 @@ TEST_F(ShellTest, TheLiveLinesCountEverySecondOnATerminal) {
                                    seconds(line.substr(leftAt, left - leftAt)));
             }
         }
-        EXPECT_EQ(app_->waitExit(kRunTimeout), 0) << workers;
+        EXPECT_TRUE(erased) << workers << ": the erase did not end\n" << err();
+        app_->signal(SIGINT);
+        EXPECT_EQ(app_->waitExit(30s), 130) << workers;
         ASSERT_FALSE(erase.empty()) << workers << ": no erase drawn";
         // Every second of the 12 s has its line, the clocks summing to the
         // same whole run throughout.
@@ -1072,7 +1072,6 @@ TEST_F(ShellTest, TheLiveLinesCountEverySecondOnATerminal) {
         EXPECT_GE(gone.size(), 11u) << workers;
         for (std::size_t k = 1; k < gone.size(); ++k)
             EXPECT_EQ(gone[k], gone[k - 1] + 1) << workers;
-        EXPECT_TRUE(fileText(ports_[1] + ".img") == image_) << workers;
     }
 }
 
@@ -1129,23 +1128,19 @@ struct Terminal80 {
 
 // What the program draws on `terminal` until it has ended, into `tty`;
 // `each` after every read.
-void watch(ChildProcess& app, const Pty& terminal, Terminal80& tty,
+void watch(ChildProcess& app, Pty& terminal, Terminal80& tty,
            const std::function<void()>& each = {}) {
     const auto end = std::chrono::steady_clock::now() + kRunTimeout;
     bool exited = false;
     while (std::chrono::steady_clock::now() < end) {
         exited = exited || app.waitExit(0ms).has_value();
-        pollfd p{terminal.master(), POLLIN, 0};
-        if (::poll(&p, 1, 100) != 1) {
+        const std::string got = terminal.readSome();
+        if (got.empty()) {
             if (exited)
                 break;
             continue;
         }
-        char buf[4096];
-        const ssize_t n = ::read(terminal.master(), buf, sizeof buf);
-        if (n <= 0)
-            break;
-        tty.take(std::string(buf, static_cast<std::size_t>(n)));
+        tty.take(got);
         if (each)
             each();
     }

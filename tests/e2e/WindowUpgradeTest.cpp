@@ -105,9 +105,15 @@ class WindowUpgradeTest : public ScratchDirTest {
         ASSERT_EQ(app.form().Edit1.Text(), file);
     }
 
+    using Clock = std::chrono::steady_clock;
+    // Each text drawn under the gauge, with when.
+    using Drawn = std::vector<std::pair<Clock::time_point, std::string>>;
+
     // Upgrade clicked, and the run followed to its end, which must be the
-    // thanks, with the time left counted down under the gauge as drawn.
-    void upgradeToTheEnd(qt::App& app, const std::string& traceFile) {
+    // thanks, with the time left counted down under the gauge as drawn;
+    // with `drawn`, every count drawn, and when the thanks came in `thanked`.
+    void upgradeToTheEnd(qt::App& app, const std::string& traceFile, Drawn* drawn = nullptr,
+                         Clock::time_point* thanked = nullptr) {
         TForm1& form = app.form();
         qt::MainWindow& window = app.window();
         QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, centreOf(window, "UPGRADE"));
@@ -129,6 +135,12 @@ class WindowUpgradeTest : public ScratchDirTest {
             [&] {
                 seen(english(msg::Erasing));
                 seen(english(msg::UpgradeSent));
+                const std::string text = timeLeft->text().toStdString();
+                if (drawn && timeLeft->isVisible() &&
+                    (drawn->empty() || drawn->back().second != text))
+                    drawn->emplace_back(Clock::now(), text);
+                if (thanked && *thanked == Clock::time_point{} && form.Panel14.Text() == kThankYou)
+                    *thanked = Clock::now();
                 return !form.Timer1.Enabled() && !form.Timer2.Enabled() && !form.Timer3.Enabled();
             },
             kUpgradeLimitMs))
@@ -174,43 +186,10 @@ class WindowUpgradeTest : public ScratchDirTest {
         return sim;
     }
 
-    // The count under the gauge, drawn through a whole run on an adapter
-    // with these knobs, against the time the run still took then: within
-    // 5 s or 10 %, never up by more than 3 s, never 0:00 before the thanks.
-    void countAgainstTheTruth(const std::vector<std::string>& knobs) {
-        const auto srecCat = onPath("srec_cat");
-        if (!srecCat)
-            GTEST_SKIP() << "srec_cat is not installed (Debian package srecord)";
-        const std::string file = firmwareFile(*srecCat);
-        ASSERT_FALSE(HasFailure());
-        const std::string link = dir_ + "/com3", received = dir_ + "/out.bin";
-        const auto sim = startSim(link, received, knobs);
-        ASSERT_NE(sim, nullptr);
-        using Clock = std::chrono::steady_clock;
-        std::vector<std::pair<Clock::time_point, std::string>> drawn;
-        Clock::time_point end{};
-        {
-            qt::App app({}, windowEnvironment(dir_ + "/trace.jsonl", 3, link));
-            ASSERT_NO_FATAL_FAILURE(startAndScan(app));
-            ASSERT_NO_FATAL_FAILURE(pickFile(app, file));
-            TForm1& form = app.form();
-            qt::MainWindow& window = app.window();
-            auto* timeLeft = qobject_cast<QLabel*>(window.views().widget("TimeLeft"));
-            ASSERT_NE(timeLeft, nullptr);
-            QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
-                              centreOf(window, "UPGRADE"));
-            ASSERT_TRUE(processEventsUntil(
-                [&] {
-                    const std::string text = timeLeft->text().toStdString();
-                    if (timeLeft->isVisible() && (drawn.empty() || drawn.back().second != text))
-                        drawn.emplace_back(Clock::now(), text);
-                    return form.Panel14.Text() == kThankYou;
-                },
-                kUpgradeLimitMs))
-                << "the upgrade did not end: " << form.Panel14.Text();
-            end = Clock::now();
-        }
-        expectImage(received);
+    // The count under the gauge, drawn through a whole run, against the time
+    // the run still took then: within 5 s or 10 %, never up by more than
+    // 3 s, never 0:00 before the thanks.
+    static void expectNearTheTruth(const Drawn& drawn, Clock::time_point end) {
         ASSERT_GT(drawn.size(), 40u);
         int before = -1;
         for (const auto& [at, text] : drawn) {
@@ -233,6 +212,11 @@ class WindowUpgradeTest : public ScratchDirTest {
     std::string image_;
 };
 
+// The adapter answers its last record 3.1 s late and cuts every reply into
+// single bytes: the count stays near the truth all the same (each on its
+// own in virtual time, UpgradeRunTest's ClockTruth, and for the shell's
+// live line ShellClockTest), and its steps end at their looks as on whole
+// replies, 900 ms after their commands, not at their 12 s.
 TEST_F(WindowUpgradeTest, UserPicksTheFileAndUpgradesTheAdapter) {
     const auto srecCat = onPath("srec_cat");
     if (!srecCat)
@@ -241,18 +225,21 @@ TEST_F(WindowUpgradeTest, UserPicksTheFileAndUpgradesTheAdapter) {
     ASSERT_FALSE(HasFailure());
 
     const std::string link = dir_ + "/com3", received = dir_ + "/out.bin";
-    const auto sim = startSim(link, received);
+    const auto sim = startSim(link, received, {"--program", "3100", "--chunk", "1"});
     ASSERT_NE(sim, nullptr);
 
     TraceLog trace(dir_ + "/trace.jsonl");
+    Drawn drawn;
+    Clock::time_point thanked{};
     {
         // COM3 is the pseudo-terminal and no other port exists.
         qt::App app({}, windowEnvironment(dir_ + "/trace.jsonl", 3, link));
         ASSERT_NO_FATAL_FAILURE(startAndScan(app));
         ASSERT_NO_FATAL_FAILURE(pickFile(app, file));
-        ASSERT_NO_FATAL_FAILURE(upgradeToTheEnd(app, dir_ + "/trace.jsonl"));
+        ASSERT_NO_FATAL_FAILURE(upgradeToTheEnd(app, dir_ + "/trace.jsonl", &drawn, &thanked));
     }
     expectImage(received);
+    expectNearTheTruth(drawn, thanked);
 
     ASSERT_TRUE(trace.read()) << "not JSON: " << trace.badLine();
     EXPECT_EQ(trace.lastValue("Panel14", "Caption"), kThankYou) << trace.tail();
@@ -264,6 +251,15 @@ TEST_F(WindowUpgradeTest, UserPicksTheFileAndUpgradesTheAdapter) {
         << trace.tail();
     EXPECT_FALSE(trace.any({"a dialog", [](const QJsonObject& o) { return o.contains("dialog"); }}))
         << trace.tail();
+    std::map<std::string, double> sent;
+    for (const QJsonObject& o : trace.lines())
+        if (TraceLog::text(o, "event") == "tx")
+            sent[TraceLog::bytes(o, "bytes")] = o.value("t").toDouble();
+    for (const auto& [command, next] : {std::pair{"ATUPG\r", "Y\r"}, std::pair{"ATI0\r", "ATH3\r"},
+                                        std::pair{"ATH3\r", "ATZ\r"}}) {
+        ASSERT_TRUE(sent.count(command) && sent.count(next)) << command << trace.tail();
+        EXPECT_LT(sent[next] - sent[command], 2000) << command << " ran to its time-out";
+    }
     // The port stays closed once the run is over.
     const auto& lines = trace.lines();
     const auto last = std::find_if(lines.rbegin(), lines.rend(), [](const QJsonObject& o) {
@@ -274,33 +270,12 @@ TEST_F(WindowUpgradeTest, UserPicksTheFileAndUpgradesTheAdapter) {
     EXPECT_EQ(T::text(*last, "event"), "close");
 }
 
-// The count on an adapter that answers its last record 3.1 s late, and on
-// one that cuts every reply into single bytes.
-TEST_F(WindowUpgradeTest, TheTimeLeftStaysNearTheTruthOnALateAdapter) {
-    countAgainstTheTruth({"--program", "3100"});
-}
-
-// Its steps end at their looks as on whole replies, 900 ms after their
-// commands, not at their 12 s.
-TEST_F(WindowUpgradeTest, TheTimeLeftStaysNearTheTruthOnAnAdapterOfSplitReplies) {
-    countAgainstTheTruth({"--chunk", "1"});
-    TraceLog trace(dir_ + "/trace.jsonl");
-    ASSERT_TRUE(trace.read()) << "not JSON: " << trace.badLine();
-    std::map<std::string, double> sent;
-    for (const QJsonObject& o : trace.lines())
-        if (TraceLog::text(o, "event") == "tx")
-            sent[TraceLog::bytes(o, "bytes")] = o.value("t").toDouble();
-    for (const auto& [command, next] : {std::pair{"ATUPG\r", "Y\r"}, std::pair{"ATI0\r", "ATH3\r"},
-                                        std::pair{"ATH3\r", "ATZ\r"}}) {
-        ASSERT_TRUE(sent.count(command) && sent.count(next)) << command << trace.tail();
-        EXPECT_LT(sent[next] - sent[command], 2000) << command << " ran to its time-out";
-    }
-}
-
 // An adapter behind a terminal server, named by its URL in the user's
 // settings file and nowhere else, on each kind of network port: the
 // start-up scan finds it there, the port list's hint names the URL, and the
-// upgrade goes through the server to the end.
+// file is picked; on rfc2217:// the upgrade goes through the server to the
+// end. (Through tcp://, the same driver's upgrade is the shell's:
+// ShellTest.AdaptersOnATerminalServerAreScannedUpgradedAndSet.)
 TEST_F(WindowUpgradeTest, AnAdapterNamedByUrlInTheSettingsFileIsFoundAndUpgraded) {
     const auto srecCat = onPath("srec_cat");
     if (!srecCat)
@@ -339,6 +314,8 @@ TEST_F(WindowUpgradeTest, AnAdapterNamedByUrlInTheSettingsFileIsFoundAndUpgraded
                          (n == 3 ? url : "no device");
             EXPECT_EQ(app.window().views().widget("ComPort")->toolTip().toStdString(), ports);
             ASSERT_NO_FATAL_FAILURE(pickFile(app, file));
+            if (name != "rfc2217")
+                continue;
             ASSERT_NO_FATAL_FAILURE(upgradeToTheEnd(app, trace));
             EXPECT_EQ(app.form().Panel9.Text(), kNewVersion);
         }
@@ -350,7 +327,9 @@ TEST_F(WindowUpgradeTest, AnAdapterNamedByUrlInTheSettingsFileIsFoundAndUpgraded
 // ended there): the next start's scan names the port and says the adapter
 // still waits for its firmware; switched off and on (SIGUSR1 to the
 // emulator) and detected again, it is in its upgrade driver, and Upgrade
-// brings it back. The file is srec_cat's own, with LF line ends.
+// brings it back. The file is srec_cat's own, with LF line ends. Once the
+// image is in, the window is closed: that the run then ends with the thanks
+// and the new version is InterruptedUpgrade's, in virtual time.
 TEST_F(WindowUpgradeTest, AnInterruptedUpgradeComesBackAsTheWindowSays) {
     const auto srecCat = onPath("srec_cat");
     if (!srecCat)
@@ -432,11 +411,9 @@ TEST_F(WindowUpgradeTest, AnInterruptedUpgradeComesBackAsTheWindowSays) {
 
     // As it says again: the file, then Upgrade; no question about the file.
     upgradeWith(window, form);
-    ASSERT_TRUE(
-        processEventsUntil([&] { return idle(form) && !form.upgradeRunning(); }, kUpgradeLimitMs))
-        << form.Panel14.Text();
-    EXPECT_EQ(form.Panel14.Text(), kThankYou) << "trace: " << dir_ << "/trace2.jsonl";
-    EXPECT_EQ(form.Panel9.Text(), kNewVersion);
+    EXPECT_TRUE(processEventsUntil([&] { return readAll(received) == image_; }, kUpgradeLimitMs))
+        << form.Panel14.Text() << "; trace: " << dir_ << "/trace2.jsonl";
+    EXPECT_TRUE(form.upgradeRunning()) << form.Panel14.Text();
     expectImage(received);
 }
 

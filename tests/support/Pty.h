@@ -1,5 +1,6 @@
 // Pty: a pseudo-terminal whose master end a test holds, reads or leaves
-// unread, and closes to hang the line up.
+// unread, and closes to hang the line up; readSome() is a terminal's view
+// of what a program wrote.
 //
 // How it works: posix_openpt() without a controlling terminal and without
 // blocking; slave() is empty when the slave could not be made ready.
@@ -45,6 +46,16 @@ class Pty {
         char buf[4096];
         const ssize_t n = ::read(master_, buf, sizeof buf);
         return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    // What the master has to read, waiting up to `waitMs` for it: empty when
+    // nothing came in that time or the line is hung up.
+    std::string readSome(int waitMs = 100) {
+        pollfd p{master_, POLLIN, 0};
+        if (::poll(&p, 1, waitMs) != 1)
+            return {};
+        char buf[4096];
+        const ssize_t n = ::read(master_, buf, sizeof buf);
+        return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
     }
 
   private:
