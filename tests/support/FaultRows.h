@@ -333,7 +333,9 @@ inline std::vector<FaultRow> faultOtherRows() {
          .status = thankYou,
          .upgraded = true},
         // A failure the adapter reports stops the sending at the line in
-        // hand: the adapter's words and the line, the rest never sent.
+        // hand: the adapter's words and the line, the rest never sent. In
+        // real time ErrorAtRecord50, with the serial driver still holding
+        // lines when the words come; the other words are the same read.
         {.name = "AnswersOneRecordWithError",
          .knobs = "errorat=5",
          .act = FaultAct::Upgrade,
@@ -342,8 +344,7 @@ inline std::vector<FaultRow> faultOtherRows() {
          .adapterWaits = true,
          .stopsAtOnce = true,
          .words = "ERROR",
-         .hint = formatEntry(english(msg::StepReason), "SEND3", "ERROR"),
-         .real = FaultReal::Window},
+         .hint = formatEntry(english(msg::StepReason), "SEND3", "ERROR")},
         {.name = "ErrorAtRecord50",
          .knobs = "errorat=50",
          .act = FaultAct::Upgrade,
@@ -362,8 +363,7 @@ inline std::vector<FaultRow> faultOtherRows() {
          .box = FaultBox{DialogKind::Error, refused},
          .prefixes = true,
          .stopsAtOnce = true,
-         .words = "Flash write failed. Continue <Y/N>?",
-         .real = FaultReal::Window},
+         .words = "Flash write failed. Continue <Y/N>?"},
         // A bad record, asked about and sent on Yes: the adapter's "Retry
         // <Y/N>?" stops the transfer and never passes for the "<Y/N>" after it.
         {.name = "FailureReportedDuringTheTransfer",
@@ -390,10 +390,11 @@ inline std::vector<FaultRow> faultOtherRows() {
          .prefixes = true,
          .stopsAtOnce = true,
          .answerYes = true,
-         .words = "Bad record 50: checksum. Retry <Y/N>?",
-         .real = FaultReal::Window},
+         .words = "Bad record 50: checksum. Retry <Y/N>?"},
         // A failure in the answer to the last record fails the run, a
-        // question after it or not.
+        // question after it or not. In real time ErrorToTheLastRecord, the
+        // answer read through the driver after the last line; the other
+        // words are the same read.
         {.name = "ErrorToTheLastRecord",
          .knobs = "errorat=100",
          .act = FaultAct::Upgrade,
@@ -412,8 +413,7 @@ inline std::vector<FaultRow> faultOtherRows() {
          .thenBox = FaultBox{DialogKind::Error, refused},
          .prefixes = true,
          .answerYes = true,
-         .words = "Bad record 100: checksum",
-         .real = FaultReal::Window},
+         .words = "Bad record 100: checksum"},
         {.name = "BadLastRecordWithRetry",
          .knobs = "retry",
          .act = FaultAct::Upgrade,
@@ -424,8 +424,7 @@ inline std::vector<FaultRow> faultOtherRows() {
          .thenBox = FaultBox{DialogKind::Error, refused},
          .prefixes = true,
          .answerYes = true,
-         .words = "Bad record 100: checksum. Retry <Y/N>?",
-         .real = FaultReal::Window},
+         .words = "Bad record 100: checksum. Retry <Y/N>?"},
         // The file is read once at the click: in real time replaced by a
         // FIFO that a second read would block the window on.
         {.name = "FileReplacedAfterTheClick",
