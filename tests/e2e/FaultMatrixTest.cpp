@@ -11,7 +11,11 @@
 // awaited outcome, never an assertion of duration); the status line or a
 // box saying what happened; the port closed; and a scan started by a click
 // on COM PORT finding the adapter again, on a fresh emulator where the row
-// had knobs.
+// had knobs. The rows whose runs end well are one run (their clicks, keys
+// and file swap in it, on their echoing adapter), which stops once the
+// adapter's image is the file's and the window says the file is out: the
+// close box then, and it ends as an interrupted run does. Each of them
+// runs to its end on its own in FaultTableTest.
 //
 // In-process: every row ends with that click, and most need the user before
 // it (a file name typed in, Upgrade, the settings' OK, a pasted value), which
@@ -33,6 +37,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -45,6 +50,7 @@
 
 #include "qt/App.h"
 #include "support/ChildProcess.h"
+#include "support/CloseMidRun.h"
 #include "support/FaultRows.h"
 #include "support/ProcessEvents.h"
 #include "support/SRecords.h"
@@ -162,14 +168,60 @@ class BoxCloser {
         });
         poll_.start(10);
     }
+    void stop() { poll_.stop(); }
 
   private:
     QTimer poll_;
 };
 
-class FaultMatrix : public ScratchDirTest, public testing::WithParamInterface<FaultRow> {
+// One run of the window matrix: a row, or the rows whose runs end well
+// together, each one's user input in the same run and their knobs on the
+// same adapter. Each shows the same outcome, the file's image in and the
+// window saying so, on the same kind of run.
+struct MatrixRun {
+    FaultRow row;
+    std::vector<FaultAct> acts;
+    bool does(FaultAct a) const { return std::find(acts.begin(), acts.end(), a) != acts.end(); }
+};
+
+void PrintTo(const MatrixRun& r, std::ostream* os) {
+    *os << r.row.name;
+}
+
+std::string matrixRunName(const testing::TestParamInfo<MatrixRun>& p) {
+    return p.param.row.name;
+}
+
+// The window rows; those that end well in one run, named by all of theirs
+// ("DoubleClickOnUpgradeAndEchoesEachRecord...").
+std::vector<MatrixRun> windowRuns() {
+    std::vector<MatrixRun> out;
+    std::optional<MatrixRun> good;
+    for (const FaultRow& r : faultRowsFor(faultOtherRows(), FaultReal::Window)) {
+        if (!r.upgraded || r.box || r.file != FaultFile::Small ||
+            (good && r.status != good->row.status)) {
+            out.push_back({r, {r.act}});
+            continue;
+        }
+        if (!good) {
+            good = MatrixRun{r, {r.act}};
+            continue;
+        }
+        FaultRow& g = good->row;
+        g.name += "And" + r.name;
+        if (!r.knobs.empty())
+            g.knobs += (g.knobs.empty() ? "" : ",") + r.knobs;
+        g.adapterWaits = g.adapterWaits || r.adapterWaits;
+        good->acts.push_back(r.act);
+    }
+    if (good)
+        out.push_back(*good);
+    return out;
+}
+
+class FaultMatrixBase : public ScratchDirTest {
   protected:
-    FaultMatrix() : ScratchDirTest("matrix") {}
+    FaultMatrixBase() : ScratchDirTest("matrix") {}
 
     void SetUp() override {
         ScratchDirTest::SetUp();
@@ -201,6 +253,8 @@ class FaultMatrix : public ScratchDirTest, public testing::WithParamInterface<Fa
     std::unique_ptr<ChildProcess> sim_;
 };
 
+class FaultMatrix : public FaultMatrixBase, public testing::WithParamInterface<MatrixRun> {};
+
 void click(qt::MainWindow& window, const std::string& control) {
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, centreOf(window, control));
 }
@@ -210,15 +264,16 @@ QLineEdit* lineEdit(qt::MainWindow& window, const std::string& control) {
 }
 
 TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
-    const FaultRow& c = GetParam();
+    const MatrixRun& run = GetParam();
+    const FaultRow& c = run.row;
     startSim(c.knobs);
     ASSERT_FALSE(HasFatalFailure());
     const Firmware fw = firmware(dir_, c);
 
     TraceLog trace(dir_ + "/trace.jsonl");
     // COM1 is the pseudo-terminal and no other port exists.
-    qt::App app(c.act == FaultAct::UpgradeTyping ? std::vector<std::string>{"DEBUG"}
-                                                 : std::vector<std::string>{},
+    qt::App app(run.does(FaultAct::UpgradeTyping) ? std::vector<std::string>{"DEBUG"}
+                                                  : std::vector<std::string>{},
                 windowEnvironment(dir_ + "/trace.jsonl", 1, link_));
     TForm1& form = app.form();
     qt::MainWindow& window = app.window();
@@ -235,7 +290,7 @@ TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
     ASSERT_TRUE(trace.read());
     std::size_t from = trace.lines().size();
 
-    if (c.act != FaultAct::Write) {
+    if (!run.does(FaultAct::Write)) {
         QLineEdit* edit = lineEdit(window, "Edit1");
         ASSERT_NE(edit, nullptr);
         edit->setFocus();
@@ -243,7 +298,7 @@ TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
         QTest::keyClicks(edit, QString::fromStdString(fw.path));
         ASSERT_EQ(form.Edit1.Text(), fw.path);
         click(window, "UPGRADE");
-        if (c.act == FaultAct::UpgradeSwap) {
+        if (run.does(FaultAct::UpgradeSwap)) {
             // Read again, a FIFO without a writer would block the window.
             std::filesystem::remove(fw.path);
             ASSERT_EQ(::mkfifo(fw.path.c_str(), 0600), 0);
@@ -252,10 +307,11 @@ TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
         // file are under way.
         for (int wait : kDuringTheRunMs) {
             processEventsUntil([] { return false; }, wait);
-            if (c.act == FaultAct::UpgradeTwice) {
+            if (run.does(FaultAct::UpgradeTwice)) {
                 click(window, "UPGRADE");
                 click(window, "SpeedButton1");
-            } else if (c.act == FaultAct::UpgradeTyping) {
+            }
+            if (run.does(FaultAct::UpgradeTyping)) {
                 QWidget* memo = window.views().widget("Memo1");
                 ASSERT_NE(memo, nullptr);
                 QTest::keyClicks(memo, QStringLiteral("ATI0\r"));
@@ -277,6 +333,24 @@ TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
         click(window, "SetPots");
         ASSERT_TRUE(form.PotsSet.Visible());
         click(window, "Button2");
+    }
+    if (c.upgraded) {
+        // The image in, exact, and the window saying the file is out: what
+        // these rows are for. The run's end (the thanks, the new version,
+        // the next scan finding it) is FaultTableTest's and, through this
+        // window, WindowUpgradeTest's.
+        ASSERT_TRUE(processEventsUntil(
+            [&] {
+                return form.Panel14.Text() == kOver && readAll(dir_ + "/image.bin") == fw.image;
+            },
+            kRunLimitMs))
+            << "not sent: " << form.Panel14.Text() << "; files kept in " << dir_;
+        ASSERT_TRUE(trace.read()) << "not JSON: " << trace.badLine();
+        EXPECT_TRUE(dialogs(trace, from).empty()) << trace.tail();
+        EXPECT_TRUE(form.Comm1.isOpen());
+        closer.stop();
+        closeMidRun(app, "COM1", dir_ + "/trace.jsonl");
+        return;
     }
     ASSERT_TRUE(processEventsUntil([&] { return idle(form); }, kRunLimitMs))
         << "not over: " << form.Panel14.Text();
@@ -361,7 +435,7 @@ TEST_P(FaultMatrix, SaysWhatHappenedClosesThePortAndFindsTheAdapterAgain) {
 
 // The real binary meets the scan's faults in its start-up scan. Without a
 // user the box stays open; SIGTERM still ends the program normally.
-class FaultMatrixBinary : public FaultMatrix {};
+class FaultMatrixBinary : public FaultMatrixBase, public testing::WithParamInterface<FaultRow> {};
 
 TEST_P(FaultMatrixBinary, SaysWhatHappenedAndClosesThePort) {
     const FaultRow& c = GetParam();
@@ -398,9 +472,7 @@ TEST_P(FaultMatrixBinary, SaysWhatHappenedAndClosesThePort) {
 INSTANTIATE_TEST_SUITE_P(Scan, FaultMatrixBinary,
                          testing::ValuesIn(faultRowsFor(faultScanRows(), FaultReal::Binary)),
                          faultRowName);
-INSTANTIATE_TEST_SUITE_P(Other, FaultMatrix,
-                         testing::ValuesIn(faultRowsFor(faultOtherRows(), FaultReal::Window)),
-                         faultRowName);
+INSTANTIATE_TEST_SUITE_P(Other, FaultMatrix, testing::ValuesIn(windowRuns()), matrixRunName);
 
 }  // namespace
 }  // namespace isdnta::test
