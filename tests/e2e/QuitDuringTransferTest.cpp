@@ -6,7 +6,7 @@
 // binary runs on Qt's VNC platform, which needs no display and takes the
 // click on Upgrade from a small client here. The window built in this
 // process (offscreen, as main() builds it): the close box during the
-// transfer asks once the step is over, and No lets the upgrade finish.
+// transfer asks once the step is over, and No lets the upgrade go on.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -22,13 +22,16 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
 
 #include "qt/App.h"
 #include "support/ChildProcess.h"
+#include "support/CloseMidRun.h"
 #include "support/FreePort.h"
 #include "support/ProcessEvents.h"
 #include "support/Rig.h"
@@ -55,7 +58,6 @@ constexpr int kScreenWidth = 800, kScreenHeight = 600;
 const std::string kVersion = "ISDN TA quit 1.00";
 const std::string kNewVersion = "ISDN TA quit 1.01";
 const std::string kReady = english(msg::Ready);
-const std::string kThankYou = english(msg::UpgradeDone);
 
 bool idle(TForm1& form) {
     return !form.Timer1.Enabled() && !form.Timer2.Enabled() && !form.Timer3.Enabled();
@@ -212,94 +214,128 @@ class QuitDuringTransfer : public ScratchDirTest {
     int lines_ = 0;
 };
 
-class QuitSignalDuringTransfer : public QuitDuringTransfer,
-                                 public testing::WithParamInterface<int> {};
+// SIGTERM and SIGINT side by side, each to a program of its own on an
+// adapter of its own.
+class QuitSignalDuringTransfer : public QuitDuringTransfer {
+  protected:
+    struct Program {
+        int sig;
+        std::string name;
+        std::unique_ptr<ChildProcess> sim = {};  // the fixture's own for the first
+        int vncPort = 0;
+        std::unique_ptr<ChildProcess> app = {};
+        std::unique_ptr<TraceLog> trace = {};
+        std::unique_ptr<VncPointer> pointer = {};
+    };
 
-TEST_P(QuitSignalDuringTransfer, EndsWithinASecondClosesThePortAndSendsNothingMore) {
-    const int sig = GetParam();
-    const std::string file = firmware(3000);
-    const QPoint upgrade = upgradeButtonInWindow();
-    const int vncPort = freeTcpPort();
-    ChildProcess::EnvChanges env{
-        {"QT_QPA_PLATFORM", "vnc:size=" + std::to_string(kScreenWidth) + "x" +
-                                std::to_string(kScreenHeight) + ":port=" + std::to_string(vncPort)},
-        {"ISDNTA_TRACE", dir_ + "/trace.jsonl"},
-        {"XDG_CONFIG_HOME", dir_ + "/config"},
-        {"XDG_STATE_HOME", dir_ + "/state"}};
-    for (int n = 1; n <= 8; ++n)
-        env.emplace_back("ISDNTA_COM" + std::to_string(n), n == 1 ? link_ : "");
-#if defined(__SANITIZE_ADDRESS__)
-    // Qt's VNC platform plugin leaves its screen buffers to the process's
-    // end; every other check of the sanitizers stays on for the program.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    env.emplace_back("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
-#endif
-    ChildProcess app({ISDNTA_BIN, "FILE=" + file}, env, {false, dir_});
-    ASSERT_TRUE(app.started());
-
-    TraceLog trace(dir_ + "/trace.jsonl");
-    auto waitTrace = [&](const std::function<bool()>& done) {
+    // Until `done` holds on p's trace; false when p ended or time ran out.
+    static bool waitTrace(Program& p, const std::function<bool()>& done) {
         const auto end = Clock::now() + std::chrono::milliseconds(kScanLimitMs);
-        while (Clock::now() < end && !app.waitExit(0ms)) {
-            if (trace.read() && done())
+        while (Clock::now() < end && !p.app->waitExit(0ms)) {
+            if (p.trace->read() && done())
                 return true;
             std::this_thread::sleep_for(20ms);
         }
         return false;
-    };
-    ASSERT_TRUE(waitTrace([&] {
-        return trace.lastValue("Panel14", "Caption") == kReady &&
-               trace.lastValue("Edit1", "Text") == file;
-    })) << "the scan did not end; trace "
-        << dir_ << ":\n"
-        << trace.tail();
-
-    VncPointer pointer(vncPort);
-    ASSERT_TRUE(pointer.ok()) << "no VNC session with the program";
-    ASSERT_EQ(pointer.width(), kScreenWidth);
-    ASSERT_EQ(pointer.height(), kScreenHeight);
-    pointer.click(upgrade.x(), upgrade.y());
-    // Well into the transfer, with most of it still to go.
-    ASSERT_TRUE(waitTrace([&] {
-        return transferLine(trace.lastValue("Panel14", "Caption").value_or(""), lines_) >= 300;
-    })) << "no transfer; trace "
-        << dir_ << ":\n"
-        << trace.tail();
-
-    const std::size_t before = trace.lines().size();
-    const auto signalled = Clock::now();
-    app.signal(sig);
-    const auto rc = app.waitExit(10s);
-    const auto took = Clock::now() - signalled;
-    ASSERT_TRUE(rc.has_value()) << "still running 10 s after the signal";
-    EXPECT_EQ(*rc, 0);
-    EXPECT_LT(took, 1s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
-                        << " ms";
-
-    ASSERT_TRUE(trace.read()) << "not JSON: " << trace.badLine();
-    const auto& lines = trace.lines();
-    // What was under way until the program heard the signal; not the rest.
-    int sentAfter = 0;
-    bool closed = false;
-    for (std::size_t i = before; i < lines.size(); ++i) {
-        const std::string event = TraceLog::text(lines[i], "event");
-        if (event == "close")
-            closed = true;
-        else if (event == "tx") {
-            ++sentAfter;
-            EXPECT_FALSE(closed) << "sent after the port closed";
-        }
     }
-    EXPECT_TRUE(closed) << trace.tail();
-    EXPECT_LT(sentAfter, 50) << "of " << 2 * lines_ << " writes";
-}
 
-std::string signalName(const testing::TestParamInfo<int>& p) {
-    return p.param == SIGTERM ? "Sigterm" : "Sigint";
-}
+    // The program on Qt's VNC platform with `link` as COM1 and `file` given.
+    void start(Program& p, const std::string& link, const std::string& file) {
+        const std::string home = dir_ + "/" + p.name;
+        std::filesystem::create_directories(home);
+        p.vncPort = freeTcpPort();
+        ChildProcess::EnvChanges env{
+            {"QT_QPA_PLATFORM", "vnc:size=" + std::to_string(kScreenWidth) + "x" +
+                                    std::to_string(kScreenHeight) +
+                                    ":port=" + std::to_string(p.vncPort)},
+            {"ISDNTA_TRACE", home + "/trace.jsonl"},
+            {"XDG_CONFIG_HOME", home + "/config"},
+            {"XDG_STATE_HOME", home + "/state"}};
+        for (int n = 1; n <= 8; ++n)
+            env.emplace_back("ISDNTA_COM" + std::to_string(n), n == 1 ? link : "");
+#if defined(__SANITIZE_ADDRESS__)
+        // Qt's VNC platform plugin leaves its screen buffers to the process's
+        // end; every other check of the sanitizers stays on for the program.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        env.emplace_back("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
+#endif
+        p.app = std::make_unique<ChildProcess>(std::vector<std::string>{ISDNTA_BIN, "FILE=" + file},
+                                               env, ChildProcess::Options{false, home});
+        p.trace = std::make_unique<TraceLog>(home + "/trace.jsonl");
+    }
+};
 
-INSTANTIATE_TEST_SUITE_P(Binary, QuitSignalDuringTransfer, testing::Values(SIGTERM, SIGINT),
-                         signalName);
+TEST_F(QuitSignalDuringTransfer, EndsWithinASecondClosesThePortAndSendsNothingMore) {
+    const std::string file = firmware(3000);
+    const QPoint upgrade = upgradeButtonInWindow();
+    std::vector<Program> programs;
+    programs.push_back({SIGTERM, "sigterm"});
+    programs.push_back({SIGINT, "sigint"});
+    const std::string link2 = dir_ + "/com2";
+    programs[1].sim = std::make_unique<ChildProcess>(
+        std::vector<std::string>{ISDNTA_SIM_BIN, "--link", link2, "--image", dir_ + "/image2.bin",
+                                 "--version", kVersion, "--new-version", kNewVersion},
+        ChildProcess::EnvChanges{}, ChildProcess::Options{true, {}});
+    ASSERT_TRUE(programs[1].sim->readLine(kSimLimit).has_value()) << "isdnta-sim did not start";
+    start(programs[0], link_, file);
+    start(programs[1], link2, file);
+
+    for (Program& p : programs) {
+        SCOPED_TRACE(p.name);
+        ASSERT_TRUE(p.app->started());
+        ASSERT_TRUE(waitTrace(p,
+                              [&] {
+                                  return p.trace->lastValue("Panel14", "Caption") == kReady &&
+                                         p.trace->lastValue("Edit1", "Text") == file;
+                              }))
+            << "the scan did not end; trace " << dir_ << "/" << p.name << ":\n"
+            << p.trace->tail();
+        p.pointer = std::make_unique<VncPointer>(p.vncPort);
+        ASSERT_TRUE(p.pointer->ok()) << "no VNC session with the program";
+        ASSERT_EQ(p.pointer->width(), kScreenWidth);
+        ASSERT_EQ(p.pointer->height(), kScreenHeight);
+        p.pointer->click(upgrade.x(), upgrade.y());
+    }
+    for (Program& p : programs) {
+        SCOPED_TRACE(p.name);
+        // Well into the transfer, with most of it still to go.
+        ASSERT_TRUE(waitTrace(p,
+                              [&] {
+                                  return transferLine(
+                                             p.trace->lastValue("Panel14", "Caption").value_or(""),
+                                             lines_) >= 300;
+                              }))
+            << "no transfer; trace " << dir_ << "/" << p.name << ":\n"
+            << p.trace->tail();
+
+        const std::size_t before = p.trace->lines().size();
+        const auto signalled = Clock::now();
+        p.app->signal(p.sig);
+        const auto rc = p.app->waitExit(10s);
+        const auto took = Clock::now() - signalled;
+        ASSERT_TRUE(rc.has_value()) << "still running 10 s after the signal";
+        EXPECT_EQ(*rc, 0);
+        EXPECT_LT(took, 1s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                            << " ms";
+
+        ASSERT_TRUE(p.trace->read()) << "not JSON: " << p.trace->badLine();
+        const auto& lines = p.trace->lines();
+        // What was under way until the program heard the signal; not the rest.
+        int sentAfter = 0;
+        bool closed = false;
+        for (std::size_t i = before; i < lines.size(); ++i) {
+            const std::string event = TraceLog::text(lines[i], "event");
+            if (event == "close")
+                closed = true;
+            else if (event == "tx") {
+                ++sentAfter;
+                EXPECT_FALSE(closed) << "sent after the port closed";
+            }
+        }
+        EXPECT_TRUE(closed) << p.trace->tail();
+        EXPECT_LT(sentAfter, 50) << "of " << 2 * lines_ << " writes";
+    }
+}
 
 // In this process: the window's close box through the window system.
 class CloseBox : public QuitDuringTransfer {
@@ -333,8 +369,13 @@ TEST_F(CloseBox, OutsideARunClosesAtOnceWithoutAQuestion) {
         << trace.tail();
 }
 
-TEST_F(CloseBox, InTheTransferAsksWhenTheStepEndsAndNoLetsTheUpgradeFinish) {
-    const std::string file = firmware(1200);
+// Once the question has had its No, the run goes on to its next step ("N"),
+// the window open: a wrongly closed one would have closed at the answer or
+// with the handler's return, both behind by then. The run then ends from the
+// close box again, with Yes. That No lets the run end with the thanks is
+// UpgradeSafety.ClosingDuringARunAsksFirst's, in virtual time.
+TEST_F(CloseBox, InTheTransferAsksWhenTheStepEndsAndNoLetsTheUpgradeGoOn) {
+    const std::string file = firmware(400);
     startApp({"FILE=" + file});
     TForm1& form = app_->form();
     qt::MainWindow& window = app_->window();
@@ -365,18 +406,29 @@ TEST_F(CloseBox, InTheTransferAsksWhenTheStepEndsAndNoLetsTheUpgradeFinish) {
         << "no transfer: " << form.Panel14.Text();
     EXPECT_TRUE(closedInTransfer);
     EXPECT_TRUE(stayedOpen) << "closed under the transfer's feet";
-    ASSERT_TRUE(processEventsUntil([&] { return idle(form); }, kRunLimitMs))
-        << "the upgrade did not end: " << form.Panel14.Text();
 
+    TraceLog trace(dir_ + "/trace.jsonl");
+    using T = TraceLog;
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            return form.destroyed() ||
+                   (trace.read() && trace
+                                        .inOrder({T::dialog("question", english(msg::QuitQuestion)),
+                                                  T::port("COM1", "tx", "N\r")})
+                                        .empty());
+        },
+        kRunLimitMs))
+        << "the run did not go on: " << form.Panel14.Text() << "\n"
+        << trace.tail();
     EXPECT_TRUE(question) << "no Yes/No question";
     EXPECT_EQ(statusAsked, form.state.Msg[msg::UpgradeSent])
         << "asked before the transfer was over";
-    EXPECT_EQ(form.Panel14.Text(), kThankYou);
     EXPECT_TRUE(window.isVisible());
-    EXPECT_FALSE(form.destroyed());
-    EXPECT_FALSE(form.Comm1.isOpen());
+    ASSERT_FALSE(form.destroyed());
+    EXPECT_TRUE(form.upgradeRunning());
     EXPECT_TRUE(readAll(dir_ + "/image.bin") == image_)
         << "the adapter's image differs from the file's; files kept in " << dir_;
+    closeMidRun(*app_, "COM1", dir_ + "/trace.jsonl");
 }
 
 }  // namespace
