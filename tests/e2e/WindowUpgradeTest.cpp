@@ -1,7 +1,7 @@
 // A whole firmware upgrade as a user does it: the real window, built in this
 // process (offscreen), the real file dialog, and isdnta-sim on a
 // pseudo-terminal, or behind a ser2net on 127.0.0.1 named in the settings
-// file, all in real time (about 70 s each). The waits are generous
+// file, all in real time (about 70 s for a whole run). The waits are generous
 // time-outs for an outcome; no duration is asserted.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -26,6 +26,7 @@
 
 #include "qt/App.h"
 #include "support/ChildProcess.h"
+#include "support/CloseMidRun.h"
 #include "support/ProcessEvents.h"
 #include "support/ScratchDir.h"
 #include "support/Ser2net.h"
@@ -273,9 +274,12 @@ TEST_F(WindowUpgradeTest, UserPicksTheFileAndUpgradesTheAdapter) {
 // An adapter behind a terminal server, named by its URL in the user's
 // settings file and nowhere else, on each kind of network port: the
 // start-up scan finds it there, the port list's hint names the URL, and the
-// file is picked; on rfc2217:// the upgrade goes through the server to the
-// end. (Through tcp://, the same driver's upgrade is the shell's:
-// ShellTest.AdaptersOnATerminalServerAreScannedUpgradedAndSet.)
+// file is picked; on rfc2217:// the upgrade goes through the server until
+// the image is in and the window says the file is out, then the window is
+// closed. (The run's end through the server is the shell's, on the same
+// driver: BigFirmwareTest's; through tcp:// the upgrade is
+// ShellTest.AdaptersOnATerminalServerAreScannedUpgradedAndSet's; the
+// window's own end is UserPicksTheFileAndUpgradesTheAdapter's.)
 TEST_F(WindowUpgradeTest, AnAdapterNamedByUrlInTheSettingsFileIsFoundAndUpgraded) {
     const auto srecCat = onPath("srec_cat");
     if (!srecCat)
@@ -316,10 +320,19 @@ TEST_F(WindowUpgradeTest, AnAdapterNamedByUrlInTheSettingsFileIsFoundAndUpgraded
             ASSERT_NO_FATAL_FAILURE(pickFile(app, file));
             if (name != "rfc2217")
                 continue;
-            ASSERT_NO_FATAL_FAILURE(upgradeToTheEnd(app, trace));
-            EXPECT_EQ(app.form().Panel9.Text(), kNewVersion);
+            QTest::mouseClick(app.window().windowHandle(), Qt::LeftButton, {},
+                              centreOf(app.window(), "UPGRADE"));
+            const std::string received = dir_ + "/" + name + ".bin";
+            EXPECT_TRUE(processEventsUntil(
+                [&] {
+                    return app.form().Panel14.Text() == english(msg::UpgradeSent) &&
+                           readAll(received) == image_;
+                },
+                kUpgradeLimitMs))
+                << app.form().Panel14.Text() << "; trace: " << trace;
+            expectImage(received);
+            ASSERT_NO_FATAL_FAILURE(closeMidRun(app, "COM3", trace));
         }
-        expectImage(dir_ + "/" + name + ".bin");
     }
 }
 
