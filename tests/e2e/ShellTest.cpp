@@ -30,6 +30,7 @@
 #include "support/SRecords.h"
 #include "support/ScratchDir.h"
 #include "support/Ser2net.h"
+#include "support/Terminal80.h"
 
 namespace isdnta::test {
 namespace {
@@ -1014,8 +1015,8 @@ TEST_F(ShellTest, TyposMissingDisplaysAndDevicesAreSaidPlainly) {
 // the whole run still takes down. One port runs in the program itself, two
 // in worker processes (on adapters of their own: the first run leaves its
 // adapter erased). Each run is stopped once its erase is over: how a whole
-// run ends on a terminal is TheLiveLineFitsEightyColumns...'s, and in
-// workers UpgradesEveryAdapterInParallel's.
+// run ends on a terminal is ShellClockTest's, and in workers
+// UpgradesEveryAdapterInParallel's.
 TEST_F(ShellTest, TheLiveLinesCountEverySecondOnATerminal) {
     for (int n = 1; n <= 3; ++n)
         startSim(n);
@@ -1075,57 +1076,6 @@ TEST_F(ShellTest, TheLiveLinesCountEverySecondOnATerminal) {
     }
 }
 
-// A terminal as wide as most: what the program wrote, drawn as the
-// terminal draws it (lines, the cursor moved up, a line or the rest erased),
-// and each live line as it was drawn.
-struct Terminal80 {
-    static constexpr std::size_t kColumns = 80;
-    std::vector<std::string> lines{""};
-    std::size_t row = 0;
-    std::vector<std::string> drawn;  // each live line the program drew, whole
-    std::string pending, line;
-    bool live = false;  // the line in hand was begun by erasing it
-    void take(const std::string& bytes) {
-        pending += bytes;
-        std::size_t i = 0;
-        for (; i < pending.size(); ++i) {
-            const char c = pending[i];
-            if (c == '\x1b') {
-                const std::size_t end = pending.find_first_of("FKJ", i);
-                if (end == std::string::npos)
-                    break;  // the rest of it comes with the next read
-                const std::string n = pending.substr(i + 2, end - i - 2);
-                if (pending[end] == 'F')
-                    row -= std::min(row, n.empty() ? std::size_t{1} : std::stoul(n));
-                else if (pending[end] == 'J')
-                    lines.resize(row + 1);
-                lines[row].clear();
-                line.clear();
-                live = pending[end] == 'K';
-                i = end;
-            } else if (c == '\n') {
-                if (live)
-                    drawn.push_back(line);
-                line.clear();
-                live = false;
-                if (++row >= lines.size())
-                    lines.emplace_back();
-            } else if (c != '\r') {
-                line += c;
-                lines[row] += c;
-            }
-        }
-        pending.erase(0, i);
-    }
-    std::string screen() const {
-        std::string out;
-        for (const std::string& l : lines)
-            if (!l.empty())
-                out += l + "\n";
-        return out;
-    }
-};
-
 // What the program draws on `terminal` until it has ended, into `tty`;
 // `each` after every read.
 void watch(ChildProcess& app, Pty& terminal, Terminal80& tty,
@@ -1144,77 +1094,6 @@ void watch(ChildProcess& app, Pty& terminal, Terminal80& tty,
         if (each)
             each();
     }
-}
-
-// An upgrade on a terminal of 80 columns, on a port with a long stable
-// name: no line the program draws is wider than the terminal, each live
-// line of the run ends with the time left and "keep the adapter on", the
-// line names what the run does from its first second (the scan, the
-// settings, each step and the adapter programming its flash), and when it
-// ends the table says the result once, its lines under it fitted too.
-TEST_F(ShellTest, TheLiveLineFitsEightyColumnsAndKeepsItsSafetyWords) {
-    const std::string longName =
-        dir_ + "/usb-FTDI_FT4232H_Quad_RS232-HS_FT5XK3MB-if02-port0-isdn-adapter";
-    const std::string sim = startSim(1);
-    std::filesystem::create_symlink(sim, longName);
-    ports_.clear();  // the port named is the only name of the device
-    const std::string fw = firmware(2048);
-    Pty terminal;
-    ASSERT_FALSE(terminal.slave().empty());
-    winsize ws{};
-    ws.ws_col = Terminal80::kColumns;
-    ws.ws_row = 40;
-    ASSERT_EQ(::ioctl(terminal.master(), TIOCSWINSZ, &ws), 0);
-    errTo_ = terminal.slave();
-    start({"upgrade", "--port", longName, fw}, terminal.slave());
-    Terminal80 tty;
-    const auto started = std::chrono::steady_clock::now();
-    std::string firstSecond;  // the live line as it stood a second in
-    watch(*app_, terminal, tty, [&] {
-        if (firstSecond.empty() && std::chrono::steady_clock::now() - started >= 1s &&
-            !tty.drawn.empty())
-            firstSecond = tty.drawn.back();
-    });
-    EXPECT_EQ(app_->waitExit(kRunTimeout), 0) << tty.screen();
-    EXPECT_TRUE(fileText(sim + ".img") == image_);
-
-    std::vector<std::string> said;  // what the live lines named, in order
-    for (const std::string& l : tty.drawn) {
-        EXPECT_LT(shell::displayWidth(l), Terminal80::kColumns) << l;
-        if (l.find(" left") != std::string::npos)
-            EXPECT_TRUE(l.ends_with(" left, keep the adapter on")) << l;
-        for (const char* what : {"identifying", "reading the settings", "erase", "transfer",
-                                 "programming the flash", "restart", "check"})
-            if (l.find(std::string("  ") + what + "  ") != std::string::npos &&
-                (said.empty() || said.back() != what))
-                said.push_back(what);
-    }
-    EXPECT_TRUE(firstSecond.find("  identifying  ") != std::string::npos) << firstSecond;
-    EXPECT_EQ(said,
-              (std::vector<std::string>{"identifying", "reading the settings", "erase", "transfer",
-                                        "programming the flash", "restart", "check"}));
-    // What the erase said, kept above; then the table, and the live block
-    // gone: the result once, the name cut in its middle, and no DEVICE
-    // repeating the port. A path longer than the terminal (where the
-    // settings were saved) stays whole on a line of its own, for the
-    // terminal to wrap and a copy to take whole.
-    const std::string screen = tty.screen();
-    std::istringstream in(screen);
-    int rows = 0;
-    for (std::string l; std::getline(in, l);) {
-        const bool oneWord = l.starts_with("    /") && l.find(' ', 4) == std::string::npos;
-        if (!oneWord)
-            EXPECT_LE(shell::displayWidth(l), Terminal80::kColumns) << l;
-        if (l.find("  done  ") != std::string::npos || l.find("done:") != std::string::npos)
-            ++rows;
-    }
-    EXPECT_EQ(rows, 1) << screen;
-    const auto erased = screen.find(": erasing the flash of ISDN TA shell");
-    EXPECT_LT(erased, screen.find("\nPORT  ")) << screen;
-    EXPECT_EQ(screen.find("DEVICE"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("\n" + longName.substr(0, 8)), std::string::npos) << screen;
-    EXPECT_NE(screen.find("adapter  done    " + kOld + "  " + kNew + "  "), std::string::npos)
-        << screen;
 }
 
 // The device hangs up while the live line is on the terminal: the driver
