@@ -288,23 +288,6 @@ TEST_F(ShellTest, TheSessionLogHoldsOneSessionARun) {
     }
 }
 
-TEST_F(ShellTest, AnAdapterGoneMidTransferLeavesTheOthersExact) {
-    startSim(1);
-    startSim(2, {"--vanish", "40"});
-    startSim(3);
-    const std::string fw = firmware(2048);
-
-    EXPECT_EQ(run({"upgrade", "--all", fw}), 5) << err();
-
-    for (int n : {1, 3}) {
-        EXPECT_TRUE(fileText(ports_[n] + ".img") == image_) << "COM" << n << "'s image differs";
-        EXPECT_EQ(row("COM" + std::to_string(n)).at(2), "done") << out();
-    }
-    EXPECT_EQ(row("COM2").at(2), "device gone (left erased)") << out();
-    EXPECT_NE(out().find("COM2: the adapter is left without whole firmware"), std::string::npos)
-        << out();
-}
-
 TEST_F(ShellTest, SettingsCopiedFromOneAdapterToAnother) {
     const std::string a = dir_ + "/a.conf", b = dir_ + "/b.conf";
     startSim(1, {"--settings", a});
@@ -724,40 +707,48 @@ TEST_F(ShellTest, AnInterruptedUpgradeComesBackAsTheShellSays) {
     EXPECT_EQ(app_->waitExit(30s), 130) << err();
 }
 
-// A worker killed in the middle of its transfer is said as such: its row
-// says it died, at which line, that the adapter is left erased, and the
-// status is a failure's, not an interrupt's; the other port's run ends well.
-TEST_F(ShellTest, AWorkerKilledMidTransferIsSaidAsSuch) {
+// Mid-transfer, one adapter goes (its device vanishes) and the worker of
+// another is killed; the third run ends exact. The killed worker is said
+// as such: its row says it failed, that it died, at which line, with its
+// adapter's old version and the adapter left erased, and the status is a
+// failure's (COM1's row is the first), not an interrupt's; its lock file
+// is gone. The gone adapter's row says so, left erased. (One run for both:
+// each costs a minute in real time; a run of device-gone ports alone ends
+// 5, ATerminalServerGoneMidTransferStopsTheRunsAtOnce's.)
+TEST_F(ShellTest, AGoneAdapterAndAKilledWorkerLeaveTheOthersExact) {
     startSim(1, {"--baud", "9600"});
-    startSim(2);
+    startSim(2, {"--vanish", "40"});
+    startSim(3);
     const std::string fw = firmware(8192);
-    start({"upgrade", "--port", "COM1", "--port", "COM2", "--json", fw});
-    ASSERT_TRUE(waitForALineOn("COM1")) << out() << err();
+    start({"upgrade", "--all", fw});
+    // Each run's progress on stderr: "<time> COM1 line 0/258 0%".
+    const auto end = std::chrono::steady_clock::now() + kRunTimeout;
+    while (err().find(" COM1 line ") == std::string::npos &&
+           std::chrono::steady_clock::now() < end && !app_->waitExit(0ms))
+        std::this_thread::sleep_for(50ms);
+    ASSERT_NE(err().find(" COM1 line "), std::string::npos) << out() << err();
     const pid_t worker = workerFor("COM1");
     ASSERT_GT(worker, 0) << "no worker for COM1";
     ::kill(worker, SIGKILL);
 
     EXPECT_EQ(app_->waitExit(kRunTimeout), 1) << err();
-    bool said = false;
-    for (const QJsonObject& o : jsonLines(out())) {
-        if (o["event"] != "result")
-            continue;
-        if (o["port"] == "COM1") {
-            said = true;
-            EXPECT_EQ(o["result"], "failed");
-            EXPECT_EQ(o["code"], 1);
-            EXPECT_TRUE(o["erased"].toBool());
-            EXPECT_EQ(o["old"], QString::fromStdString(kOld));
-            EXPECT_TRUE(
-                o["text"].toString().startsWith("the worker for COM1 died (signal 9) at line "))
-                << o["text"].toString().toStdString();
-        } else {
-            EXPECT_EQ(o["result"], "done");
-        }
-    }
-    EXPECT_TRUE(said) << out();
-    EXPECT_TRUE(fileText(ports_[2] + ".img") == image_) << "COM2's image differs";
+    const std::vector<std::string> killed = row("COM1");
+    ASSERT_GE(killed.size(), 4u) << out();
+    EXPECT_EQ(killed[2], "failed (left erased)") << out();
+    EXPECT_EQ(killed[3], kOld) << out();
+    EXPECT_NE(out().find("\nCOM1: failed: the worker for COM1 died (signal 9) at line "),
+              std::string::npos)
+        << out();
     EXPECT_TRUE(locksOf(worker).empty()) << "the dead worker's lock file was left";
+
+    EXPECT_EQ(row("COM2").at(2), "device gone (left erased)") << out();
+    for (int n : {1, 2})
+        EXPECT_NE(
+            out().find("COM" + std::to_string(n) + ": the adapter is left without whole firmware"),
+            std::string::npos)
+            << out();
+    EXPECT_TRUE(fileText(ports_[3] + ".img") == image_) << "COM3's image differs";
+    EXPECT_EQ(row("COM3").at(2), "done") << out();
 }
 
 // A port a worker holds is named as held by this program, not by "exe".
