@@ -458,9 +458,12 @@ TEST_F(ShellTest, UpgradesEveryAdapterInParallel) {
 }
 
 // Where the settings' copy cannot be saved the shell erases nothing; told
-// to go on without it (`goOn`), a run whose settings the upgrade reset ends
-// "not verified" (6) with the profile read before under the table, and that
-// profile, pasted into a file, gives them back. `target` is the folder.
+// to go on without it (`goOn`), every run goes on, each adapter taking the
+// whole file; then the command is stopped. How such a run ends ("not
+// verified", the profile read before under the table, which gives them
+// back) is ShellRun.NoPlaceForTheSettingsCopyStopsOrGoesOnAsTold's and
+// ShellReport.TheProfileReadBeforeStandsUnderTheTable's. `target` is the
+// folder.
 void ShellTest::noPlaceForTheCopy(const std::string& target, const std::string& reason, int ports,
                                   bool goOn) {
     const std::string stored =
@@ -494,28 +497,12 @@ void ShellTest::noPlaceForTheCopy(const std::string& target, const std::string& 
         return;
 
     args.insert(args.end() - 1, "--without-settings-backup");
-    ASSERT_EQ(run(args), 6) << out() << err();
-    const std::string table = out();
-    for (int n = 1; n <= ports; ++n) {
-        const std::string port = "COM" + std::to_string(n);
-        SCOPED_TRACE(port);
-        EXPECT_TRUE(fileText(ports_[n] + ".img") == image_) << port << "'s image differs";
-        EXPECT_NE(fileText(conf(n)), stored) << "the adapter kept its settings";
-        EXPECT_NE(table.find(port + ": not verified: upgraded, but the settings it changed have "
-                                    "no saved copy"),
-                  std::string::npos)
-            << table;
-        const std::string head = port + ": the settings as read before the upgrade:\n";
-        const auto at = table.find(head);
-        ASSERT_NE(at, std::string::npos) << table;
-        const auto from = at + head.size();
-        const auto next = table.find("\nCOM", from);
-        const std::string profile =
-            table.substr(from, next == std::string::npos ? std::string::npos : next + 1 - from);
-        ASSERT_EQ(run({"settings", "set", "--port", port, written(dir_ + "/back.ini", profile)}), 0)
-            << profile << out() << err();
-        EXPECT_EQ(fileText(conf(n)), stored) << profile;
-    }
+    start(args);
+    for (int n = 1; n <= ports; ++n)
+        EXPECT_TRUE(imageArrives(n, image_)) << "COM" << n << "'s image differs\n"
+                                             << out() << err();
+    app_->signal(SIGINT);
+    EXPECT_EQ(app_->waitExit(30s), 130) << err();
 }
 
 TEST_F(ShellTest, AFullFilesystemForTheCopyErasesNothing) {
@@ -542,7 +529,7 @@ TEST_F(ShellTest, AFullFilesystemForTheCopyErasesNothing) {
 
 // One port, in the program itself: the refusal. Gone on without the copy,
 // a one-port run is ShellRun.NoPlaceForTheSettingsCopyStopsOrGoesOnAsTold's
-// in virtual time, the workers' AFullFilesystemForTheCopyErasesNothing's.
+// in virtual time, the workers' go-on AFullFilesystemForTheCopyErasesNothing's.
 TEST_F(ShellTest, ARegularFileForTheCopyErasesNothing) {
     noPlaceForTheCopy(written(dir_ + "/not-a-folder", "x"), "not a folder", 1, false);
 }
