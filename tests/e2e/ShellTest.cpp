@@ -991,62 +991,86 @@ TEST_F(ShellTest, TyposMissingDisplaysAndDevicesAreSaidPlainly) {
 // On a terminal each port's live line counts every second, also through the
 // erase's 12 s in which the run tells nothing: the time gone up, the time
 // the whole run still takes down. One port runs in the program itself, two
-// in worker processes (on adapters of their own: the first run leaves its
-// adapter erased). Each run is stopped once its erase is over: how a whole
-// run ends on a terminal is ShellClockTest's, and in workers
-// UpgradesEveryAdapterInParallel's.
+// in worker processes (on adapters of their own), both commands at once.
+// Each run is stopped once its erase is over: how a whole run ends on a
+// terminal is ShellClockTest's, and in workers UpgradesEveryAdapterInParallel's.
 TEST_F(ShellTest, TheLiveLinesCountEverySecondOnATerminal) {
     for (int n = 1; n <= 3; ++n)
         startSim(n);
     const std::string fw = firmware(8 * 16);
-    for (const bool workers : {false, true}) {
-        Pty terminal;
-        ASSERT_FALSE(terminal.slave().empty());
-        errTo_ = terminal.slave();
-        const std::string port = workers ? "COM2" : "COM1";
-        start(workers ? std::vector<std::string>{"upgrade", "--port", "COM2", "--port", "COM3", fw}
-                      : std::vector<std::string>{"upgrade", "--port", "COM1", fw});
-        const auto seconds = [](const std::string& clock) {
-            const auto colon = clock.find(':');
-            return std::stoi(clock.substr(0, colon)) * 60 + std::stoi(clock.substr(colon + 1));
-        };
+    struct Watched {
+        bool workers = false;
+        std::string port;
+        std::unique_ptr<Pty> terminal = std::make_unique<Pty>();
+        std::unique_ptr<ChildProcess> app;
+        std::string screen;
         // Each line drawn for the port in the erase: its two clocks in seconds.
         std::vector<std::pair<int, int>> erase;
         bool erased = false;  // a line of the port's next step drawn
-        std::string screen;
-        const auto end = std::chrono::steady_clock::now() + kRunTimeout;
-        while (!erased && !app_->waitExit(0ms) && std::chrono::steady_clock::now() < end) {
-            screen += terminal.readSome();
-            for (std::size_t at; (at = screen.find('\n')) != std::string::npos;) {
-                std::string line = screen.substr(0, at);
-                screen.erase(0, at + 1);
+    };
+    std::vector<Watched> runs(2);
+    runs[1].workers = true;
+    for (Watched& w : runs) {
+        w.port = w.workers ? "COM2" : "COM1";
+        ASSERT_FALSE(w.terminal->slave().empty());
+        errTo_ = w.terminal->slave();
+        start(w.workers
+                  ? std::vector<std::string>{"upgrade", "--port", "COM2", "--port", "COM3", fw}
+                  : std::vector<std::string>{"upgrade", "--port", "COM1", fw},
+              dir_ + "/out-" + w.port);
+        w.app = std::move(app_);
+    }
+    const auto seconds = [](const std::string& clock) {
+        const auto colon = clock.find(':');
+        return std::stoi(clock.substr(0, colon)) * 60 + std::stoi(clock.substr(colon + 1));
+    };
+    const auto end = std::chrono::steady_clock::now() + kRunTimeout;
+    const auto watching = [&] {
+        return std::any_of(runs.begin(), runs.end(),
+                           [](Watched& w) { return !w.erased && !w.app->waitExit(0ms); });
+    };
+    while (watching() && std::chrono::steady_clock::now() < end) {
+        for (Watched& w : runs) {
+            if (w.erased)
+                continue;
+            w.screen += w.terminal->readSome(50);
+            const std::string& port = w.port;
+            for (std::size_t at; (at = w.screen.find('\n')) != std::string::npos;) {
+                std::string line = w.screen.substr(0, at);
+                w.screen.erase(0, at + 1);
                 if (const auto k = line.rfind("\x1b[2K"); k != std::string::npos)
                     line.erase(0, k + 4);
                 // "COM1  erase  Erasing .......  0:05  0:55 left, keep the adapter on"
                 if (!line.starts_with(port + "  erase  ") ||
                     line.find("Erasing") == std::string::npos) {
-                    erased = erased || (!erase.empty() && line.starts_with(port + "  ") &&
-                                        !line.starts_with(port + "  erase  "));
+                    w.erased = w.erased || (!w.erase.empty() && line.starts_with(port + "  ") &&
+                                            !line.starts_with(port + "  erase  "));
                     continue;
                 }
                 const auto left = line.rfind(" left");
                 const auto leftAt = line.rfind("  ", left) + 2;
                 const auto goneAt = line.rfind("  ", leftAt - 3) + 2;
-                erase.emplace_back(seconds(line.substr(goneAt, leftAt - 2 - goneAt)),
-                                   seconds(line.substr(leftAt, left - leftAt)));
+                w.erase.emplace_back(seconds(line.substr(goneAt, leftAt - 2 - goneAt)),
+                                     seconds(line.substr(leftAt, left - leftAt)));
             }
+            if (w.erased)
+                w.app->signal(SIGINT);  // its point seen
         }
-        EXPECT_TRUE(erased) << workers << ": the erase did not end\n" << err();
-        app_->signal(SIGINT);
-        EXPECT_EQ(app_->waitExit(30s), 130) << workers;
-        ASSERT_FALSE(erase.empty()) << workers << ": no erase drawn";
+    }
+    for (Watched& w : runs) {
+        const bool workers = w.workers;
+        EXPECT_TRUE(w.erased) << workers << ": the erase did not end";
+        if (!w.erased)
+            w.app->signal(SIGINT);
+        EXPECT_EQ(w.app->waitExit(30s), 130) << workers;
+        ASSERT_FALSE(w.erase.empty()) << workers << ": no erase drawn";
         // Every second of the 12 s has its line, the clocks summing to the
         // same whole run throughout.
         std::vector<int> gone;
-        for (const auto& [g, l] : erase) {
+        for (const auto& [g, l] : w.erase) {
             if (gone.empty() || gone.back() != g)
                 gone.push_back(g);
-            EXPECT_NEAR(g + l, erase.front().first + erase.front().second, 1) << workers;
+            EXPECT_NEAR(g + l, w.erase.front().first + w.erase.front().second, 1) << workers;
         }
         EXPECT_GE(gone.size(), 11u) << workers;
         for (std::size_t k = 1; k < gone.size(); ++k)
