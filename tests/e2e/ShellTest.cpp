@@ -348,7 +348,10 @@ TEST_F(ShellTest, ARefusedProfileChangesNothing) {
 // restore command printed, run as pasted into a shell in another folder,
 // leaves the adapter's stored settings as they were, byte for byte, and
 // reading as the profile saved, but for the header that says when it was
-// read. (One whole run for both: each costs a minute in real time.)
+// read. Eight adapters in all, five of them each behind its own port of one
+// terminal server, the two kinds taking turns: every image exact, every row
+// done, naming its URL as its device. (One whole run for all: each costs a
+// minute in real time.)
 TEST_F(ShellTest, UpgradesEveryAdapterInParallel) {
     // In the emulator's own format, so its rewrite after a store compares.
     const std::string stored =
@@ -377,6 +380,16 @@ TEST_F(ShellTest, UpgradesEveryAdapterInParallel) {
         startSim(n, knobs);
     }
     startSim(3);
+    // Five more, each behind its own port of one terminal server, the two
+    // kinds taking turns (local where ser2net is not installed).
+    std::vector<Ser2net::Line> network;
+    for (int n = 4; n <= 8; ++n)
+        network.push_back({n % 2 ? Ser2net::Kind::Rfc2217 : Ser2net::Kind::Tcp, startSim(n)});
+    const Ser2net server(dir_, network);
+    if (server.installed())
+        for (int n = 4; n <= 8; ++n)
+            ports_[n] = server.urls()[n - 4];
+    const auto imageOf = [&](int n) { return fileText(dir_ + "/ta" + std::to_string(n) + ".img"); };
     const std::string fw = firmware(2048);
     ChildProcess sum({"/usr/bin/sha256sum", fw}, {}, {true, {}});
     const std::string sha = sum.readLine(kStartTimeout).value_or("").substr(0, 64);
@@ -404,9 +417,9 @@ TEST_F(ShellTest, UpgradesEveryAdapterInParallel) {
         EXPECT_LT(erasing, erase) << err();
     }
 
-    for (int n = 1; n <= 3; ++n) {
+    for (int n = 1; n <= 8; ++n) {
         const std::string port = "COM" + std::to_string(n);
-        EXPECT_TRUE(fileText(ports_[n] + ".img") == image_) << port << "'s image differs";
+        EXPECT_TRUE(imageOf(n) == image_) << port << "'s image differs";
         const std::vector<std::string> r = row(port);
         ASSERT_EQ(r.size(), 6u) << out();
         EXPECT_EQ(std::vector(r.begin(), r.end() - 1),
@@ -419,7 +432,7 @@ TEST_F(ShellTest, UpgradesEveryAdapterInParallel) {
         const Case& c = cases[n - 1];
         SCOPED_TRACE(c.name);
         const std::string port = "COM" + std::to_string(n);
-        EXPECT_TRUE(fileText(ports_[n] + ".img") == image_) << port << "'s image differs";
+        EXPECT_TRUE(imageOf(n) == image_) << port << "'s image differs";
         std::vector<std::string> saved;
         for (const auto& e : std::filesystem::directory_iterator(folder))
             if (e.path().filename().string().starts_with(port + "-"))
@@ -1120,60 +1133,36 @@ TEST_F(ShellTest, ADriversLineStandsWholeAboveTheLiveLine) {
 }
 
 // Adapters behind a terminal server, on both kinds of network port: each is
-// scanned, upgraded to the exact image and given settings as a local one;
-// a reply line led by a 0xFF (telnet's IAC) still identifies the adapter.
-// Eight of them, each behind its own port of the server, the two kinds
-// taking turns, are upgraded at once by --all, every image exact (one run
-// for both: each costs a minute in real time). A server that refuses is
-// told as a port that could not be opened.
-TEST_F(ShellTest, AdaptersOnATerminalServerAreScannedUpgradedAndSet) {
-    const auto conf = [&](int n) { return dir_ + "/ta" + std::to_string(n) + ".conf"; };
-    std::vector<Ser2net::Line> lines;
-    for (int n = 1; n <= 8; ++n) {
-        std::vector<std::string> knobs;
-        if (n <= 2)
-            knobs = {"--settings", conf(n)};
-        lines.push_back({n % 2 ? Ser2net::Kind::Rfc2217 : Ser2net::Kind::Tcp, startSim(n, knobs)});
-    }
-    // Named by its URL only, left out of --all.
-    lines.push_back({Ser2net::Kind::Rfc2217, startSim(9, {"--noise", "FF"})});
-    const Ser2net server(dir_, lines);
+// scanned and given settings as a local one; a reply line led by a 0xFF
+// (telnet's IAC) still identifies the adapter. Upgraded there, to the exact
+// image and to the end, they are UpgradesEveryAdapterInParallel's COM4 to
+// COM8. A server that refuses is told as a port that could not be opened.
+TEST_F(ShellTest, AdaptersOnATerminalServerAreScannedAndSet) {
+    const std::string conf1 = dir_ + "/ta1.conf", conf2 = dir_ + "/ta2.conf";
+    const Ser2net server(dir_, {{Ser2net::Kind::Rfc2217, startSim(1, {"--settings", conf1})},
+                                {Ser2net::Kind::Tcp, startSim(2, {"--settings", conf2})},
+                                {Ser2net::Kind::Rfc2217, startSim(3, {"--noise", "FF"})}});
     if (!server.installed())
         GTEST_SKIP() << "ser2net is not installed";
-    const std::vector<std::string>& urls = server.urls();
     ports_.clear();  // only the server stands for the adapters
-    for (int n = 1; n <= 8; ++n)
-        ports_[n] = urls[n - 1];
+    const std::vector<std::string>& urls = server.urls();
 
-    // The noisy adapter's reply lines start with its noise byte, as a local
+    // The third adapter's reply lines start with its noise byte, as a local
     // port would give them, shown as the byte it is.
     const std::string noise = "\\xff";
-    for (const std::string& url : {urls[0], urls[1], urls[8]}) {
+    for (const std::string& url : urls) {
         EXPECT_EQ(run({"scan", "--port", url}), 0) << out() << err();
         EXPECT_EQ(row(url),
-                  (std::vector<std::string>{url, "yes", (url == urls[8] ? noise : "") + kOld}))
+                  (std::vector<std::string>{url, "yes", (url == urls[2] ? noise : "") + kOld}))
             << out();
-    }
-
-    const std::string fw = firmware(2048);
-    EXPECT_EQ(run({"upgrade", "--all", fw}), 0) << out() << err();
-    for (int n = 1; n <= 8; ++n) {
-        const std::string port = "COM" + std::to_string(n);
-        SCOPED_TRACE(port);
-        EXPECT_TRUE(fileText(dir_ + "/ta" + std::to_string(n) + ".img") == image_)
-            << "the image differs";
-        const std::vector<std::string> r = row(port);
-        ASSERT_EQ(r.size(), 6u) << out();
-        EXPECT_EQ(std::vector(r.begin(), r.end() - 1),
-                  (std::vector<std::string>{port, ports_[n], "done", kOld, kNew}));
     }
 
     const std::string profile =
         written(dir_ + "/p.ini", "[settings]\nswitch_type = 9\nspid1 = 0123\nmsn1 = 5551234\n");
     EXPECT_EQ(run({"settings", "set", "--port", urls[0], "--port", urls[1], profile}), 0) << err();
-    for (const std::string& c : {conf(1), conf(2)}) {
-        EXPECT_NE(fileText(c).find("switchtype=9"), std::string::npos) << fileText(c);
-        EXPECT_NE(fileText(c).find("spid0=0123"), std::string::npos) << fileText(c);
+    for (const std::string& conf : {conf1, conf2}) {
+        EXPECT_NE(fileText(conf).find("switchtype=9"), std::string::npos) << fileText(conf);
+        EXPECT_NE(fileText(conf).find("spid0=0123"), std::string::npos) << fileText(conf);
     }
 
     const std::string nobody = "rfc2217://127.0.0.1:" + std::to_string(freeTcpPort());
