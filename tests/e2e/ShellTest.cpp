@@ -30,6 +30,7 @@
 #include "support/SRecords.h"
 #include "support/ScratchDir.h"
 #include "support/Ser2net.h"
+#include "support/Terminal80.h"
 
 namespace isdnta::test {
 namespace {
@@ -287,23 +288,6 @@ TEST_F(ShellTest, TheSessionLogHoldsOneSessionARun) {
     }
 }
 
-TEST_F(ShellTest, AnAdapterGoneMidTransferLeavesTheOthersExact) {
-    startSim(1);
-    startSim(2, {"--vanish", "40"});
-    startSim(3);
-    const std::string fw = firmware(2048);
-
-    EXPECT_EQ(run({"upgrade", "--all", fw}), 5) << err();
-
-    for (int n : {1, 3}) {
-        EXPECT_TRUE(fileText(ports_[n] + ".img") == image_) << "COM" << n << "'s image differs";
-        EXPECT_EQ(row("COM" + std::to_string(n)).at(2), "done") << out();
-    }
-    EXPECT_EQ(row("COM2").at(2), "device gone (left erased)") << out();
-    EXPECT_NE(out().find("COM2: the adapter is left without whole firmware"), std::string::npos)
-        << out();
-}
-
 TEST_F(ShellTest, SettingsCopiedFromOneAdapterToAnother) {
     const std::string a = dir_ + "/a.conf", b = dir_ + "/b.conf";
     startSim(1, {"--settings", a});
@@ -364,7 +348,10 @@ TEST_F(ShellTest, ARefusedProfileChangesNothing) {
 // restore command printed, run as pasted into a shell in another folder,
 // leaves the adapter's stored settings as they were, byte for byte, and
 // reading as the profile saved, but for the header that says when it was
-// read. (One whole run for both: each costs a minute in real time.)
+// read. Eight adapters in all, five of them each behind its own port of one
+// terminal server, the two kinds taking turns: every image exact, every row
+// done, naming its URL as its device. (One whole run for all: each costs a
+// minute in real time.)
 TEST_F(ShellTest, UpgradesEveryAdapterInParallel) {
     // In the emulator's own format, so its rewrite after a store compares.
     const std::string stored =
@@ -393,6 +380,16 @@ TEST_F(ShellTest, UpgradesEveryAdapterInParallel) {
         startSim(n, knobs);
     }
     startSim(3);
+    // Five more, each behind its own port of one terminal server, the two
+    // kinds taking turns (local where ser2net is not installed).
+    std::vector<Ser2net::Line> network;
+    for (int n = 4; n <= 8; ++n)
+        network.push_back({n % 2 ? Ser2net::Kind::Rfc2217 : Ser2net::Kind::Tcp, startSim(n)});
+    const Ser2net server(dir_, network);
+    if (server.installed())
+        for (int n = 4; n <= 8; ++n)
+            ports_[n] = server.urls()[n - 4];
+    const auto imageOf = [&](int n) { return fileText(dir_ + "/ta" + std::to_string(n) + ".img"); };
     const std::string fw = firmware(2048);
     ChildProcess sum({"/usr/bin/sha256sum", fw}, {}, {true, {}});
     const std::string sha = sum.readLine(kStartTimeout).value_or("").substr(0, 64);
@@ -420,9 +417,9 @@ TEST_F(ShellTest, UpgradesEveryAdapterInParallel) {
         EXPECT_LT(erasing, erase) << err();
     }
 
-    for (int n = 1; n <= 3; ++n) {
+    for (int n = 1; n <= 8; ++n) {
         const std::string port = "COM" + std::to_string(n);
-        EXPECT_TRUE(fileText(ports_[n] + ".img") == image_) << port << "'s image differs";
+        EXPECT_TRUE(imageOf(n) == image_) << port << "'s image differs";
         const std::vector<std::string> r = row(port);
         ASSERT_EQ(r.size(), 6u) << out();
         EXPECT_EQ(std::vector(r.begin(), r.end() - 1),
@@ -435,7 +432,7 @@ TEST_F(ShellTest, UpgradesEveryAdapterInParallel) {
         const Case& c = cases[n - 1];
         SCOPED_TRACE(c.name);
         const std::string port = "COM" + std::to_string(n);
-        EXPECT_TRUE(fileText(ports_[n] + ".img") == image_) << port << "'s image differs";
+        EXPECT_TRUE(imageOf(n) == image_) << port << "'s image differs";
         std::vector<std::string> saved;
         for (const auto& e : std::filesystem::directory_iterator(folder))
             if (e.path().filename().string().starts_with(port + "-"))
@@ -474,9 +471,12 @@ TEST_F(ShellTest, UpgradesEveryAdapterInParallel) {
 }
 
 // Where the settings' copy cannot be saved the shell erases nothing; told
-// to go on without it (`goOn`), a run whose settings the upgrade reset ends
-// "not verified" (6) with the profile read before under the table, and that
-// profile, pasted into a file, gives them back. `target` is the folder.
+// to go on without it (`goOn`), every run goes on, each adapter taking the
+// whole file; then the command is stopped. How such a run ends ("not
+// verified", the profile read before under the table, which gives them
+// back) is ShellRun.NoPlaceForTheSettingsCopyStopsOrGoesOnAsTold's and
+// ShellReport.TheProfileReadBeforeStandsUnderTheTable's. `target` is the
+// folder.
 void ShellTest::noPlaceForTheCopy(const std::string& target, const std::string& reason, int ports,
                                   bool goOn) {
     const std::string stored =
@@ -510,28 +510,12 @@ void ShellTest::noPlaceForTheCopy(const std::string& target, const std::string& 
         return;
 
     args.insert(args.end() - 1, "--without-settings-backup");
-    ASSERT_EQ(run(args), 6) << out() << err();
-    const std::string table = out();
-    for (int n = 1; n <= ports; ++n) {
-        const std::string port = "COM" + std::to_string(n);
-        SCOPED_TRACE(port);
-        EXPECT_TRUE(fileText(ports_[n] + ".img") == image_) << port << "'s image differs";
-        EXPECT_NE(fileText(conf(n)), stored) << "the adapter kept its settings";
-        EXPECT_NE(table.find(port + ": not verified: upgraded, but the settings it changed have "
-                                    "no saved copy"),
-                  std::string::npos)
-            << table;
-        const std::string head = port + ": the settings as read before the upgrade:\n";
-        const auto at = table.find(head);
-        ASSERT_NE(at, std::string::npos) << table;
-        const auto from = at + head.size();
-        const auto next = table.find("\nCOM", from);
-        const std::string profile =
-            table.substr(from, next == std::string::npos ? std::string::npos : next + 1 - from);
-        ASSERT_EQ(run({"settings", "set", "--port", port, written(dir_ + "/back.ini", profile)}), 0)
-            << profile << out() << err();
-        EXPECT_EQ(fileText(conf(n)), stored) << profile;
-    }
+    start(args);
+    for (int n = 1; n <= ports; ++n)
+        EXPECT_TRUE(imageArrives(n, image_)) << "COM" << n << "'s image differs\n"
+                                             << out() << err();
+    app_->signal(SIGINT);
+    EXPECT_EQ(app_->waitExit(30s), 130) << err();
 }
 
 TEST_F(ShellTest, AFullFilesystemForTheCopyErasesNothing) {
@@ -558,7 +542,7 @@ TEST_F(ShellTest, AFullFilesystemForTheCopyErasesNothing) {
 
 // One port, in the program itself: the refusal. Gone on without the copy,
 // a one-port run is ShellRun.NoPlaceForTheSettingsCopyStopsOrGoesOnAsTold's
-// in virtual time, the workers' AFullFilesystemForTheCopyErasesNothing's.
+// in virtual time, the workers' go-on AFullFilesystemForTheCopyErasesNothing's.
 TEST_F(ShellTest, ARegularFileForTheCopyErasesNothing) {
     noPlaceForTheCopy(written(dir_ + "/not-a-folder", "x"), "not a folder", 1, false);
 }
@@ -723,40 +707,48 @@ TEST_F(ShellTest, AnInterruptedUpgradeComesBackAsTheShellSays) {
     EXPECT_EQ(app_->waitExit(30s), 130) << err();
 }
 
-// A worker killed in the middle of its transfer is said as such: its row
-// says it died, at which line, that the adapter is left erased, and the
-// status is a failure's, not an interrupt's; the other port's run ends well.
-TEST_F(ShellTest, AWorkerKilledMidTransferIsSaidAsSuch) {
+// Mid-transfer, one adapter goes (its device vanishes) and the worker of
+// another is killed; the third run ends exact. The killed worker is said
+// as such: its row says it failed, that it died, at which line, with its
+// adapter's old version and the adapter left erased, and the status is a
+// failure's (COM1's row is the first), not an interrupt's; its lock file
+// is gone. The gone adapter's row says so, left erased. (One run for both:
+// each costs a minute in real time; a run of device-gone ports alone ends
+// 5, ATerminalServerGoneMidTransferStopsTheRunsAtOnce's.)
+TEST_F(ShellTest, AGoneAdapterAndAKilledWorkerLeaveTheOthersExact) {
     startSim(1, {"--baud", "9600"});
-    startSim(2);
+    startSim(2, {"--vanish", "40"});
+    startSim(3);
     const std::string fw = firmware(8192);
-    start({"upgrade", "--port", "COM1", "--port", "COM2", "--json", fw});
-    ASSERT_TRUE(waitForALineOn("COM1")) << out() << err();
+    start({"upgrade", "--all", fw});
+    // Each run's progress on stderr: "<time> COM1 line 0/258 0%".
+    const auto end = std::chrono::steady_clock::now() + kRunTimeout;
+    while (err().find(" COM1 line ") == std::string::npos &&
+           std::chrono::steady_clock::now() < end && !app_->waitExit(0ms))
+        std::this_thread::sleep_for(50ms);
+    ASSERT_NE(err().find(" COM1 line "), std::string::npos) << out() << err();
     const pid_t worker = workerFor("COM1");
     ASSERT_GT(worker, 0) << "no worker for COM1";
     ::kill(worker, SIGKILL);
 
     EXPECT_EQ(app_->waitExit(kRunTimeout), 1) << err();
-    bool said = false;
-    for (const QJsonObject& o : jsonLines(out())) {
-        if (o["event"] != "result")
-            continue;
-        if (o["port"] == "COM1") {
-            said = true;
-            EXPECT_EQ(o["result"], "failed");
-            EXPECT_EQ(o["code"], 1);
-            EXPECT_TRUE(o["erased"].toBool());
-            EXPECT_EQ(o["old"], QString::fromStdString(kOld));
-            EXPECT_TRUE(
-                o["text"].toString().startsWith("the worker for COM1 died (signal 9) at line "))
-                << o["text"].toString().toStdString();
-        } else {
-            EXPECT_EQ(o["result"], "done");
-        }
-    }
-    EXPECT_TRUE(said) << out();
-    EXPECT_TRUE(fileText(ports_[2] + ".img") == image_) << "COM2's image differs";
+    const std::vector<std::string> killed = row("COM1");
+    ASSERT_GE(killed.size(), 4u) << out();
+    EXPECT_EQ(killed[2], "failed (left erased)") << out();
+    EXPECT_EQ(killed[3], kOld) << out();
+    EXPECT_NE(out().find("\nCOM1: failed: the worker for COM1 died (signal 9) at line "),
+              std::string::npos)
+        << out();
     EXPECT_TRUE(locksOf(worker).empty()) << "the dead worker's lock file was left";
+
+    EXPECT_EQ(row("COM2").at(2), "device gone (left erased)") << out();
+    for (int n : {1, 2})
+        EXPECT_NE(
+            out().find("COM" + std::to_string(n) + ": the adapter is left without whole firmware"),
+            std::string::npos)
+            << out();
+    EXPECT_TRUE(fileText(ports_[3] + ".img") == image_) << "COM3's image differs";
+    EXPECT_EQ(row("COM3").at(2), "done") << out();
 }
 
 // A port a worker holds is named as held by this program, not by "exe".
@@ -1012,119 +1004,92 @@ TEST_F(ShellTest, TyposMissingDisplaysAndDevicesAreSaidPlainly) {
 // On a terminal each port's live line counts every second, also through the
 // erase's 12 s in which the run tells nothing: the time gone up, the time
 // the whole run still takes down. One port runs in the program itself, two
-// in worker processes (on adapters of their own: the first run leaves its
-// adapter erased). Each run is stopped once its erase is over: how a whole
-// run ends on a terminal is TheLiveLineFitsEightyColumns...'s, and in
-// workers UpgradesEveryAdapterInParallel's.
+// in worker processes (on adapters of their own), both commands at once.
+// Each run is stopped once its erase is over: how a whole run ends on a
+// terminal is ShellClockTest's, and in workers UpgradesEveryAdapterInParallel's.
 TEST_F(ShellTest, TheLiveLinesCountEverySecondOnATerminal) {
     for (int n = 1; n <= 3; ++n)
         startSim(n);
     const std::string fw = firmware(8 * 16);
-    for (const bool workers : {false, true}) {
-        Pty terminal;
-        ASSERT_FALSE(terminal.slave().empty());
-        errTo_ = terminal.slave();
-        const std::string port = workers ? "COM2" : "COM1";
-        start(workers ? std::vector<std::string>{"upgrade", "--port", "COM2", "--port", "COM3", fw}
-                      : std::vector<std::string>{"upgrade", "--port", "COM1", fw});
-        const auto seconds = [](const std::string& clock) {
-            const auto colon = clock.find(':');
-            return std::stoi(clock.substr(0, colon)) * 60 + std::stoi(clock.substr(colon + 1));
-        };
+    struct Watched {
+        bool workers = false;
+        std::string port;
+        std::unique_ptr<Pty> terminal = std::make_unique<Pty>();
+        std::unique_ptr<ChildProcess> app;
+        std::string screen;
         // Each line drawn for the port in the erase: its two clocks in seconds.
         std::vector<std::pair<int, int>> erase;
         bool erased = false;  // a line of the port's next step drawn
-        std::string screen;
-        const auto end = std::chrono::steady_clock::now() + kRunTimeout;
-        while (!erased && !app_->waitExit(0ms) && std::chrono::steady_clock::now() < end) {
-            screen += terminal.readSome();
-            for (std::size_t at; (at = screen.find('\n')) != std::string::npos;) {
-                std::string line = screen.substr(0, at);
-                screen.erase(0, at + 1);
+    };
+    std::vector<Watched> runs(2);
+    runs[1].workers = true;
+    for (Watched& w : runs) {
+        w.port = w.workers ? "COM2" : "COM1";
+        ASSERT_FALSE(w.terminal->slave().empty());
+        errTo_ = w.terminal->slave();
+        start(w.workers
+                  ? std::vector<std::string>{"upgrade", "--port", "COM2", "--port", "COM3", fw}
+                  : std::vector<std::string>{"upgrade", "--port", "COM1", fw},
+              dir_ + "/out-" + w.port);
+        w.app = std::move(app_);
+    }
+    const auto seconds = [](const std::string& clock) {
+        const auto colon = clock.find(':');
+        return std::stoi(clock.substr(0, colon)) * 60 + std::stoi(clock.substr(colon + 1));
+    };
+    const auto end = std::chrono::steady_clock::now() + kRunTimeout;
+    const auto watching = [&] {
+        return std::any_of(runs.begin(), runs.end(),
+                           [](Watched& w) { return !w.erased && !w.app->waitExit(0ms); });
+    };
+    while (watching() && std::chrono::steady_clock::now() < end) {
+        for (Watched& w : runs) {
+            if (w.erased)
+                continue;
+            w.screen += w.terminal->readSome(50);
+            const std::string& port = w.port;
+            for (std::size_t at; (at = w.screen.find('\n')) != std::string::npos;) {
+                std::string line = w.screen.substr(0, at);
+                w.screen.erase(0, at + 1);
                 if (const auto k = line.rfind("\x1b[2K"); k != std::string::npos)
                     line.erase(0, k + 4);
                 // "COM1  erase  Erasing .......  0:05  0:55 left, keep the adapter on"
                 if (!line.starts_with(port + "  erase  ") ||
                     line.find("Erasing") == std::string::npos) {
-                    erased = erased || (!erase.empty() && line.starts_with(port + "  ") &&
-                                        !line.starts_with(port + "  erase  "));
+                    w.erased = w.erased || (!w.erase.empty() && line.starts_with(port + "  ") &&
+                                            !line.starts_with(port + "  erase  "));
                     continue;
                 }
                 const auto left = line.rfind(" left");
                 const auto leftAt = line.rfind("  ", left) + 2;
                 const auto goneAt = line.rfind("  ", leftAt - 3) + 2;
-                erase.emplace_back(seconds(line.substr(goneAt, leftAt - 2 - goneAt)),
-                                   seconds(line.substr(leftAt, left - leftAt)));
+                w.erase.emplace_back(seconds(line.substr(goneAt, leftAt - 2 - goneAt)),
+                                     seconds(line.substr(leftAt, left - leftAt)));
             }
+            if (w.erased)
+                w.app->signal(SIGINT);  // its point seen
         }
-        EXPECT_TRUE(erased) << workers << ": the erase did not end\n" << err();
-        app_->signal(SIGINT);
-        EXPECT_EQ(app_->waitExit(30s), 130) << workers;
-        ASSERT_FALSE(erase.empty()) << workers << ": no erase drawn";
+    }
+    for (Watched& w : runs) {
+        const bool workers = w.workers;
+        EXPECT_TRUE(w.erased) << workers << ": the erase did not end";
+        if (!w.erased)
+            w.app->signal(SIGINT);
+        EXPECT_EQ(w.app->waitExit(30s), 130) << workers;
+        ASSERT_FALSE(w.erase.empty()) << workers << ": no erase drawn";
         // Every second of the 12 s has its line, the clocks summing to the
         // same whole run throughout.
         std::vector<int> gone;
-        for (const auto& [g, l] : erase) {
+        for (const auto& [g, l] : w.erase) {
             if (gone.empty() || gone.back() != g)
                 gone.push_back(g);
-            EXPECT_NEAR(g + l, erase.front().first + erase.front().second, 1) << workers;
+            EXPECT_NEAR(g + l, w.erase.front().first + w.erase.front().second, 1) << workers;
         }
         EXPECT_GE(gone.size(), 11u) << workers;
         for (std::size_t k = 1; k < gone.size(); ++k)
             EXPECT_EQ(gone[k], gone[k - 1] + 1) << workers;
     }
 }
-
-// A terminal as wide as most: what the program wrote, drawn as the
-// terminal draws it (lines, the cursor moved up, a line or the rest erased),
-// and each live line as it was drawn.
-struct Terminal80 {
-    static constexpr std::size_t kColumns = 80;
-    std::vector<std::string> lines{""};
-    std::size_t row = 0;
-    std::vector<std::string> drawn;  // each live line the program drew, whole
-    std::string pending, line;
-    bool live = false;  // the line in hand was begun by erasing it
-    void take(const std::string& bytes) {
-        pending += bytes;
-        std::size_t i = 0;
-        for (; i < pending.size(); ++i) {
-            const char c = pending[i];
-            if (c == '\x1b') {
-                const std::size_t end = pending.find_first_of("FKJ", i);
-                if (end == std::string::npos)
-                    break;  // the rest of it comes with the next read
-                const std::string n = pending.substr(i + 2, end - i - 2);
-                if (pending[end] == 'F')
-                    row -= std::min(row, n.empty() ? std::size_t{1} : std::stoul(n));
-                else if (pending[end] == 'J')
-                    lines.resize(row + 1);
-                lines[row].clear();
-                line.clear();
-                live = pending[end] == 'K';
-                i = end;
-            } else if (c == '\n') {
-                if (live)
-                    drawn.push_back(line);
-                line.clear();
-                live = false;
-                if (++row >= lines.size())
-                    lines.emplace_back();
-            } else if (c != '\r') {
-                line += c;
-                lines[row] += c;
-            }
-        }
-        pending.erase(0, i);
-    }
-    std::string screen() const {
-        std::string out;
-        for (const std::string& l : lines)
-            if (!l.empty())
-                out += l + "\n";
-        return out;
-    }
-};
 
 // What the program draws on `terminal` until it has ended, into `tty`;
 // `each` after every read.
@@ -1144,77 +1109,6 @@ void watch(ChildProcess& app, Pty& terminal, Terminal80& tty,
         if (each)
             each();
     }
-}
-
-// An upgrade on a terminal of 80 columns, on a port with a long stable
-// name: no line the program draws is wider than the terminal, each live
-// line of the run ends with the time left and "keep the adapter on", the
-// line names what the run does from its first second (the scan, the
-// settings, each step and the adapter programming its flash), and when it
-// ends the table says the result once, its lines under it fitted too.
-TEST_F(ShellTest, TheLiveLineFitsEightyColumnsAndKeepsItsSafetyWords) {
-    const std::string longName =
-        dir_ + "/usb-FTDI_FT4232H_Quad_RS232-HS_FT5XK3MB-if02-port0-isdn-adapter";
-    const std::string sim = startSim(1);
-    std::filesystem::create_symlink(sim, longName);
-    ports_.clear();  // the port named is the only name of the device
-    const std::string fw = firmware(2048);
-    Pty terminal;
-    ASSERT_FALSE(terminal.slave().empty());
-    winsize ws{};
-    ws.ws_col = Terminal80::kColumns;
-    ws.ws_row = 40;
-    ASSERT_EQ(::ioctl(terminal.master(), TIOCSWINSZ, &ws), 0);
-    errTo_ = terminal.slave();
-    start({"upgrade", "--port", longName, fw}, terminal.slave());
-    Terminal80 tty;
-    const auto started = std::chrono::steady_clock::now();
-    std::string firstSecond;  // the live line as it stood a second in
-    watch(*app_, terminal, tty, [&] {
-        if (firstSecond.empty() && std::chrono::steady_clock::now() - started >= 1s &&
-            !tty.drawn.empty())
-            firstSecond = tty.drawn.back();
-    });
-    EXPECT_EQ(app_->waitExit(kRunTimeout), 0) << tty.screen();
-    EXPECT_TRUE(fileText(sim + ".img") == image_);
-
-    std::vector<std::string> said;  // what the live lines named, in order
-    for (const std::string& l : tty.drawn) {
-        EXPECT_LT(shell::displayWidth(l), Terminal80::kColumns) << l;
-        if (l.find(" left") != std::string::npos)
-            EXPECT_TRUE(l.ends_with(" left, keep the adapter on")) << l;
-        for (const char* what : {"identifying", "reading the settings", "erase", "transfer",
-                                 "programming the flash", "restart", "check"})
-            if (l.find(std::string("  ") + what + "  ") != std::string::npos &&
-                (said.empty() || said.back() != what))
-                said.push_back(what);
-    }
-    EXPECT_TRUE(firstSecond.find("  identifying  ") != std::string::npos) << firstSecond;
-    EXPECT_EQ(said,
-              (std::vector<std::string>{"identifying", "reading the settings", "erase", "transfer",
-                                        "programming the flash", "restart", "check"}));
-    // What the erase said, kept above; then the table, and the live block
-    // gone: the result once, the name cut in its middle, and no DEVICE
-    // repeating the port. A path longer than the terminal (where the
-    // settings were saved) stays whole on a line of its own, for the
-    // terminal to wrap and a copy to take whole.
-    const std::string screen = tty.screen();
-    std::istringstream in(screen);
-    int rows = 0;
-    for (std::string l; std::getline(in, l);) {
-        const bool oneWord = l.starts_with("    /") && l.find(' ', 4) == std::string::npos;
-        if (!oneWord)
-            EXPECT_LE(shell::displayWidth(l), Terminal80::kColumns) << l;
-        if (l.find("  done  ") != std::string::npos || l.find("done:") != std::string::npos)
-            ++rows;
-    }
-    EXPECT_EQ(rows, 1) << screen;
-    const auto erased = screen.find(": erasing the flash of ISDN TA shell");
-    EXPECT_LT(erased, screen.find("\nPORT  ")) << screen;
-    EXPECT_EQ(screen.find("DEVICE"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("\n" + longName.substr(0, 8)), std::string::npos) << screen;
-    EXPECT_NE(screen.find("adapter  done    " + kOld + "  " + kNew + "  "), std::string::npos)
-        << screen;
 }
 
 // The device hangs up while the live line is on the terminal: the driver
@@ -1239,10 +1133,11 @@ TEST_F(ShellTest, ADriversLineStandsWholeAboveTheLiveLine) {
 }
 
 // Adapters behind a terminal server, on both kinds of network port: each is
-// scanned, upgraded to the exact image and given settings as a local one;
-// a reply line led by a 0xFF (telnet's IAC) still identifies the adapter.
-// A server that refuses is told as a port that could not be opened.
-TEST_F(ShellTest, AdaptersOnATerminalServerAreScannedUpgradedAndSet) {
+// scanned and given settings as a local one; a reply line led by a 0xFF
+// (telnet's IAC) still identifies the adapter. Upgraded there, to the exact
+// image and to the end, they are UpgradesEveryAdapterInParallel's COM4 to
+// COM8. A server that refuses is told as a port that could not be opened.
+TEST_F(ShellTest, AdaptersOnATerminalServerAreScannedAndSet) {
     const std::string conf1 = dir_ + "/ta1.conf", conf2 = dir_ + "/ta2.conf";
     const Ser2net server(dir_, {{Ser2net::Kind::Rfc2217, startSim(1, {"--settings", conf1})},
                                 {Ser2net::Kind::Tcp, startSim(2, {"--settings", conf2})},
@@ -1260,18 +1155,6 @@ TEST_F(ShellTest, AdaptersOnATerminalServerAreScannedUpgradedAndSet) {
         EXPECT_EQ(row(url),
                   (std::vector<std::string>{url, "yes", (url == urls[2] ? noise : "") + kOld}))
             << out();
-    }
-
-    const std::string fw = firmware(2048);
-    EXPECT_EQ(run({"upgrade", "--port", urls[0], "--port", urls[1], fw}), 0) << out() << err();
-    for (int n : {0, 1}) {
-        SCOPED_TRACE(urls[n]);
-        EXPECT_TRUE(fileText(dir_ + "/ta" + std::to_string(n + 1) + ".img") == image_)
-            << "the image differs";
-        const std::vector<std::string> r = row(urls[n]);
-        ASSERT_EQ(r.size(), 5u) << out();
-        EXPECT_EQ(std::vector(r.begin(), r.end() - 1),
-                  (std::vector<std::string>{urls[n], "done", kOld, kNew}));
     }
 
     const std::string profile =
@@ -1413,33 +1296,6 @@ TEST_F(ShellTest, CtrlCWhileAServerSaysNothingEndsAtOnce) {
         EXPECT_EQ(err().find("cannot open"), std::string::npos) << err();
     }
     ::close(silent);
-}
-
-// Eight adapters, each behind its own port of one terminal server, the two
-// kinds taking turns: upgraded at once, every image exact.
-TEST_F(ShellTest, EightNetworkPortsUpgradeAtOnce) {
-    std::vector<Ser2net::Line> lines;
-    for (int n = 1; n <= 8; ++n)
-        lines.push_back({n % 2 ? Ser2net::Kind::Rfc2217 : Ser2net::Kind::Tcp, startSim(n)});
-    const Ser2net server(dir_, lines);
-    if (!server.installed())
-        GTEST_SKIP() << "ser2net is not installed";
-    for (int n = 1; n <= 8; ++n)
-        ports_[n] = server.urls()[n - 1];
-    const std::string fw = firmware(2048);
-
-    EXPECT_EQ(run({"upgrade", "--all", fw}), 0) << out() << err();
-
-    for (int n = 1; n <= 8; ++n) {
-        const std::string port = "COM" + std::to_string(n);
-        SCOPED_TRACE(port);
-        EXPECT_TRUE(fileText(dir_ + "/ta" + std::to_string(n) + ".img") == image_)
-            << "the image differs";
-        const std::vector<std::string> r = row(port);
-        ASSERT_EQ(r.size(), 6u) << out();
-        EXPECT_EQ(std::vector(r.begin(), r.end() - 1),
-                  (std::vector<std::string>{port, ports_[n], "done", kOld, kNew}));
-    }
 }
 
 }  // namespace
