@@ -278,7 +278,7 @@ TEST_F(WindowUpgradeTest, UserPicksTheFileAndUpgradesTheAdapter) {
 // the image is in and the window says the file is out, then the window is
 // closed. (The run's end through the server is the shell's, on the same
 // driver: BigFirmwareTest's; through tcp:// the upgrade is
-// ShellTest.AdaptersOnATerminalServerAreScannedUpgradedAndSet's; the
+// ShellTest.UpgradesEveryAdapterInParallel's (COM4, COM6, COM8); the
 // window's own end is UserPicksTheFileAndUpgradesTheAdapter's.)
 TEST_F(WindowUpgradeTest, AnAdapterNamedByUrlInTheSettingsFileIsFoundAndUpgraded) {
     const auto srecCat = onPath("srec_cat");
