@@ -586,7 +586,7 @@ class SerialPortDriverCommWaitSent : public ::testing::Test {
     // The wait, on the driver's count once the wire clock shows `slack_`.
     bool waitSent(Millis stall) {
         const bool sent = comm_->CommWaitSent(stall, {}, slack_);
-        EXPECT_LE(comm_->wireBacklog(), slack_) << "the wire clock's part was skipped";
+        EXPECT_LE(comm_->wireBacklog(), slack_) << "ended inside the wire clock's part";
         return sent;
     }
 
