@@ -1,24 +1,26 @@
 // A large firmware file on adapters whose line takes 11,520 B/s (115200
-// baud), the real binary's `upgrade` on three at once: one on a pseudo-
-// terminal, one behind a real ser2net's RFC 2217 accepter and one behind its
-// raw TCP accepter on 127.0.0.1. The file is srec_cat's own, with its default
+// baud), the real binary's `upgrade` on four at once: one on a pseudo-
+// terminal, one behind a real ser2net's RFC 2217 accepter, one behind its
+// raw TCP accepter on 127.0.0.1 and one on a pseudo-terminal socat provides
+// in front of the adapter's. The file is srec_cat's own, with its default
 // 32 data bytes a record and LF line ends, in S3 records (78 characters a
 // line) as for a processor with 32-bit addresses: some 56 s of wire time,
 // paced by the wire rather than by the pauses between lines, so whatever the
 // ports' buffers hold when the last line is handed over is still to cross
-// when the step after the transfer starts waiting. In real time (about two
-// minutes); no duration is asserted.
+// when the step after the transfer starts waiting. The adapter writes its
+// image on the termination record, the step after still waiting for its
+// answer: the run stops there (a run's whole end is ShellTest's
+// UpgradesEveryAdapterInParallel). In real time (some 75 s); no duration is
+// asserted.
 #include <gtest/gtest.h>
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/ChildProcess.h"
@@ -27,6 +29,7 @@
 #include "support/ScratchDir.h"
 #include "support/Ser2net.h"
 #include "support/ShellUpgrade.h"
+#include "support/SocatPty.h"
 
 namespace isdnta::test {
 namespace {
@@ -87,19 +90,17 @@ TEST_F(BigFirmwareTest, AWirePacedFileUpgradesExactlyOnEveryKindOfPort) {
         dir_, {{Ser2net::Kind::Rfc2217, startSim("ta2")}, {Ser2net::Kind::Tcp, startSim("ta3")}});
     if (!server.installed())
         GTEST_SKIP() << "ser2net is not installed";
-    const std::vector<std::string> ports = {"COM1", server.urls()[0], server.urls()[1]};
+    const SocatPty socat(dir_ + "/ttyV0", startSim("ta4"));
+    if (!socat.installed())
+        GTEST_SKIP() << "socat is not installed (Debian package socat)";
+    ASSERT_TRUE(socat.ready()) << "socat made no " << dir_ << "/ttyV0";
+    const std::vector<std::string> ports = {"COM1", server.urls()[0], server.urls()[1],
+                                            dir_ + "/ttyV0"};
 
-    EXPECT_EQ(shellUpgrade(dir_, local, ports, fw, kRunLimit), 0) << fileText(dir_ + "/err");
-    const std::map<std::string, QJsonObject> result = resultEvents(dir_);
-    for (std::size_t n = 0; n < ports.size(); ++n) {
-        SCOPED_TRACE(ports[n]);
-        const QJsonObject r = result.count(ports[n]) ? result.at(ports[n]) : QJsonObject();
-        EXPECT_EQ(r.value("result").toString().toStdString(), "done")
-            << r.value("text").toString().toStdString();
-        EXPECT_EQ(r.value("new").toString().toStdString(), "ISDN TA big 2.00");
-        EXPECT_TRUE(fileText(dir_ + "/ta" + std::to_string(n + 1) + ".img") == image)
-            << "the image differs";
-    }
+    std::vector<std::pair<std::string, std::string>> images;
+    for (std::size_t n = 0; n < ports.size(); ++n)
+        images.emplace_back(dir_ + "/ta" + std::to_string(n + 1) + ".img", image);
+    upgradeUntilImages(dir_, local, ports, fw, images, kRunLimit);
 }
 
 }  // namespace

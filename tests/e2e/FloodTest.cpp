@@ -3,8 +3,8 @@
 // line ends or in lines. The real binary's `upgrade` on three such adapters
 // at once: on a pseudo-terminal, behind a real ser2net's RFC 2217 accepter
 // and behind its raw TCP one, on 127.0.0.1, with a file as srec_cat writes
-// it. Every upgrade must end exact; and where the adapter says ERROR into
-// the flood, the transfer must stop there. In real time (some 10 s); the
+// it. Every image must arrive exact; and where the adapter says ERROR into
+// the flood, the transfer must stop there. In real time (some 20 s); the
 // pace is measured by the bench (Transfer/flood), no duration is asserted.
 #include <gtest/gtest.h>
 
@@ -80,6 +80,9 @@ class FloodTest : public ScratchDirTest {
     std::map<std::string, QJsonObject> results_;
 };
 
+// The flood ends with the termination record, so the run stops once every
+// image is in: the rest of a run after a flood is FloodPacingTest's, in
+// virtual time, to the millisecond.
 TEST_F(FloodTest, EveryUpgradeIsExactThroughAFlood) {
     const std::string local = startSim("ta1", "flood=10");
     const Ser2net server(dir_, {{Ser2net::Kind::Rfc2217, startSim("ta2", "flood=10")},
@@ -87,14 +90,10 @@ TEST_F(FloodTest, EveryUpgradeIsExactThroughAFlood) {
     if (!server.installed())
         GTEST_SKIP() << "ser2net is not installed";
     const std::vector<std::string> ports = {"COM1", server.urls()[0], server.urls()[1]};
-    EXPECT_EQ(upgrade(local, ports), 0) << fileText(dir_ + "/err");
-    for (std::size_t n = 0; n < ports.size(); ++n) {
-        SCOPED_TRACE(ports[n]);
-        EXPECT_EQ(field(ports[n], "result"), "done") << field(ports[n], "text");
-        EXPECT_EQ(field(ports[n], "new"), kNew);
-        EXPECT_TRUE(fileText(dir_ + "/ta" + std::to_string(n + 1) + ".img") == image_)
-            << "the image differs";
-    }
+    std::vector<std::pair<std::string, std::string>> images;
+    for (std::size_t n = 0; n < ports.size(); ++n)
+        images.emplace_back(dir_ + "/ta" + std::to_string(n + 1) + ".img", image_);
+    upgradeUntilImages(dir_, local, ports, fw_, images, kRunLimit);
 }
 
 // ERROR said into the flood at line 30: the run fails with the adapter's

@@ -1,30 +1,23 @@
 // Devices behind a port that are no plain serial device: a pseudo-terminal
 // that socat provides, as it provides a network terminal server's line, in
 // front of isdnta-sim; and the terminal the program runs in, which is no
-// port at all. The real program and the window built in this process, in
-// real time; the waits are generous time-outs for an outcome, no duration is
-// asserted.
+// port at all. The real program, in real time; the waits are generous
+// time-outs for an outcome, no duration is asserted.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <QTest>
-#include <QWindow>
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <thread>
 
-#include "qt/App.h"
 #include "support/ChildProcess.h"
-#include "support/ProcessEvents.h"
 #include "support/Pty.h"
-#include "support/SRecords.h"
 #include "support/ScratchDir.h"
 #include "support/Sleeper.h"
+#include "support/SocatPty.h"
 #include "support/Texts.h"
 #include "support/TraceLog.h"
 #include "support/WindowRig.h"
@@ -33,16 +26,12 @@ namespace isdnta::test {
 namespace {
 
 using namespace std::chrono_literals;
-using qt::test::processEventsUntil;
 
 constexpr auto kToolLimit = 20s;
 constexpr int kScanLimitMs = 90000;
-constexpr int kUpgradeLimitMs = 240000;
 
 const std::string kVersion = "ISDN TA socat 3.10";
-const std::string kNewVersion = "ISDN TA socat 3.11";
 const std::string kReady = english(msg::Ready);
-const std::string kThankYou = english(msg::UpgradeDone);
 const std::string kDetectError = english(msg::DetectError);
 
 TraceLog::Check anyDialog() {
@@ -94,35 +83,26 @@ class PortDevicesTest : public ScratchDirTest {
 };
 
 // isdnta-sim on its pseudo-terminal, and socat serving another one, linked
-// as ttyV0 in the scratch folder, that passes the bytes on to the emulator:
-// `socat pty,link=ttyV0,raw,echo=0 FILE:/dev/pts/N,raw,echo=0`. socat
-// keeps the slave of its pseudo-terminal open as well as the master.
+// as ttyV0 in the scratch folder, that passes the bytes on to the emulator
+// (SocatPty). An upgrade through such a port is BigFirmwareTest's, beside
+// the other kinds of port.
 class PortDevicesSocatPort : public PortDevicesTest {
   protected:
     void SetUp() override {
         PortDevicesTest::SetUp();
         if (HasFatalFailure())
             return;
-        const auto socat = onPath("socat");
-        if (!socat)
-            GTEST_SKIP() << "socat is not installed (Debian package socat)";
         sim_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{ISDNTA_SIM_BIN, "--link", dir_ + "/sim", "--image",
-                                     dir_ + "/image.bin", "--version", kVersion, "--new-version",
-                                     kNewVersion},
+            std::vector<std::string>{ISDNTA_SIM_BIN, "--link", dir_ + "/sim", "--version",
+                                     kVersion},
             ChildProcess::EnvChanges{}, ChildProcess::Options{true, {}});
         const auto simDevice = sim_->readLine(kToolLimit);
         ASSERT_TRUE(simDevice.has_value()) << "isdnta-sim did not start";
         port_ = dir_ + "/ttyV0";
-        socat_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{*socat, "pty,link=" + port_ + ",raw,echo=0",
-                                     "FILE:" + *simDevice + ",raw,echo=0"},
-            ChildProcess::EnvChanges{}, ChildProcess::Options{});
-        const auto end = std::chrono::steady_clock::now() + kToolLimit;
-        while (!std::filesystem::exists(port_) && std::chrono::steady_clock::now() < end &&
-               !socat_->waitExit(0ms))
-            std::this_thread::sleep_for(10ms);
-        ASSERT_TRUE(std::filesystem::exists(port_)) << "socat made no " << port_;
+        socat_ = std::make_unique<SocatPty>(port_, *simDevice);
+        if (!socat_->installed())
+            GTEST_SKIP() << "socat is not installed (Debian package socat)";
+        ASSERT_TRUE(socat_->ready()) << "socat made no " << port_;
     }
     void TearDown() override {
         socat_.reset();
@@ -131,7 +111,8 @@ class PortDevicesSocatPort : public PortDevicesTest {
     }
 
     std::string port_;
-    std::unique_ptr<ChildProcess> sim_, socat_;
+    std::unique_ptr<ChildProcess> sim_;
+    std::unique_ptr<SocatPty> socat_;
 };
 
 // socat provides the port and uses it no more than the emulator does.
@@ -151,37 +132,6 @@ TEST_F(PortDevicesSocatPort, TheScanFindsTheAdapterBehindSocat) {
         << trace_->tail();
     EXPECT_FALSE(trace_->any(anyDialog())) << trace_->tail();
     EXPECT_EQ(saidOnStderr(), "");
-}
-
-// A firmware upgrade through socat, as a user does it: the file from the
-// command line, a click on Upgrade; the adapter holds the file's image.
-TEST_F(PortDevicesSocatPort, AnUpgradeThroughSocatArrivesBitExact) {
-    const std::vector<std::uint8_t> image = testImage(320);
-    const std::string file = dir_ + "/fw.abs", text = srecordFile(image);
-    std::ofstream(file, std::ios::binary).write(text.data(), std::streamsize(text.size()));
-
-    qt::App app({"FILE=" + file}, windowEnvironment(dir_ + "/trace.jsonl", 1, port_));
-    TForm1& form = app.form();
-    qt::MainWindow& window = app.window();
-    app.start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    auto idle = [&] {
-        return !form.Timer1.Enabled() && !form.Timer2.Enabled() && !form.Timer3.Enabled();
-    };
-    ASSERT_TRUE(
-        processEventsUntil([&] { return idle() && form.Panel14.Text() == kReady; }, kScanLimitMs))
-        << "the scan did not end: " << form.Panel14.Text();
-    ASSERT_EQ(form.Panel7.Text(), kVersion) << "the scan found no adapter";
-    ASSERT_EQ(form.Edit1.Text(), file);
-
-    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, centreOf(window, "UPGRADE"));
-    ASSERT_TRUE(processEventsUntil(idle, kUpgradeLimitMs))
-        << "the upgrade did not end: " << form.Panel14.Text();
-    EXPECT_EQ(form.Panel14.Text(), kThankYou) << "trace: " << dir_ << "/trace.jsonl";
-    EXPECT_EQ(form.Panel9.Text(), kNewVersion);
-    EXPECT_FALSE(form.Comm1.isOpen());
-    EXPECT_TRUE(readAll(dir_ + "/image.bin") == std::string(image.begin(), image.end()))
-        << "the adapter's image differs from the file's; files kept in " << dir_;
 }
 
 // Another program with socat's slave open is a holder like any other: the

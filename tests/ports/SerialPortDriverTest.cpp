@@ -561,12 +561,15 @@ TEST(SerialPortDriverHangUpTest, TheOtherEndClosingIsOneHangUp) {
 // which tells the loop when its queue has emptied instead of being polled:
 // the wait still ends once the last byte has left, goes on while the peer
 // takes bytes however slowly, and gives up at the stall bound when the peer
-// takes none.
+// takes none. The wire clock's own wait (some 23 s for these bytes at the
+// port's rate) is cut to its last kWireMs by the wait's slack, so that the
+// driver's count ends each wait, and the peers' reading is still to come.
 class SerialPortDriverCommWaitSent : public ::testing::Test {
   protected:
     // Far more than a pseudo-terminal buffers, so most of it waits in the
     // driver until the other end reads.
     static constexpr std::size_t kSize = 256 * 1024;
+    static constexpr Millis kWireMs = 200;
 
     void open(const std::string& device) {
         ports_ = std::make_unique<test::OneDevice>(device);
@@ -576,7 +579,18 @@ class SerialPortDriverCommWaitSent : public ::testing::Test {
         for (std::size_t at = 0; at < kSize; at += 4096)
             comm_->CommWrite(bytes.data() + at, 4096);
         ASSERT_GT(comm_->CommOutQueue(), 0);
+        ASSERT_GT(comm_->wireBacklog(), 10 * kWireMs);
+        slack_ = comm_->wireBacklog() - kWireMs;
     }
+
+    // The wait, on the driver's count once the wire clock shows `slack_`.
+    bool waitSent(Millis stall) {
+        const bool sent = comm_->CommWaitSent(stall, {}, slack_);
+        EXPECT_LE(comm_->wireBacklog(), slack_) << "ended inside the wire clock's part";
+        return sent;
+    }
+
+    Millis slack_ = 0;
 
     // The peers outlive the port, so that no hang-up is reported at the end.
     std::unique_ptr<ChildProcess> sim_;
@@ -587,15 +601,15 @@ class SerialPortDriverCommWaitSent : public ::testing::Test {
 };
 
 TEST_F(SerialPortDriverCommWaitSent, EndsOnceAllHasLeftOverALineOfLimitedRate) {
-    // The emulator reads at the line rate: some 2 s for what the pty does
-    // not hold.
+    // The emulator reads at its line rate: some 2 s for what the pty does
+    // not hold, most of it after the wire clock's part.
     sim_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{ISDNTA_SIM_BIN, "--silent", "--baud", "1000000"},
         ChildProcess::EnvChanges{}, ChildProcess::Options{true, {}});
     const auto device = sim_->readLine(kWait);
     ASSERT_TRUE(device.has_value()) << "isdnta-sim did not start";
     open(*device);
-    EXPECT_TRUE(comm_->CommWaitSent(10000));
+    EXPECT_TRUE(waitSent(10000));
     EXPECT_EQ(comm_->CommOutQueue(), 0);
 }
 
@@ -613,7 +627,7 @@ TEST_F(SerialPortDriverCommWaitSent, APeerThatReadsInSpurtsIsNoStall) {
             std::this_thread::sleep_for(20ms);
         }
     });
-    EXPECT_TRUE(comm_->CommWaitSent(500));
+    EXPECT_TRUE(waitSent(500));
     EXPECT_EQ(comm_->CommOutQueue(), 0);
     reader.join();
 }
@@ -622,8 +636,8 @@ TEST_F(SerialPortDriverCommWaitSent, APeerThatReadsNothingEndsTheWaitAtTheStallB
     ASSERT_FALSE(pty_.slave().empty());
     open(pty_.slave());
     const Millis start = loop_.now();
-    EXPECT_FALSE(comm_->CommWaitSent(300));
-    EXPECT_GE(loop_.now() - start, 300);
+    EXPECT_FALSE(waitSent(300));
+    EXPECT_GE(loop_.now() - start, kWireMs + 300);
     EXPECT_GT(comm_->CommOutQueue(), 0);
 }
 
