@@ -50,11 +50,7 @@ struct Upgrade {
         rig.system.put(kFile, text);
         adapter = &rig.ports.add(3, o);
         rig.provider = &saying;
-        f = &rig.start({"AUTOOFF"});
-        rig.loop.runFor(1000);
-        rig.dialogs.shown.clear();
-        f->Edit1.setText(kFile);
-        f->ComPort.setText("COM3");
+        f = &rig.readyToUpgrade(kFile);
         return *f;
     }
     Outcome run() {

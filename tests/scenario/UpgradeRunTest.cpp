@@ -28,11 +28,7 @@ struct RunBench {
         image = testImage(imageBytes);
         rig.system.put(kFile, srecordFile(image));
         adapter = &rig.ports.add(3, std::move(o));
-        f = &rig.start({"AUTOOFF"});
-        rig.loop.runFor(1000);
-        rig.dialogs.shown.clear();
-        f->Edit1.setText(kFile);
-        f->ComPort.setText("COM3");
+        f = &rig.readyToUpgrade(kFile);
         return *f;
     }
     // Clicks Upgrade and runs the settings read before the steps: the

@@ -21,11 +21,7 @@ class UpgradeSafety : public testing::Test {
     TForm1& start(std::string file, sim::AdapterOptions o = {}) {
         rig.system.put(kFile, std::move(file));
         adapter = &rig.ports.add(3, std::move(o));
-        f = &rig.start({"AUTOOFF"});
-        rig.loop.runFor(1000);
-        rig.dialogs.shown.clear();
-        f->Edit1.setText(kFile);
-        f->ComPort.setText("COM3");
+        f = &rig.readyToUpgrade(kFile);
         return *f;
     }
     TForm1& startGood(std::size_t imageBytes = 8 * 16, sim::AdapterOptions o = {}) {

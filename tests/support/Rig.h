@@ -118,6 +118,17 @@ class Rig {
         return *form;
     }
 
+    // The window after its start-up scan, `file` in its field and COM3
+    // chosen, the scan's boxes forgotten: ready for the Upgrade click.
+    TForm1& readyToUpgrade(const std::string& file) {
+        TForm1& f = start({"AUTOOFF"});
+        loop.runFor(1000);
+        dialogs.shown.clear();
+        f.Edit1.setText(file);
+        f.ComPort.setText("COM3");
+        return f;
+    }
+
     // From an Upgrade click until the upgrade's own steps start (the
     // settings read before them is over and Timer1 carries SendCMD), or the
     // run has stopped: the time then, where the steps' schedule counts from.
