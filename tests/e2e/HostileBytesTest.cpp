@@ -173,8 +173,9 @@ TEST_F(HostileBytesTest, JsonGivesBackEveryByte) {
                                : QByteArray::fromHex(h.toLatin1()).toStdString();
         };
         // The valid UTF-8 line needs no hex.
-        if (k == 1)
+        if (k == 1) {
             EXPECT_EQ(line.find("_hex"), std::string::npos) << line;
+        }
         if (o["event"] == "identified") {
             ++identified;
             EXPECT_EQ(bytes("text"), kLines[k].bytes) << line;

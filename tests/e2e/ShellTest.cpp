@@ -1220,9 +1220,9 @@ TEST_F(ShellTest, ATerminalServerGoneMidTransferStopsTheRunsAtOnce) {
                   std::string::npos)
             << out();
         // The worker's own line, naming its port once.
-        const std::string said =
+        const std::string closed =
             "isdnta: " + url + ": the server closed the connection; port closed";
-        const auto at = err().find(said);
+        const auto at = err().find(closed);
         ASSERT_NE(at, std::string::npos) << err();
         const auto begins = err().rfind('\n', at) + 1;
         EXPECT_EQ(err().substr(begins, at - begins).find(url), std::string::npos) << err();

@@ -811,11 +811,12 @@ TEST(ShellRun, NoPlaceForTheSettingsCopyStopsOrGoesOnAsTold) {
                       "of them, add --without-settings-backup");
             EXPECT_TRUE(m.named("settings").empty());
         }
-        if (c.result == Result::NotVerified)
+        if (c.result == Result::NotVerified) {
             EXPECT_EQ(r.text,
                       "upgraded, but the settings it changed have no saved copy: give back the "
                       "values read before (listed below) with: isdnta settings set --port COM3 "
                       "FILE");
+        }
         ASSERT_EQ(back.size(), c.profileBack ? 1u : 0u);
         if (!c.profileBack)
             continue;

@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         LeadCase{"ASlowSpellIsForgotten",
                  {{microseconds(300), kAll}, {microseconds(40), kAll}},
                  microseconds(40)}),
-    [](const testing::TestParamInfo<LeadCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<LeadCase>& p) { return p.param.name; });
 
 }  // namespace
 }  // namespace isdnta
