@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/WriteAll.h"
+
 namespace isdnta {
 
 namespace {
@@ -21,18 +23,6 @@ std::string makeBeside(const std::string& path, int& fd) {
     return tmp;
 }
 
-bool writeAllTo(int fd, const std::string& text) {
-    for (std::size_t at = 0; at < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        at += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 int writeFileWhole(const std::string& path, const std::string& text, std::string* where) {
@@ -45,7 +35,7 @@ int writeFileWhole(const std::string& path, const std::string& text, std::string
     }
     if (where)
         *where = path;
-    const bool written = ::fchmod(fd, 0600) == 0 && writeAllTo(fd, text) && ::fsync(fd) == 0;
+    const bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
     const int why = errno;
     if (::close(fd) != 0 || !written || ::rename(tmp.c_str(), path.c_str()) != 0) {
         const int err = written ? errno : why;

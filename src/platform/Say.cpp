@@ -2,23 +2,17 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <mutex>
 #include <utility>
+
+#include "platform/WriteAll.h"
 
 namespace isdnta {
 
 namespace {
 
 void toStderr(const std::string& lines) {
-    for (std::size_t at = 0; at < lines.size();) {
-        const ssize_t n = ::write(STDERR_FILENO, lines.data() + at, lines.size() - at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;  // nowhere left to say it
-        at += static_cast<std::size_t>(n);
-    }
+    writeAll(STDERR_FILENO, lines);  // where it fails, there is nowhere left to say it
 }
 
 std::mutex& sayLock() {

@@ -9,6 +9,7 @@
 
 #include "core/Utf8.h"
 #include "platform/Say.h"
+#include "platform/WriteAll.h"
 
 namespace isdnta {
 
@@ -162,17 +163,8 @@ void SessionLog::line(std::string_view text) {
     whole += text;
     whole += '\n';
     // One write for the whole line; the rest again should the kernel take less.
-    std::string_view left = whole;
-    while (!left.empty()) {
-        const ssize_t n = ::write(fd_, left.data(), left.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            stop(n < 0 ? errno : 0);
-            return;
-        }
-        left.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (!writeAll(fd_, whole))
+        stop(errno);
 }
 
 void SessionLog::stop(int err) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/AtomicFile.h"
+#include "platform/WriteAll.h"
 
 namespace isdnta {
 
@@ -120,19 +121,12 @@ std::optional<std::string> writeNewFile(const std::string& folder, const std::st
             continue;
         if (fd < 0)
             return fail(path);
-        std::size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                const int e = errno;
-                ::close(fd);
-                ::unlink(path.c_str());
-                errno = e;
-                return fail(path);
-            }
-            done += static_cast<std::size_t>(w);
+        if (!writeAll(fd, text)) {
+            const int e = errno;
+            ::close(fd);
+            ::unlink(path.c_str());
+            errno = e;
+            return fail(path);
         }
         // A full disk may take the write and refuse it only here: a copy
         // told saved must be on the disk.

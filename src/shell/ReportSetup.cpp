@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/WriteAll.h"
 #include "shell/StandardOutput.h"
 #include "shell/Supervisor.h"
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/Say.h"
+#include "platform/WriteAll.h"
 #include "shell/Supervisor.h"
 
 namespace isdnta::shell {

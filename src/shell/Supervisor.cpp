@@ -20,19 +20,6 @@ extern char** environ;
 
 namespace isdnta::shell {
 
-bool writeAll(int fd, const std::string& s) {
-    std::size_t done = 0;
-    while (done < s.size()) {
-        const ssize_t n = ::write(fd, s.data() + done, s.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // A port's result event, for a run that could not say it itself.
 Event resultEvent(const std::string& port, Result r, std::string text) {
     Event e;

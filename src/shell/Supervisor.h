@@ -21,7 +21,6 @@
 //   isWorker()                     started by runWorkers (once outliveNoParent ran)
 //   runWorkers(workers, args, tail, env, report)   until every worker has ended
 //   resultEvent(port, result, text)  a result for a run that could not say it
-//   writeAll(fd, text)             all of it, or false
 #pragma once
 
 #include <string>
@@ -50,6 +49,5 @@ void runWorkers(const std::vector<Worker>& workers, const std::vector<std::strin
                 Report& report);
 
 Event resultEvent(const std::string& port, Result r, std::string text);
-bool writeAll(int fd, const std::string& s);
 
 }  // namespace isdnta::shell
